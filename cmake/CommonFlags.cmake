@@ -1,0 +1,24 @@
+# Flags shared by every target of the project, carried by one INTERFACE target.
+add_library(tavirel_flags INTERFACE)
+target_compile_features(tavirel_flags INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(tavirel_flags INTERFACE -Wall -Wextra)
+if(TAVIREL_WERROR)
+  target_compile_options(tavirel_flags INTERFACE -Werror)
+endif()
+if(TAVIREL_SANITIZE)
+  target_compile_options(tavirel_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(tavirel_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# The unit conversions rely on the x87 80-bit extended format for long double.
+include(CheckCXXSourceCompiles)
+check_cxx_source_compiles("
+  #include <limits>
+  static_assert(std::numeric_limits<long double>::digits == 64 &&
+                std::numeric_limits<long double>::max_exponent == 16384);
+  int main() { return 0; }" TAVIREL_HAS_EXTENDED_LONG_DOUBLE)
+if(NOT TAVIREL_HAS_EXTENDED_LONG_DOUBLE)
+  message(FATAL_ERROR "Tavirel needs long double to be the 80-bit extended format (x86-64).")
+endif()

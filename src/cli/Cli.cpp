@@ -1,0 +1,175 @@
+#include "Cli.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "Error.h"
+#include "Margins.h"
+#include "SettingsFile.h"
+#include "Utf.h"
+
+namespace tavirel {
+namespace {
+
+constexpr char kUsage[] =
+    "Utilisation :\n"
+    "  tavirel-cli show FICHIER\n"
+    "  tavirel-cli apply FICHIER -o SORTIE [--force] [--settings INI] [--CLE=VALEUR]...\n"
+    "CLE : paperw paperh margl margr margt margb headery footery pgwsxn pghsxn\n"
+    "      marglsxn margtsxn margrsxn margbsxn deftab\n"
+    "VALEUR : des twips (1418) ou des centimètres suivis de cm (2,50cm).\n";
+
+struct UsageError {
+    std::string message;
+};
+
+struct ApplyOptions {
+    std::string input;
+    std::string output;
+    bool force = false;
+    std::optional<std::string> settings;
+    std::vector<std::pair<int, std::u16string>> overrides;
+};
+
+int KeywordIndexOfKey(std::string_view key)
+{
+    for (const MarginKeyword& k : MarginKeywords)
+        if (ToUtf8(k.field) == key)
+            return k.index;
+    return 0;
+}
+
+ApplyOptions ParseApply(const std::vector<std::string>& args)
+{
+    ApplyOptions options;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-o" || a == "--output" || a == "--settings") {
+            if (i + 1 >= args.size())
+                throw UsageError{"l'option " + a + " attend une valeur"};
+            (a == "--settings" ? options.settings.emplace() : options.output) = args[++i];
+        } else if (a == "--force") {
+            options.force = true;
+        } else if (a.starts_with("--") && a.find('=') != std::string::npos) {
+            const std::string key = a.substr(2, a.find('=') - 2);
+            const int index = KeywordIndexOfKey(key);
+            if (index == 0)
+                throw UsageError{"clé inconnue : " + key};
+            options.overrides.emplace_back(index, FromUtf8(a.substr(a.find('=') + 1)));
+        } else if (a.starts_with("-") && a != "-") {
+            throw UsageError{"option inconnue : " + a};
+        } else if (options.input.empty()) {
+            options.input = a;
+        } else {
+            throw UsageError{"argument en trop : " + a};
+        }
+    }
+    if (options.input.empty() || options.output.empty())
+        throw UsageError{"FICHIER et -o SORTIE sont nécessaires"};
+    return options;
+}
+
+// Whether a file stands at the path, following symbolic links; a folder or a
+// link to nothing does not count.
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+MARGES ReadDocument(DocumentLines& document, const std::string& path, const NumberFormat& numbers,
+                    const MarginReader::Receiver& receiver)
+{
+    MARGES tokens;
+    document.LoadFromFile(path);
+    MarginReader(document, tokens, numbers).MARGES_INIT(receiver);
+    return tokens;
+}
+
+int Show(const std::vector<std::string>& args, const CliEnvironment& environment, std::ostream& out)
+{
+    if (args.size() != 2)
+        throw UsageError{"show attend un seul FICHIER"};
+    DocumentLines document;
+    std::string lines;
+    ReadDocument(document, args[1], environment.numbers, [&](int index, const std::u16string& text) {
+        lines += ToUtf8(MarginKeywords[static_cast<std::size_t>(index - 1)].field) + "\t" + ToUtf8(text) + "\n";
+    });
+    out << lines;
+    return 0;
+}
+
+// A value in twips, or in centimetres when it ends with "cm".
+std::u16string DesiredTwips(const std::u16string& value, const NumberFormat& numbers)
+{
+    if (value.ends_with(u"cm"))
+        return TwipsText(CmTextToTwips(std::u16string_view(value).substr(0, value.size() - 2), numbers));
+    return value;
+}
+
+int Apply(const std::vector<std::string>& args, const CliEnvironment& environment)
+{
+    const ApplyOptions options = ParseApply(args);
+    const IniFile settings(options.settings.value_or(environment.settingsPath));
+    std::vector<std::u16string> desired;
+    for (const MarginKeyword& k : MarginKeywords)
+        desired.push_back(ReadMarginSetting(settings, k.index));
+    for (const auto& [index, value] : options.overrides)
+        desired[static_cast<std::size_t>(index - 1)] = DesiredTwips(value, environment.numbers);
+
+    DocumentLines document;
+    const MARGES tokens = ReadDocument(document, options.input, environment.numbers, [](int, const std::u16string&) {});
+    const std::vector<std::u16string> values = DocumentValues(tokens, desired);
+    if (!options.force && FileExists(options.output))
+        throw Error(u"Le fichier \"" + FromUtf8(options.output) + u"\" existe déjà : ajoutez --force pour le remplacer");
+    document.SaveToFile(options.output, MarginEdits(document.Text(), tokens, values));
+    return 0;
+}
+
+}  // namespace
+
+NumberFormat NumberFormatFromEnvironment()
+{
+    NumberFormat format;
+    const locale_t numeric = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+    if (numeric == static_cast<locale_t>(nullptr))
+        return format;  // the locale cannot be queried: "." and ","
+    const std::u16string decimal = FromUtf8(::nl_langinfo_l(RADIXCHAR, numeric));
+    const std::u16string thousands = FromUtf8(::nl_langinfo_l(THOUSEP, numeric));
+    ::freelocale(numeric);
+    if (!decimal.empty())
+        format.decimalSeparator = decimal.front();
+    format.thousandsSeparator =
+        thousands.empty() ? std::nullopt : std::optional<char16_t>(thousands.front());
+    return format;
+}
+
+int RunCli(const std::vector<std::string>& args, const CliEnvironment& environment, std::ostream& out,
+           std::ostream& err)
+{
+    try {
+        if (!args.empty() && args[0] == "show")
+            return Show(args, environment, out);
+        if (!args.empty() && args[0] == "apply")
+            return Apply(args, environment);
+        if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+            out << kUsage;
+            return 0;
+        }
+        throw UsageError{args.empty() ? "commande manquante" : "commande inconnue : " + args[0]};
+    } catch (const UsageError& e) {
+        err << "tavirel-cli : " << e.message << "\n" << kUsage;
+        return 2;
+    } catch (const Error& e) {
+        err << ToUtf8(DisplayMessage(e.message())) << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace tavirel

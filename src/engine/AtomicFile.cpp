@@ -1,0 +1,171 @@
+#include "AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "Error.h"
+#include "Utf.h"
+
+namespace tavirel {
+namespace {
+
+std::string DirectoryOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+mode_t DefaultFileMode()
+{
+    // umask can only be read by setting it; the tool is single-threaded here.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::string ResolveLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= target.size())
+            return current;
+        target.resize(static_cast<std::size_t>(n));
+        current = target.starts_with('/') ? target : DirectoryOf(current) + "/" + target;
+    }
+    return current;  // a loop: the open that follows reports it
+}
+
+std::u16string SystemErrorText(int errorNumber)
+{
+    char buffer[512];
+    const char* text = ::strerror_r(errorNumber, buffer, sizeof buffer);
+    std::u16string reason = FromUtf8(text ? text : "");
+    while (!reason.empty() && (reason.back() <= u' ' || reason.back() == u'.'))
+        reason.pop_back();
+    return reason;
+}
+
+std::string FullPath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string path, FailureHandler onFailure)
+    : path_(std::move(path)), targetPath_(ResolveLinks(path_)), onFailure_(std::move(onFailure))
+{
+    struct stat st {};
+    const bool exists = ::stat(targetPath_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        Fail(Failure::Create, EISDIR);
+    if (exists) {
+        // Refuse a target the user may not write, before anything is created.
+        const int probe = ::open(targetPath_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (probe < 0)
+            Fail(Failure::Create, errno);
+        if (!S_ISREG(st.st_mode)) {
+            // A device or a pipe cannot be replaced: write to it directly.
+            ::fcntl(probe, F_SETFL, ::fcntl(probe, F_GETFL) & ~O_NONBLOCK);
+            fd_ = probe;
+            return;
+        }
+        ::close(probe);
+    } else if (errno != ENOENT) {
+        Fail(Failure::Create, errno);
+    }
+
+    std::string pattern = DirectoryOf(targetPath_) + "/." + NameOf(targetPath_) + ".XXXXXX";
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        Fail(Failure::Create, errno);
+    tempPath_ = pattern;
+    if (exists) {
+        // Ownership can only be kept by a privileged user; the mode always.
+        [[maybe_unused]] const int owned = ::fchown(fd_, st.st_uid, st.st_gid);
+        ::fchmod(fd_, st.st_mode & 07777);
+    } else {
+        ::fchmod(fd_, DefaultFileMode());
+    }
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!tempPath_.empty())
+        ::unlink(tempPath_.c_str());
+}
+
+void AtomicFileWriter::Write(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail(Failure::Write, errno);
+        if (n == 0)
+            Fail(Failure::Write, ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void AtomicFileWriter::Commit()
+{
+    if (tempPath_.empty()) {  // written in place
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0)
+            Fail(Failure::Write, errno);
+        return;
+    }
+    if (::fsync(fd_) != 0)
+        Fail(Failure::Write, errno);
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0)
+        Fail(Failure::Write, errno);
+    if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0)
+        Fail(Failure::Create, errno);
+    tempPath_.clear();
+    // Make the rename itself durable; a failure here loses nothing.
+    const int dir = ::open(DirectoryOf(targetPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void AtomicFileWriter::Fail(Failure failure, int errorNumber)
+{
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+    }
+    onFailure_(failure, errorNumber);
+    throw Error(u"Erreur d'écriture dans le flux");  // a handler that did not raise
+}
+
+}  // namespace tavirel

@@ -1,0 +1,52 @@
+#pragma once
+// Replaces a file's content without ever leaving it half-written: the bytes go
+// to a new temporary file in the target's folder (exclusive, unpredictable
+// name), are flushed to disk, and the temporary file is renamed over the
+// target. A symbolic link is followed, so its target is replaced, not the
+// link. An existing target keeps its permission bits. Any failure removes the
+// temporary file and leaves the target as it was.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tavirel {
+
+class AtomicFileWriter {
+public:
+    enum class Failure { Create, Write };
+
+    // The callback receives each failure with the system's error number; it
+    // must raise the caller's error (it is not expected to return).
+    using FailureHandler = std::function<void(Failure, int errorNumber)>;
+
+    AtomicFileWriter(std::string path, FailureHandler onFailure);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void Write(std::string_view bytes);
+    // Flushes, renames over the target, and syncs the folder.
+    void Commit();
+
+private:
+    [[noreturn]] void Fail(Failure failure, int errorNumber);
+
+    std::string path_;        // as given
+    std::string targetPath_;  // after following symbolic links
+    std::string tempPath_;
+    FailureHandler onFailure_;
+    int fd_ = -1;
+};
+
+// Follows symbolic links to the file they finally name (which may not exist).
+std::string ResolveLinks(const std::string& path);
+
+// The system's text for an error number, without trailing blanks, control
+// characters or periods.
+std::u16string SystemErrorText(int errorNumber);
+
+// The path completed against the current folder.
+std::string FullPath(const std::string& path);
+
+}  // namespace tavirel

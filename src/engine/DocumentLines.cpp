@@ -1,0 +1,173 @@
+#include "DocumentLines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "AtomicFile.h"
+#include "Error.h"
+#include "Utf.h"
+
+namespace tavirel {
+namespace {
+
+[[noreturn]] void RaiseOpenError(const std::string& path, int errorNumber)
+{
+    throw Error(u"Impossible d'ouvrir le fichier \"" + FromUtf8(FullPath(path)) + u"\". " +
+                SystemErrorText(errorNumber));
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        RaiseOpenError(path, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        RaiseOpenError(path, errno);
+    if (S_ISDIR(st.st_mode))
+        RaiseOpenError(path, EISDIR);
+
+    std::string bytes;
+    if (S_ISREG(st.st_mode))
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(bytes.empty() ? 65536 : bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            RaiseOpenError(path, errno);
+        if (n == 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+constexpr std::size_t kEncodeSlice = 1 << 18;  // code units encoded at a time
+constexpr std::size_t kWriteBuffer = 1 << 20;
+
+}  // namespace
+
+void DocumentLines::LoadFromFile(const std::string& path)
+{
+    std::u16string text;
+    {
+        const std::string bytes = ReadWholeFile(path);
+        std::size_t markLength = 0;
+        encoding_ = DetectEncoding(bytes, markLength);
+        text = DecodeNormalised(std::string_view(bytes).substr(markLength), *encoding_);
+    }
+    text_ = std::move(text);
+    lineIndexValid_ = false;
+}
+
+void DocumentLines::BuildLineIndex() const
+{
+    if (lineIndexValid_)
+        return;
+    lineStarts_.clear();
+    std::size_t start = 0;
+    while (start < text_.size()) {
+        lineStarts_.push_back(start);
+        start = text_.find(u"\r\n", start) + 2;
+    }
+    lineIndexValid_ = true;
+}
+
+int DocumentLines::Count() const
+{
+    BuildLineIndex();
+    return static_cast<int>(lineStarts_.size());
+}
+
+std::u16string DocumentLines::Strings(int index) const
+{
+    BuildLineIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= lineStarts_.size())
+        throw Error(FormatMessage(u"Index de liste hors limites (%d)", FromUtf8(std::to_string(index))));
+    const std::size_t start = lineStarts_[static_cast<std::size_t>(index)];
+    return text_.substr(start, text_.find(u"\r\n", start) - start);
+}
+
+void DocumentLines::SetText(std::u16string_view text)
+{
+    text_ = NormaliseLineBreaks(text);
+    lineIndexValid_ = false;
+}
+
+void DocumentLines::SaveToFile(const std::string& path) const
+{
+    SaveToFile(path, {});
+}
+
+void DocumentLines::SaveToFile(const std::string& path, const std::vector<TextEdit>& edits) const
+{
+    AtomicFileWriter writer(path, [&path](AtomicFileWriter::Failure failure, int errorNumber) {
+        if (failure == AtomicFileWriter::Failure::Write)
+            throw Error(u"Erreur d'écriture dans le flux");
+        throw Error(u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " +
+                    SystemErrorText(errorNumber));
+    });
+
+    const Encoding encoding = SaveEncoding();
+    std::string buffer;
+    buffer.reserve(kWriteBuffer + 4 * kEncodeSlice);
+    buffer += ByteOrderMark(encoding);
+
+    auto emit = [&](std::u16string_view part) {
+        while (!part.empty()) {
+            std::size_t n = std::min(part.size(), kEncodeSlice);
+            // Never split a surrogate pair between two slices.
+            if (n > 1 && n < part.size() && part[n - 1] >= 0xD800 && part[n - 1] <= 0xDBFF)
+                --n;
+            AppendEncoded(part.substr(0, n), encoding, buffer);
+            part.remove_prefix(n);
+            if (buffer.size() >= kWriteBuffer) {
+                writer.Write(buffer);
+                buffer.clear();
+            }
+        }
+    };
+
+    const std::u16string_view text = text_;
+    std::size_t position = 0;
+    for (const TextEdit& edit : edits) {
+        emit(text.substr(position, edit.position - position));
+        emit(edit.replacement);
+        position = edit.position + edit.length;
+    }
+    emit(text.substr(position));
+    writer.Write(buffer);
+    writer.Commit();
+}
+
+std::u16string ApplyEdits(std::u16string_view text, const std::vector<TextEdit>& edits)
+{
+    std::size_t size = text.size();
+    for (const TextEdit& edit : edits)
+        size = size - edit.length + edit.replacement.size();
+    std::u16string out;
+    out.reserve(size);
+    std::size_t position = 0;
+    for (const TextEdit& edit : edits) {
+        out.append(text.substr(position, edit.position - position));
+        out.append(edit.replacement);
+        position = edit.position + edit.length;
+    }
+    out.append(text.substr(position));
+    return out;
+}
+
+}  // namespace tavirel

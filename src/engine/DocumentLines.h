@@ -1,0 +1,62 @@
+#pragma once
+// The loaded document: an ordered list of UTF-16 lines, kept as one
+// contiguous text in which every line is followed by CR LF, together with the
+// encoding it was read in.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TextCodec.h"
+
+namespace tavirel {
+
+// A replacement of text[position, position + length) by replacement, applied
+// while the text is written out. Edits are sorted and never overlap.
+struct TextEdit {
+    std::size_t position = 0;
+    std::size_t length = 0;
+    std::u16string replacement;
+};
+
+class DocumentLines {
+public:
+    DocumentLines() = default;
+
+    // Raises "Impossible d'ouvrir le fichier ..." (buffer unchanged) or the
+    // decoding error (lines unchanged, Encoding already set).
+    void LoadFromFile(const std::string& path);
+
+    int Count() const;
+    // Raises "Index de liste hors limites (%d)" outside 0..Count()-1.
+    std::u16string Strings(int index) const;
+
+    // Every line followed by CR LF; empty exactly when there are no lines.
+    const std::u16string& Text() const { return text_; }
+    // Replaces all lines by the split of text; Encoding does not change.
+    void SetText(std::u16string_view text);
+
+    // Writes the mark of the save encoding and Text, replacing the file
+    // atomically. Raises "Impossible de créer le fichier ..." or
+    // "Erreur d'écriture dans le flux"; the target is then left as it was.
+    void SaveToFile(const std::string& path) const;
+    // The same, with the edits applied to the text as it is written.
+    void SaveToFile(const std::string& path, const std::vector<TextEdit>& edits) const;
+
+    std::optional<Encoding> encoding() const { return encoding_; }
+    Encoding SaveEncoding() const { return encoding_.value_or(Encoding::Ansi); }
+
+private:
+    void BuildLineIndex() const;
+
+    std::u16string text_;
+    std::optional<Encoding> encoding_;
+    mutable std::vector<std::size_t> lineStarts_;  // built on first use
+    mutable bool lineIndexValid_ = false;
+};
+
+// Applies sorted, non-overlapping edits to a text.
+std::u16string ApplyEdits(std::u16string_view text, const std::vector<TextEdit>& edits);
+
+}  // namespace tavirel

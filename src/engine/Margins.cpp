@@ -1,0 +1,303 @@
+#include "Margins.h"
+
+#include <limits>
+#include <stdexcept>
+
+#include "Error.h"
+
+namespace tavirel {
+
+const std::array<MarginKeyword, MarginCount> MarginKeywords = {{
+    {1, u"paperw", u"\\paperw", u"11906", "Label3", "Edit2", "Edit16"},
+    {2, u"paperh", u"\\paperh", u"16838", "Label5", "Edit3", "Edit17"},
+    {3, u"margl", u"\\margl", u"1418", "Label9", "Edit4", "Edit18"},
+    {4, u"margr", u"\\margr", u"1134", "Label11", "Edit5", "Edit19"},
+    {5, u"margt", u"\\margt", u"851", "Label13", "Edit6", "Edit20"},
+    {6, u"margb", u"\\margb", u"794", "Label15", "Edit7", "Edit21"},
+    {7, u"headery", u"\\headery", u"28", "Label17", "Edit8", "Edit22"},
+    {8, u"footery", u"\\footery", u"400", "Label19", "Edit9", "Edit23"},
+    {9, u"pgwsxn", u"\\pgwsxn", u"11906", "Label21", "Edit10", "Edit24"},
+    {10, u"pghsxn", u"\\pghsxn", u"16838", "Label23", "Edit11", "Edit25"},
+    {11, u"marglsxn", u"\\marglsxn", u"1418", "Label25", "Edit12", "Edit26"},
+    {12, u"margtsxn", u"\\margtsxn", u"851", "Label27", "Edit13", "Edit27"},
+    {13, u"margrsxn", u"\\margrsxn", u"1134", "Label29", "Edit14", "Edit28"},
+    {14, u"margbsxn", u"\\margbsxn", u"794", "Label31", "Edit15", "Edit29"},
+    {15, u"deftab", u"\\deftab", u"1134", "Label63", "Edit30", "Edit31"},
+}};
+
+namespace {
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// An odd run of backslashes before position makes its backslash an escaped one.
+bool IsEscaped(std::u16string_view text, std::size_t position)
+{
+    std::size_t run = 0;
+    while (position > run && text[position - run - 1] == u'\\')
+        ++run;
+    return run % 2 == 1;
+}
+
+// The control word's numeric parameter: an optional "-" and the digits that
+// directly follow, exactly as written.
+std::u16string_view ParameterAt(std::u16string_view text, std::size_t position)
+{
+    std::size_t end = position;
+    if (end < text.size() && text[end] == u'-')
+        ++end;
+    while (end < text.size() && IsDigit(text[end]))
+        ++end;
+    return text.substr(position, end - position);
+}
+
+// The keyword whose control word is exactly name (without its backslash), or 0.
+int KeywordIndexOf(std::u16string_view name)
+{
+    if (name.size() < 5 || name.size() > 8)
+        return 0;
+    for (const MarginKeyword& k : MarginKeywords)
+        if (k.field == name)
+            return k.index;
+    return 0;
+}
+
+// Calls visit(position, keywordIndex, nameEnd) for every real control word of
+// the text that is a margin keyword, in reading order, until visit returns
+// false. Escaped backslashes are skipped in pairs.
+template <class Visit>
+void ScanMarginWords(std::u16string_view text, Visit visit)
+{
+    std::size_t i = text.find(u'\\');
+    while (i != std::u16string_view::npos && i + 1 < text.size()) {
+        const char16_t next = text[i + 1];
+        if (next == u'\\') {
+            i = text.find(u'\\', i + 2);
+            continue;
+        }
+        std::size_t end = i + 1;
+        // Only these first letters can start a margin keyword.
+        if (next == u'p' || next == u'm' || next == u'h' || next == u'f' || next == u'd') {
+            while (end < text.size() && IsAsciiLetter(text[end]))
+                ++end;
+            if (const int index = KeywordIndexOf(text.substr(i + 1, end - i - 1)); index != 0)
+                if (!visit(i, index, end))
+                    return;
+        }
+        i = text.find(u'\\', end);
+    }
+}
+
+bool IsPlainReplacement(std::u16string_view desired)
+{
+    if (!desired.empty() && IsAsciiLetter(desired.front()))
+        return false;
+    for (const char16_t c : desired)
+        if (c == u'\\' || c == u'\r' || c == u'\n')
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::int32_t TextToInteger(std::u16string_view text)
+{
+    auto fail = [&]() -> std::int32_t {
+        throw Error(FormatMessage(u"'%s' n'est pas une valeur entière correcte", text));
+    };
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    const std::u16string_view rest = text.substr(i);
+    std::size_t digitsStart = 0;
+    bool hex = false;
+    if (!rest.empty() && (rest[0] == u'$' || rest[0] == u'x' || rest[0] == u'X')) {
+        hex = true;
+        digitsStart = 1;
+    } else if (rest.size() >= 2 && rest[0] == u'0' && (rest[1] == u'x' || rest[1] == u'X')) {
+        hex = true;
+        digitsStart = 2;
+    }
+    const std::u16string_view digits = rest.substr(digitsStart);
+    if (digits.empty())
+        return fail();
+
+    std::uint64_t value = 0;
+    for (const char16_t c : digits) {
+        unsigned digit = 0;
+        if (IsDigit(c))
+            digit = c - u'0';
+        else if (hex && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (hex && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return fail();
+        value = value * (hex ? 16 : 10) + digit;
+        if (value > 0xFFFFFFFFull)
+            return fail();
+    }
+    if (hex) {
+        std::uint32_t bits = static_cast<std::uint32_t>(value);
+        if (negative)
+            bits = 0u - bits;  // wraps around
+        return static_cast<std::int32_t>(bits);
+    }
+    const std::int64_t signedValue = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+    if (signedValue < std::numeric_limits<std::int32_t>::min() || signedValue > std::numeric_limits<std::int32_t>::max())
+        return fail();
+    return static_cast<std::int32_t>(signedValue);
+}
+
+std::size_t FindControlWord(std::u16string_view text, std::u16string_view word, std::size_t from)
+{
+    for (std::size_t p = text.find(word, from); p != std::u16string_view::npos; p = text.find(word, p + 1)) {
+        const std::size_t after = p + word.size();
+        if (!IsEscaped(text, p) && (after >= text.size() || !IsAsciiLetter(text[after])))
+            return p;
+    }
+    return std::u16string_view::npos;
+}
+
+void MarginReader::MARGES_VIDES()
+{
+    for (std::u16string& token : tokens_.tokens)
+        token.clear();
+}
+
+std::u16string MarginReader::ReadAt(std::size_t occurrence, std::u16string_view word, int index)
+{
+    if (occurrence == std::u16string_view::npos)
+        return {};
+    const std::u16string_view text = document_.Text();
+    const std::u16string_view digits = ParameterAt(text, occurrence + word.size());
+    if (digits.empty())
+        return {};
+    const std::int32_t twips = TextToInteger(digits);
+    std::u16string result(digits);
+    result += u" TWIPS :";
+    result += TwipsToCmText(twips, format_);
+    result += u" cm";
+    if (index >= 1 && index <= MarginCount)
+        tokens_[index] = std::u16string(word) + std::u16string(digits);
+    return result;
+}
+
+std::u16string MarginReader::Get_piwx(std::u16string_view Val, int TWIPS)
+{
+    return ReadAt(FindControlWord(document_.Text(), Val), Val, TWIPS);
+}
+
+void MarginReader::MARGES_INIT(const Receiver& receiver)
+{
+    // One pass finds the first occurrence of every keyword; a keyword missing
+    // from the document would otherwise cost a scan of the whole text.
+    std::array<std::size_t, MarginCount> first;
+    first.fill(std::u16string_view::npos);
+    int found = 0;
+    ScanMarginWords(document_.Text(), [&](std::size_t position, int index, std::size_t) {
+        std::size_t& slot = first[static_cast<std::size_t>(index - 1)];
+        if (slot == std::u16string_view::npos) {
+            slot = position;
+            ++found;
+        }
+        return found < MarginCount;
+    });
+    for (const MarginKeyword& k : MarginKeywords)
+        receiver(k.index, ReadAt(first[static_cast<std::size_t>(k.index - 1)], k.controlWord, k.index));
+}
+
+std::u16string Set_piwx(DocumentLines& document, std::u16string_view Val1, std::u16string_view Val2)
+{
+    if (Val1.empty() || Val1 == Val2)
+        return {};
+    const std::u16string_view text = document.Text();
+    std::vector<TextEdit> edits;
+    const bool controlWord = Val1.front() == u'\\';
+    for (std::size_t p = text.find(Val1); p != std::u16string_view::npos;) {
+        const std::size_t after = p + Val1.size();
+        const bool whole = (after >= text.size() || !IsDigit(text[after])) && !(controlWord && IsEscaped(text, p));
+        if (whole) {
+            edits.push_back({p, Val1.size(), std::u16string(Val2)});
+            p = text.find(Val1, after);
+        } else {
+            p = text.find(Val1, p + 1);
+        }
+    }
+    if (!edits.empty())
+        document.SetText(ApplyEdits(text, edits));
+    return {};
+}
+
+std::vector<TextEdit> MarginEdits(std::u16string_view text, const MARGES& tokens,
+                                  const std::vector<std::u16string>& desired)
+{
+    if (desired.size() != MarginCount)
+        throw std::invalid_argument("MarginEdits needs fifteen desired texts");
+    std::array<std::u16string, MarginCount> replacements;
+    bool any = false;
+    for (const MarginKeyword& k : MarginKeywords) {
+        const auto slot = static_cast<std::size_t>(k.index - 1);
+        if (!IsPlainReplacement(desired[slot]))
+            throw std::invalid_argument("MarginEdits needs plain desired texts");
+        replacements[slot] = std::u16string(k.controlWord) + desired[slot];
+        any = any || (!tokens[k.index].empty() && tokens[k.index] != replacements[slot]);
+    }
+    std::vector<TextEdit> edits;
+    if (!any)
+        return edits;
+    ScanMarginWords(text, [&](std::size_t position, int index, std::size_t nameEnd) {
+        const std::u16string& token = tokens[index];
+        const auto slot = static_cast<std::size_t>(index - 1);
+        if (token.empty() || token == replacements[slot])
+            return true;
+        const std::size_t after = position + token.size();
+        if (text.substr(position, token.size()) == token && (after >= text.size() || !IsDigit(text[after])))
+            edits.push_back({position, token.size(), replacements[slot]});
+        (void)nameEnd;
+        return true;
+    });
+    return edits;
+}
+
+void ReplaceAllMargins(DocumentLines& document, const MARGES& tokens, const std::vector<std::u16string>& desired)
+{
+    bool plain = desired.size() == MarginCount;
+    for (const std::u16string& d : desired)
+        plain = plain && IsPlainReplacement(d);
+    if (!plain) {
+        // Texts that could form new tokens are replaced one keyword after the other.
+        for (const MarginKeyword& k : MarginKeywords) {
+            const auto slot = static_cast<std::size_t>(k.index - 1);
+            const std::u16string d = slot < desired.size() ? desired[slot] : std::u16string();
+            Set_piwx(document, tokens[k.index], std::u16string(k.controlWord) + d);
+        }
+        return;
+    }
+    const std::vector<TextEdit> edits = MarginEdits(document.Text(), tokens, desired);
+    if (!edits.empty())
+        document.SetText(ApplyEdits(document.Text(), edits));
+}
+
+std::vector<std::u16string> DocumentValues(const MARGES& tokens, const std::vector<std::u16string>& desired)
+{
+    std::vector<std::u16string> values;
+    for (const MarginKeyword& k : MarginKeywords) {
+        const auto slot = static_cast<std::size_t>(k.index - 1);
+        const std::u16string text = slot < desired.size() ? desired[slot] : std::u16string();
+        if (text.empty()) {
+            const std::u16string& token = tokens[k.index];
+            values.push_back(token.empty() ? std::u16string() : token.substr(k.controlWord.size()));
+        } else {
+            values.push_back(TwipsText(TextToInteger(text)));
+        }
+    }
+    return values;
+}
+
+}  // namespace tavirel

@@ -1,0 +1,326 @@
+#include "IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "AtomicFile.h"
+#include "Error.h"
+#include "TextCodec.h"
+#include "Utf.h"
+
+namespace tavirel {
+namespace {
+
+constexpr std::size_t MaxValueLength = 2047;
+
+// One line of the file. Offsets are in bytes from the start of the file; the
+// line's own break, if any, is [contentEnd, end).
+struct IniLine {
+    enum class Kind { Blank, Section, Entry, Other };
+    std::size_t begin = 0;
+    std::size_t contentEnd = 0;
+    std::size_t end = 0;
+    Kind kind = Kind::Other;
+    std::u16string name;   // section name or key, trimmed
+    std::u16string value;  // entry: the text after the first '=', as written
+};
+
+struct IniText {
+    std::string bytes;
+    Encoding encoding = Encoding::Ansi;
+    std::vector<IniLine> lines;
+};
+
+struct Match {
+    std::optional<std::size_t> section;  // index of the header line
+    std::optional<std::size_t> entry;    // index of the entry line
+    std::size_t lastNonBlank = 0;        // last non-blank line of the section
+};
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f';
+}
+
+std::u16string_view Trim(std::u16string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Folds ASCII and Latin-1 capitals, enough for names kept in the default code page.
+char16_t Fold(char16_t c)
+{
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<char16_t>(c + 0x20);
+    return c;
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Fold(a[i]) != Fold(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::size_t UnitSize(Encoding encoding)
+{
+    return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE ? 2 : 1;
+}
+
+char16_t UnitAt(std::string_view bytes, std::size_t at, Encoding encoding)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    switch (encoding) {
+    case Encoding::Utf16LE:
+        return static_cast<char16_t>(byte(at) | byte(at + 1) << 8);
+    case Encoding::Utf16BE:
+        return static_cast<char16_t>(byte(at) << 8 | byte(at + 1));
+    default:
+        return byte(at);
+    }
+}
+
+// Malformed UTF-8 must not make reading fail: it is replaced, for matching
+// only, while the line's bytes stay as they are.
+std::u16string DecodeLine(std::string_view bytes, Encoding encoding)
+{
+    if (encoding == Encoding::Utf8)
+        return FromUtf8(bytes);
+    if (UnitSize(encoding) == 2)
+        bytes = bytes.substr(0, bytes.size() & ~std::size_t{1});
+    return DecodeRaw(bytes, encoding);
+}
+
+IniLine ParseLine(std::u16string_view content)
+{
+    IniLine line;
+    const std::u16string_view trimmed = Trim(content);
+    if (trimmed.empty()) {
+        line.kind = IniLine::Kind::Blank;
+    } else if (trimmed.front() == u';' || trimmed.front() == u'#') {
+        line.kind = IniLine::Kind::Other;
+    } else if (trimmed.front() == u'[') {
+        const std::size_t close = trimmed.find(u']');
+        if (close != std::u16string_view::npos) {
+            line.kind = IniLine::Kind::Section;
+            line.name = Trim(trimmed.substr(1, close - 1));
+        }
+    } else if (const std::size_t equals = content.find(u'='); equals != std::u16string_view::npos) {
+        line.kind = IniLine::Kind::Entry;
+        line.name = Trim(content.substr(0, equals));
+        line.value = content.substr(equals + 1);
+    }
+    return line;
+}
+
+IniText Parse(std::string bytes)
+{
+    IniText text;
+    text.bytes = std::move(bytes);
+    std::size_t markLength = 0;
+    text.encoding = DetectEncoding(text.bytes, markLength);
+    const std::string_view all = text.bytes;
+    const std::size_t unit = UnitSize(text.encoding);
+    const std::size_t size = all.size();
+
+    std::size_t begin = markLength;
+    while (begin < size) {
+        std::size_t contentEnd = size;
+        std::size_t end = size;
+        for (std::size_t at = begin; at + unit <= size; at += unit) {
+            const char16_t c = UnitAt(all, at, text.encoding);
+            if (c == u'\n') {
+                contentEnd = at;
+                end = at + unit;
+                break;
+            }
+            if (c == u'\r') {
+                contentEnd = at;
+                end = at + unit;
+                if (end + unit <= size && UnitAt(all, end, text.encoding) == u'\n')
+                    end += unit;
+                break;
+            }
+        }
+        IniLine line = ParseLine(DecodeLine(all.substr(begin, contentEnd - begin), text.encoding));
+        line.begin = begin;
+        line.contentEnd = contentEnd;
+        line.end = end;
+        text.lines.push_back(std::move(line));
+        begin = end;
+    }
+    return text;
+}
+
+Match Find(const std::vector<IniLine>& lines, std::u16string_view section, std::u16string_view key)
+{
+    Match match;
+    std::size_t i = 0;
+    for (; i < lines.size(); ++i) {
+        if (lines[i].kind == IniLine::Kind::Section && SameName(lines[i].name, section))
+            break;
+    }
+    if (i == lines.size())
+        return match;
+    match.section = i;
+    match.lastNonBlank = i;
+    for (++i; i < lines.size() && lines[i].kind != IniLine::Kind::Section; ++i) {
+        if (lines[i].kind != IniLine::Kind::Blank)
+            match.lastNonBlank = i;
+        if (!match.entry && lines[i].kind == IniLine::Kind::Entry && SameName(lines[i].name, key))
+            match.entry = i;
+    }
+    return match;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads the whole file; gives 0 or the system's error number.
+int ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return errno;
+    bytes.clear();
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (count == 0)
+            return 0;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+// Creates the missing folders above path, like mkdir -p; failures are left to
+// the write that follows.
+void CreateParentFolders(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return;
+    }
+}
+
+void AppendLine(std::u16string_view text, Encoding encoding, std::string& out)
+{
+    AppendEncoded(text, encoding, out);
+    AppendEncoded(u"\r\n", encoding, out);
+}
+
+std::u16string Entry(std::u16string_view key, std::u16string_view value)
+{
+    std::u16string entry(key);
+    entry += u'=';
+    entry += value;
+    return entry;
+}
+
+std::u16string Header(std::u16string_view section)
+{
+    std::u16string header = u"[";
+    header += section;
+    header += u']';
+    return header;
+}
+
+}  // namespace
+
+std::u16string IniFile::ReadString(std::u16string_view section, std::u16string_view key,
+                                   std::u16string_view defaultValue) const
+{
+    std::string bytes;
+    if (ReadWholeFile(path_, bytes) != 0)
+        return std::u16string(defaultValue);
+    const IniText text = Parse(std::move(bytes));
+    const Match match = Find(text.lines, section, key);
+    if (!match.entry)
+        return std::u16string(defaultValue);
+
+    std::u16string_view value = Trim(text.lines[*match.entry].value);
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::u16string(value.substr(0, MaxValueLength));
+}
+
+void IniFile::WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value) const
+{
+    const auto fail = [this] {
+        throw Error(FormatMessage(u"Impossible d'écrire dans %s", FromUtf8(FullPath(path_))));
+    };
+
+    std::string bytes;
+    std::string out;
+    const std::u16string entry = Entry(key, value);
+    if (const int error = ReadWholeFile(path_, bytes); error == ENOENT) {
+        AppendLine(Header(section), Encoding::Ansi, out);
+        AppendLine(entry, Encoding::Ansi, out);
+        if (createFolder_)
+            CreateParentFolders(path_);
+    } else if (error != 0) {
+        fail();
+    } else {
+        const IniText text = Parse(std::move(bytes));
+        const std::string_view all = text.bytes;
+        const Match match = Find(text.lines, section, key);
+        // A last line without its break gets one before anything follows it.
+        const auto appendAfter = [&](std::size_t end, bool needsBreak) {
+            out.append(all.substr(0, end));
+            if (needsBreak)
+                AppendEncoded(u"\r\n", text.encoding, out);
+        };
+        if (match.entry) {
+            const IniLine& line = text.lines[*match.entry];
+            out.append(all.substr(0, line.begin));
+            AppendLine(entry, text.encoding, out);
+            out.append(all.substr(line.end));
+        } else if (match.section) {
+            const IniLine& line = text.lines[match.lastNonBlank];
+            appendAfter(line.end, line.contentEnd == line.end);
+            AppendLine(entry, text.encoding, out);
+            out.append(all.substr(line.end));
+        } else {
+            appendAfter(all.size(), !text.lines.empty() && text.lines.back().contentEnd == text.lines.back().end);
+            AppendLine(Header(section), text.encoding, out);
+            AppendLine(entry, text.encoding, out);
+        }
+    }
+
+    AtomicFileWriter writer(path_, [&fail](AtomicFileWriter::Failure, int) { fail(); });
+    writer.Write(out);
+    writer.Commit();
+}
+
+}  // namespace tavirel

@@ -1,0 +1,45 @@
+#pragma once
+// Reads and writes one INI file with the rules of the Windows profile
+// functions: section and key names match without regard to case, values are
+// trimmed and unquoted on reading, an entry is updated in place, a missing key
+// is added at the end of its section, a missing section at the end of the
+// file. Every other line is kept byte for byte. Each call is a separate access
+// to the file; each write replaces the file atomically.
+//
+// Lines are split at CR LF, lone CR or lone LF. A section header is a line
+// whose first non-blank character is '[' and that holds a ']'; an entry is a
+// line with a '='. Comment lines (';' or '#') and other lines never match.
+// The first matching section and, inside it, the first matching key win.
+
+#include <string>
+#include <string_view>
+
+namespace tavirel {
+
+class IniFile {
+public:
+    // createFolder: a write first creates the file's missing folders (mode
+    // 0700), for a file in the user's configuration folder.
+    explicit IniFile(std::string path, bool createFolder = false)
+        : path_(std::move(path)), createFolder_(createFolder) {}
+
+    const std::string& path() const { return path_; }
+
+    // Never raises and never creates the file. Gives the default when the
+    // file, the section or the key is missing; an empty value gives the empty
+    // text. The value is cut to 2047 characters.
+    std::u16string ReadString(std::u16string_view section, std::u16string_view key,
+                              std::u16string_view defaultValue) const;
+
+    // Stores "key=value" followed by CR LF. A new file is written in
+    // Windows-1252; an existing file keeps its encoding and byte-order mark.
+    // Raises "Impossible d'écrire dans %s" (full path) when the file cannot be
+    // read or written; the file is then left as it was.
+    void WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value) const;
+
+private:
+    std::string path_;
+    bool createFolder_ = false;
+};
+
+}  // namespace tavirel

@@ -1,0 +1,156 @@
+#include "IniFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Error.h"
+#include "TestFiles.h"
+#include "Utf.h"
+
+namespace tavirel {
+namespace {
+
+using testing::Exists;
+using testing::ReadBytes;
+using testing::Utf16;
+using testing::WriteBytes;
+
+class IniFileTest : public testing::TempFolderTest {
+protected:
+    std::string Ini() const { return Path("OSTREVITAVIREL.ini"); }
+};
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    std::u16string key;
+    std::u16string expected;
+};
+
+TEST_F(IniFileTest, ReadsTrimmedUnquotedValuesOrTheDefault)
+{
+    const ReadCase cases[] = {
+        {"case and blanks", "[tavirel]\r\n  PAPERW  =  12000  \r\n", u"paperw", u"12000"},
+        {"double quotes", "[TAVIREL]\r\npaperw=\"12000\"\r\n", u"paperw", u"12000"},
+        {"single quotes keep inner blanks", "[TAVIREL]\r\npaperw= ' 12 ' \r\n", u"paperw", u" 12 "},
+        {"unmatched quotes stay", "[TAVIREL]\r\npaperw=\"12000'\r\n", u"paperw", u"\"12000'"},
+        {"lone quote stays", "[TAVIREL]\r\npaperw=\"\r\n", u"paperw", u"\""},
+        {"empty value", "[TAVIREL]\r\npaperw=\r\n", u"paperw", u""},
+        {"empty quoted value", "[TAVIREL]\r\npaperw=''\r\n", u"paperw", u""},
+        {"text after the first equals sign", "[TAVIREL]\r\npaperw=a=b\r\n", u"paperw", u"a=b"},
+        {"missing key", "[TAVIREL]\r\nmargl=1\r\n", u"paperw", u"dflt"},
+        {"key of another section", "[OTHER]\r\npaperw=1\r\n[TAVIREL]\r\n", u"paperw", u"dflt"},
+        {"first key wins", "[TAVIREL]\r\npaperw=1\r\npaperw=2\r\n[tavirel]\r\npaperw=3\r\n", u"paperw", u"1"},
+        {"first section wins", "[TAVIREL]\r\npaperw=1\r\n[tavirel]\r\nmargl=4\r\n", u"margl", u"dflt"},
+        {"comments and lines without equals sign", "[TAVIREL]\r\n;paperw=1\r\n # paperw=2\r\npaperw\r\n",
+         u"paperw", u"dflt"},
+        {"entry before any section", "paperw=1\r\n[TAVIREL]\r\n", u"paperw", u"dflt"},
+        {"header with blanks and a comment", "  [ TAVIREL ] ; x\npaperw=5\rmargl=6", u"paperw", u"5"},
+        {"last line without break", "  [ TAVIREL ] ; x\npaperw=5\rmargl=6", u"margl", u"6"},
+        {"empty file", "", u"paperw", u"dflt"},
+        {"Windows-1252", "[TAVIREL]\r\npaperw=\xE9\r\n", u"paperw", u"\u00E9"},
+        {"UTF-8 with mark", "\xEF\xBB\xBF[TAVIREL]\r\npaperw=\xC3\xA9\r\n", u"paperw", u"\u00E9"},
+        {"malformed UTF-8 elsewhere", "\xEF\xBB\xBF[TAVIREL]\r\nx=\xFF\r\npaperw=7\r\n", u"paperw", u"7"},
+        {"UTF-16 LE", Utf16(u"[TAVIREL]\r\npaperw=\u00E912\r\n"), u"paperw", u"\u00E912"},
+        {"UTF-16 BE", Utf16(u"[TAVIREL]\r\npaperw=12\r\n", true), u"paperw", u"12"},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Ini(), c.bytes);
+        EXPECT_EQ(IniFile(Ini()).ReadString(u"TAVIREL", c.key, u"dflt"), c.expected);
+    }
+}
+
+TEST_F(IniFileTest, ReadCutsValuesTo2047Characters)
+{
+    std::string value;
+    for (int i = 0; i < 3000; ++i)
+        value += static_cast<char>('0' + i % 10);
+    WriteBytes(Ini(), "[TAVIREL]\r\npaperw=" + value + "\r\n");
+    EXPECT_EQ(IniFile(Ini()).ReadString(u"TAVIREL", u"paperw", u""), FromUtf8(value.substr(0, 2047)));
+}
+
+TEST_F(IniFileTest, ReadNeverRaisesNorCreatesTheFile)
+{
+    WriteBytes(Path("plain"), "x");
+    const std::string paths[] = {Ini(), folder_, Path("plain/OSTREVITAVIREL.ini")};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(IniFile(path).ReadString(u"TAVIREL", u"paperw", u"11906"), u"11906");
+    }
+    EXPECT_FALSE(Exists(Ini()));
+}
+
+struct WriteCase {
+    const char* name;
+    std::string before;
+    std::u16string key;
+    std::u16string value;
+    std::string after;
+};
+
+TEST_F(IniFileTest, WritesInPlaceAndKeepsEveryOtherByte)
+{
+    const WriteCase cases[] = {
+        {"empty file", "", u"paperw", u"1", "[TAVIREL]\r\npaperw=1\r\n"},
+        {"entry replaced, key as given, other breaks kept",
+         "[OTHER]\npaperw=0\n[tavirel]\n ; note\n PAPERW = 5 \nmargl=1\n", u"paperw", u"9",
+         "[OTHER]\npaperw=0\n[tavirel]\n ; note\npaperw=9\r\nmargl=1\n"},
+        {"missing key before the blank lines of the next section",
+         "[TAVIREL]\r\nmargl=1\r\n\r\n  \r\n[OTHER]\r\nx=1\r\n", u"paperw", u"2",
+         "[TAVIREL]\r\nmargl=1\r\npaperw=2\r\n\r\n  \r\n[OTHER]\r\nx=1\r\n"},
+        {"missing key after a header alone", "[TAVIREL]\r\n\r\n[OTHER]\r\n", u"paperw", u"2",
+         "[TAVIREL]\r\npaperw=2\r\n\r\n[OTHER]\r\n"},
+        {"missing key after a last line without break", "[TAVIREL]\r\nmargl=1", u"paperw", u"2",
+         "[TAVIREL]\r\nmargl=1\r\npaperw=2\r\n"},
+        {"entry on a last line without break", "[TAVIREL]\r\npaperw=1", u"paperw", u"2", "[TAVIREL]\r\npaperw=2\r\n"},
+        {"missing section at the end", "; head\r\n[OTHER]\r\nx=1", u"paperw", u"2",
+         "; head\r\n[OTHER]\r\nx=1\r\n[TAVIREL]\r\npaperw=2\r\n"},
+        {"empty value", "[TAVIREL]\r\npaperw=5\r\n", u"paperw", u"", "[TAVIREL]\r\npaperw=\r\n"},
+        {"first section and first key", "[TAVIREL]\r\npaperw=1\r\npaperw=2\r\n[TAVIREL]\r\npaperw=3\r\n",
+         u"paperw", u"9", "[TAVIREL]\r\npaperw=9\r\npaperw=2\r\n[TAVIREL]\r\npaperw=3\r\n"},
+        {"Windows-1252 kept", "[TAVIREL]\r\nx=\x81\xE9\r\n", u"paperw", u"\u00E9",
+         "[TAVIREL]\r\nx=\x81\xE9\r\npaperw=\xE9\r\n"},
+        {"UTF-8 with mark kept", "\xEF\xBB\xBF[TAVIREL]\r\nx=\xFF\r\n", u"paperw", u"\u00E9",
+         "\xEF\xBB\xBF[TAVIREL]\r\nx=\xFF\r\npaperw=\xC3\xA9\r\n"},
+        {"UTF-16 LE kept", Utf16(u"[TAVIREL]\nmargl=1\n[X]\n"), u"paperw", u"\u00E9",
+         Utf16(u"[TAVIREL]\nmargl=1\npaperw=\u00E9\r\n[X]\n")},
+        {"UTF-16 LE missing section", Utf16(u"[X]"), u"paperw", u"1", Utf16(u"[X]\r\n[TAVIREL]\r\npaperw=1\r\n")},
+        {"UTF-16 BE kept", Utf16(u"[TAVIREL]\r\npaperw=1\r\n", true), u"paperw", u"22",
+         Utf16(u"[TAVIREL]\r\npaperw=22\r\n", true)},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Ini(), c.before);
+        IniFile(Ini()).WriteString(u"TAVIREL", c.key, c.value);
+        EXPECT_EQ(ReadBytes(Ini()), c.after);
+        EXPECT_EQ(IniFile(Ini()).ReadString(u"TAVIREL", c.key, u"dflt"), c.value);
+    }
+}
+
+TEST_F(IniFileTest, WriteKeepsThePermissionBits)
+{
+    WriteBytes(Ini(), "[TAVIREL]\r\n");
+    ASSERT_EQ(::chmod(Ini().c_str(), 0640), 0);
+    IniFile(Ini()).WriteString(u"TAVIREL", u"paperw", u"1");
+    struct stat st {};
+    ASSERT_EQ(::stat(Ini().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(IniFileTest, MissingFolderIsCreatedOnlyWhenAsked)
+{
+    const std::string path = Path("config/Ostrevi/OSTREVITAVIREL.ini");
+    EXPECT_THROW(IniFile(path).WriteString(u"TAVIREL", u"paperw", u"1"), Error);
+    EXPECT_FALSE(Exists(Path("config")));
+
+    IniFile(path, true).WriteString(u"TAVIREL", u"paperw", u"1");
+    EXPECT_EQ(ReadBytes(path), "[TAVIREL]\r\npaperw=1\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("config").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+}  // namespace
+}  // namespace tavirel
