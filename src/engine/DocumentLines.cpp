@@ -62,14 +62,14 @@ constexpr std::size_t kWriteBuffer = 1 << 20;
 
 void DocumentLines::LoadFromFile(const std::string& path)
 {
-    std::u16string text;
-    {
-        const std::string bytes = ReadWholeFile(path);
-        std::size_t markLength = 0;
-        encoding_ = DetectEncoding(bytes, markLength);
-        text = DecodeNormalised(std::string_view(bytes).substr(markLength), *encoding_);
-    }
-    text_ = std::move(text);
+    LoadFromBytes(ReadWholeFile(path));
+}
+
+void DocumentLines::LoadFromBytes(std::string_view bytes)
+{
+    std::size_t markLength = 0;
+    encoding_ = DetectEncoding(bytes, markLength);
+    text_ = DecodeNormalised(bytes.substr(markLength), *encoding_);
     lineIndexValid_ = false;
 }
 
@@ -112,20 +112,11 @@ void DocumentLines::SaveToFile(const std::string& path) const
     SaveToFile(path, {});
 }
 
-void DocumentLines::SaveToFile(const std::string& path, const std::vector<TextEdit>& edits) const
+template <class Flush>
+void DocumentLines::Encode(const std::vector<TextEdit>& edits, std::string& buffer, Flush flush) const
 {
-    AtomicFileWriter writer(path, [&path](AtomicFileWriter::Failure failure, int errorNumber) {
-        if (failure == AtomicFileWriter::Failure::Write)
-            throw Error(u"Erreur d'écriture dans le flux");
-        throw Error(u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " +
-                    SystemErrorText(errorNumber));
-    });
-
     const Encoding encoding = SaveEncoding();
-    std::string buffer;
-    buffer.reserve(kWriteBuffer + 4 * kEncodeSlice);
     buffer += ByteOrderMark(encoding);
-
     auto emit = [&](std::u16string_view part) {
         while (!part.empty()) {
             std::size_t n = std::min(part.size(), kEncodeSlice);
@@ -134,13 +125,10 @@ void DocumentLines::SaveToFile(const std::string& path, const std::vector<TextEd
                 --n;
             AppendEncoded(part.substr(0, n), encoding, buffer);
             part.remove_prefix(n);
-            if (buffer.size() >= kWriteBuffer) {
-                writer.Write(buffer);
-                buffer.clear();
-            }
+            if (buffer.size() >= kWriteBuffer)
+                flush(buffer);
         }
     };
-
     const std::u16string_view text = text_;
     std::size_t position = 0;
     for (const TextEdit& edit : edits) {
@@ -149,6 +137,29 @@ void DocumentLines::SaveToFile(const std::string& path, const std::vector<TextEd
         position = edit.position + edit.length;
     }
     emit(text.substr(position));
+}
+
+std::string DocumentLines::EncodedBytes(const std::vector<TextEdit>& edits) const
+{
+    std::string bytes;
+    Encode(edits, bytes, [](std::string&) {});
+    return bytes;
+}
+
+void DocumentLines::SaveToFile(const std::string& path, const std::vector<TextEdit>& edits) const
+{
+    AtomicFileWriter writer(path, [&path](AtomicFileWriter::Failure failure, int errorNumber) {
+        if (failure == AtomicFileWriter::Failure::Write)
+            throw Error(u"Erreur d'écriture dans le flux");
+        throw Error(u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " +
+                    SystemErrorText(errorNumber));
+    });
+    std::string buffer;
+    buffer.reserve(kWriteBuffer + 4 * kEncodeSlice);
+    Encode(edits, buffer, [&writer](std::string& full) {
+        writer.Write(full);
+        full.clear();
+    });
     writer.Write(buffer);
     writer.Commit();
 }

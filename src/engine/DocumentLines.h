@@ -27,6 +27,8 @@ public:
     // Raises "Impossible d'ouvrir le fichier ..." (buffer unchanged) or the
     // decoding error (lines unchanged, Encoding already set).
     void LoadFromFile(const std::string& path);
+    // The same from bytes already read; raises only the decoding error.
+    void LoadFromBytes(std::string_view bytes);
 
     int Count() const;
     // Raises "Index de liste hors limites (%d)" outside 0..Count()-1.
@@ -44,11 +46,16 @@ public:
     // The same, with the edits applied to the text as it is written.
     void SaveToFile(const std::string& path, const std::vector<TextEdit>& edits) const;
 
+    // The bytes a save writes: the mark and the edited text, encoded.
+    std::string EncodedBytes(const std::vector<TextEdit>& edits = {}) const;
+
     std::optional<Encoding> encoding() const { return encoding_; }
     Encoding SaveEncoding() const { return encoding_.value_or(Encoding::Ansi); }
 
 private:
     void BuildLineIndex() const;
+    template <class Flush>
+    void Encode(const std::vector<TextEdit>& edits, std::string& buffer, Flush flush) const;
 
     std::u16string text_;
     std::optional<Encoding> encoding_;
