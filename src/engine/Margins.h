@@ -63,7 +63,7 @@ private:
 
     const DocumentLines& document_;
     MARGES& tokens_;
-    const NumberFormat& format_;
+    NumberFormat format_;
 };
 
 // The first real occurrence of a control word in a text: its backslash is not
