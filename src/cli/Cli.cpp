@@ -2,10 +2,10 @@
 
 #include <langinfo.h>
 #include <locale.h>
-#include <sys/stat.h>
 
 #include <optional>
 
+#include "AtomicFile.h"
 #include "Error.h"
 #include "Margins.h"
 #include "SettingsFile.h"
@@ -70,14 +70,6 @@ ApplyOptions ParseApply(const std::vector<std::string>& args)
     if (options.input.empty() || options.output.empty())
         throw UsageError{"FICHIER et -o SORTIE sont nécessaires"};
     return options;
-}
-
-// Whether a file stands at the path, following symbolic links; a folder or a
-// link to nothing does not count.
-bool FileExists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 MARGES ReadDocument(DocumentLines& document, const std::string& path, const NumberFormat& numbers,

@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +55,38 @@ std::string ResolveLinks(const std::string& path)
         current = target.starts_with('/') ? target : DirectoryOf(current) + "/" + target;
     }
     return current;  // a loop: the open that follows reports it
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == EINVAL)
+            return false;
+        DIR* dir = ::opendir(DirectoryOf(path).c_str());
+        if (dir == nullptr)
+            return false;
+        const std::string name = NameOf(path);
+        bool listed = false;
+        while (const dirent* entry = ::readdir(dir))
+            if (name == entry->d_name) {
+                listed = entry->d_type != DT_DIR;
+                break;
+            }
+        ::closedir(dir);
+        return listed;
+    }
+    if (S_ISDIR(st.st_mode))
+        return false;
+    if (!S_ISLNK(st.st_mode))
+        return true;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 std::u16string SystemErrorText(int errorNumber)

@@ -46,6 +46,13 @@ std::string ResolveLinks(const std::string& path);
 // characters or periods.
 std::u16string SystemErrorText(int errorNumber);
 
+// Whether a file stands at the path, as the question before replacing one
+// sees it: a folder never counts; a symbolic link counts when its target is
+// not a folder and can be opened for reading; when the path's properties
+// cannot be read for another reason than a missing file or folder, a listing
+// of its folder decides.
+bool FileExists(const std::string& path);
+
 // The path completed against the current folder.
 std::string FullPath(const std::string& path);
 

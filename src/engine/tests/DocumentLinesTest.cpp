@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "AtomicFile.h"
 #include "DocumentLines.h"
 #include "Error.h"
 #include "TestSupport.h"
@@ -225,4 +226,29 @@ TEST(DocumentLines, SaveAppliesEditsAsItWrites)
     doc.SaveToFile(dir / "out", edits);
     EXPECT_EQ(ReadBytes(dir / "out"), "\\margl1\\margr22 \xE9\r\n");
     EXPECT_EQ(ApplyEdits(doc.Text(), edits), u"\\margl1\\margr22 \u00E9\r\n");
+}
+
+TEST(FileExists, FollowsLinksAndIgnoresFolders)
+{
+    TempDir dir;
+    WriteBytes(dir / "file", "x");
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_symlink(dir / "file", dir / "to-file");
+    std::filesystem::create_symlink(dir / "folder", dir / "to-folder");
+    std::filesystem::create_symlink(dir / "missing", dir / "to-missing");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"file", true},       {"folder", false},     {"to-file", true}, {"to-folder", false},
+        {"to-missing", false}, {"missing", false},   {"file/below", false},
+    };
+    for (const auto& [name, exists] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(FileExists(dir / name), exists);
+    }
+    // A file in a folder that can be listed but not searched: the listing decides.
+    std::filesystem::create_directory(dir / "listed");
+    WriteBytes(dir / "listed/doc.rtf", "x");
+    ::chmod((dir / "listed").c_str(), 0444);
+    EXPECT_TRUE(tavirel::testing::RunUnprivileged([&] {
+        return FileExists(dir / "listed/doc.rtf") && !FileExists(dir / "listed/other.rtf");
+    }));
 }
