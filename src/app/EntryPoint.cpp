@@ -1,0 +1,23 @@
+#include "EntryPoint.h"
+
+#include <exception>
+
+#include "Error.h"
+#include "Utf.h"
+
+namespace tavirel {
+
+void RunEntryPoint(Dialogs& dialogs, const std::function<void()>& action) noexcept
+{
+    try {
+        action();
+    } catch (const Error& error) {
+        dialogs.ShowError(DisplayMessage(error.message()));
+    } catch (const std::exception& error) {
+        // Not raised by our own code (out of memory, a library fault): shown
+        // the same way rather than letting it reach Qt.
+        dialogs.ShowError(DisplayMessage(FromUtf8(error.what())));
+    }
+}
+
+}  // namespace tavirel

@@ -1,0 +1,112 @@
+#include "Platform.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace tavirel {
+
+namespace {
+
+// The first character of a date or time pattern that is neither a pattern
+// letter nor a quote: the separator the pattern puts between its fields.
+char16_t SeparatorOf(const QString& pattern, char16_t fallback)
+{
+    for (const QChar c : pattern) {
+        if (!c.isLetter() && c != u'\'' && !c.isSpace())
+            return c.unicode();
+    }
+    return fallback;
+}
+
+// The dark pixels of a text drawn black on white.
+int InkOf(const QFont& font, const QString& text)
+{
+    QImage image(QFontMetrics(font).horizontalAdvance(text) + 4, QFontMetrics(font).height() + 4,
+                 QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(2, 2 + QFontMetrics(font).ascent(), text);
+    }
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            ink += 255 - line[x];
+    }
+    return ink;
+}
+
+}  // namespace
+
+QString ApplicationTitle(const QString& executablePath)
+{
+    QString name = executablePath.mid(executablePath.lastIndexOf(u'/') + 1);
+    name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+    if (name.isEmpty())
+        return name;
+    // The first character as it is; a surrogate pair counts as one character.
+    const qsizetype first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    return name.left(first) + name.mid(first).toLower();
+}
+
+RegionalSettings RegionalSettingsOf(const QLocale& locale)
+{
+    RegionalSettings settings;
+    const QString decimal = locale.decimalPoint();
+    settings.number.decimalSeparator = decimal.isEmpty() ? u'.' : decimal.at(0).unicode();
+    const QString group = locale.groupSeparator();
+    if (group.isEmpty())
+        settings.number.thousandsSeparator.reset();
+    else
+        settings.number.thousandsSeparator = group.at(0).unicode();
+    settings.dateSeparator = SeparatorOf(locale.dateFormat(QLocale::ShortFormat), u'/');
+    settings.timeSeparator = SeparatorOf(locale.timeFormat(QLocale::ShortFormat), u':');
+    return settings;
+}
+
+RegionalSettings SystemRegionalSettings()
+{
+    return RegionalSettingsOf(QLocale::system());
+}
+
+std::unique_ptr<QTranslator> InstallFrenchTranslations(QCoreApplication& application)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    application.installTranslator(translator.get());
+    return translator;
+}
+
+bool BoldLooksRegular(const QFont& font)
+{
+    QFont regular = font;
+    regular.setBold(false);
+    QFont bold = font;
+    bold.setBold(true);
+    const QString sample = QStringLiteral("Illumination");
+    // A real bold face draws a good deal more ink than the regular one.
+    return InkOf(bold, sample) * 10 < InkOf(regular, sample) * 12;
+}
+
+bool LoadTahoma(const QString& folder)
+{
+    bool loaded = true;
+    for (const char* file : {"tahoma.ttf", "tahomabd.ttf"}) {
+        const QString path = folder + u'/' + QString::fromLatin1(file);
+        if (!QFileInfo::exists(path) || QFontDatabase::addApplicationFont(path) < 0)
+            loaded = false;
+    }
+    return loaded;
+}
+
+}  // namespace tavirel

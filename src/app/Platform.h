@@ -1,0 +1,53 @@
+#pragma once
+// What the window takes from the desktop it runs on: the application title,
+// the user's regional settings, Qt's own French texts and the Tahoma font.
+
+#include <memory>
+#include <string>
+
+#include <QFont>
+#include <QLocale>
+#include <QString>
+
+#include "Conversions.h"
+
+class QCoreApplication;
+class QTranslator;
+
+namespace tavirel {
+
+// The title derived from the executable's path: the name after the last '/',
+// cut at its first '.', every character after the first in lower case
+// ("/opt/ABC.DEF.EXE" gives "Abc").
+QString ApplicationTitle(const QString& executablePath);
+
+// The user's number, date and time separators. Read from the user's locale,
+// never from the C library's locale state (which Qt sets from the
+// environment when the application object is created).
+struct RegionalSettings {
+    NumberFormat number;
+    char16_t dateSeparator = u'/';
+    char16_t timeSeparator = u':';
+};
+
+RegionalSettings RegionalSettingsOf(const QLocale& locale);
+RegionalSettings SystemRegionalSettings();
+
+// Installs Qt's French translations of its own dialogs and buttons. Returns
+// the translator, or null when the translations are not installed.
+std::unique_ptr<QTranslator> InstallFrenchTranslations(QCoreApplication& application);
+
+// Where Debian's fonts-wine puts its Tahoma-compatible fonts, which fontconfig
+// does not scan.
+inline constexpr char TahomaFolder[] = "/usr/share/wine/fonts";
+
+// Registers Tahoma regular and bold with the application. Returns false when
+// they are missing; the window's font then falls back to the default sans.
+bool LoadTahoma(const QString& folder = QString::fromLatin1(TahomaFolder));
+
+// Whether the bold face of a font draws no more ink than its regular face.
+// Wine's Tahoma Bold has bold spacing but regular-weight outlines; such a
+// face is drawn twice, one pixel apart, as Windows draws a synthesised bold.
+bool BoldLooksRegular(const QFont& font);
+
+}  // namespace tavirel

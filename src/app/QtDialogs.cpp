@@ -1,0 +1,84 @@
+#include "QtDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+#include "QtText.h"
+
+namespace tavirel {
+
+namespace {
+
+std::optional<std::u16string> RunFileDialog(const FileDialogSettings& settings, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(QApplication::activeWindow(), ToQString(settings.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    // A typed name of a missing file is accepted by both dialogs; the save
+    // command asks its own question before replacing a file.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters(QtNameFilters(settings.filter).split(QStringLiteral(";;")));
+    dialog.setDefaultSuffix(ToQString(settings.defaultExtension));
+    if (!settings.fileName.empty())
+        dialog.selectFile(ToQString(settings.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return ToU16(QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath());
+}
+
+}  // namespace
+
+QString QtNameFilters(std::u16string_view filter)
+{
+    // Pairs of description and pattern, separated by '|'.
+    const QStringList parts = ToQString(filter).split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+    return filters.join(QStringLiteral(";;"));
+}
+
+std::optional<std::u16string> QtDialogs::OpenFile(const FileDialogSettings& settings)
+{
+    return RunFileDialog(settings, QFileDialog::AcceptOpen);
+}
+
+std::optional<std::u16string> QtDialogs::SaveFile(const FileDialogSettings& settings)
+{
+    return RunFileDialog(settings, QFileDialog::AcceptSave);
+}
+
+ConfirmAnswer QtDialogs::Confirm(std::u16string_view caption, std::u16string_view message)
+{
+    QMessageBox box(QMessageBox::Information, ToQString(caption), ToQString(message), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&Non"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    // The title-bar close and Escape both give the escape button.
+    if (box.clickedButton() == yes)
+        return ConfirmAnswer::Yes;
+    return box.clickedButton() == no ? ConfirmAnswer::No : ConfirmAnswer::Other;
+}
+
+void QtDialogs::ShowError(std::u16string_view message)
+{
+    QMessageBox box(QMessageBox::Critical, title_, ToQString(message), QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+void QtDialogs::ShowStyleNotFound(std::u16string_view message)
+{
+    QMessageBox box(QMessageBox::Critical, title_, ToQString(message), QMessageBox::Close,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+}  // namespace tavirel

@@ -1,0 +1,44 @@
+// One QApplication for every test of the executable, set up as the program
+// sets itself up (Tahoma, French Qt texts, the Copper theme), on Qt's
+// offscreen platform when no other is named.
+
+#include <memory>
+
+#include <QApplication>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+#include "Platform.h"
+#include "Theme.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+        translator_ = tavirel::InstallFrenchTranslations(*application_);
+        tavirel::LoadTahoma();
+        ASSERT_TRUE(tavirel::ApplyTheme(*application_, QStringLiteral("Copper")));
+    }
+
+    void TearDown() override
+    {
+        translator_.reset();
+        application_.reset();
+    }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "tavirel_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> application_;
+    std::unique_ptr<QTranslator> translator_;
+};
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Saves a picture of the main window as it opens with the default settings:
+//   tavirel-screenshot OUT.png
+// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTranslator>
+
+#include "Platform.h"
+#include "QtDialogs.h"
+#include "Theme.h"
+#include "Unit1.h"
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tavirel-screenshot OUT.png\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const auto translator = tavirel::InstallFrenchTranslations(application);
+    tavirel::LoadTahoma();
+    tavirel::QtDialogs dialogs(QStringLiteral("Tavirel"));
+    tavirel::StartTheme(application, QString::fromUtf16(tavirel::StartupTheme), dialogs);
+
+    // A settings file that does not exist: the window shows the defaults.
+    const QTemporaryDir folder;
+    tavirel::FormOptions options(dialogs);
+    options.regionalSettings = [] { return tavirel::RegionalSettingsOf(QLocale(QLocale::French, QLocale::France)); };
+    options.settingsPath = QDir(folder.path()).filePath(QStringLiteral("OSTREVITAVIREL.ini")).toStdString();
+    tavirel::TForm1 form(options);
+    form.show();
+    QApplication::processEvents();
+    if (!form.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "tavirel-screenshot: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
