@@ -19,41 +19,12 @@ namespace {
                 SystemErrorText(errorNumber));
 }
 
-std::string ReadWholeFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        RaiseOpenError(path, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+};
 
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        RaiseOpenError(path, errno);
-    if (S_ISDIR(st.st_mode))
-        RaiseOpenError(path, EISDIR);
-
-    std::string bytes;
-    if (S_ISREG(st.st_mode))
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.empty() ? 65536 : bytes.size() * 2);
-        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            RaiseOpenError(path, errno);
-        if (n == 0)
-            break;
-        used += static_cast<std::size_t>(n);
-    }
-    bytes.resize(used);
-    return bytes;
-}
+constexpr std::size_t kReadPiece = 1 << 20;
 
 constexpr std::size_t kEncodeSlice = 1 << 18;  // code units encoded at a time
 constexpr std::size_t kWriteBuffer = 1 << 20;
@@ -62,14 +33,56 @@ constexpr std::size_t kWriteBuffer = 1 << 20;
 
 void DocumentLines::LoadFromFile(const std::string& path)
 {
-    LoadFromBytes(ReadWholeFile(path));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        RaiseOpenError(path, errno);
+    const FileCloser closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        RaiseOpenError(path, errno);
+    if (S_ISDIR(st.st_mode))
+        RaiseOpenError(path, EISDIR);
+
+    // The file is decoded as it is read, so that its bytes are never held
+    // whole beside the text.
+    TextDecoder decoder(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
+    std::string piece(kReadPiece, '\0');
+    int readError = 0;
+    try {
+        for (;;) {
+            const ssize_t n = ::read(fd, piece.data(), piece.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                readError = errno;
+            if (n <= 0)
+                break;
+            decoder.Feed(std::string_view(piece.data(), static_cast<std::size_t>(n)));
+        }
+        piece = std::string();
+        if (readError == 0)
+            text_ = decoder.Finish();
+    } catch (const Error&) {  // the decoding error
+        encoding_ = decoder.encoding();
+        throw;
+    }
+    if (readError != 0)
+        RaiseOpenError(path, readError);
+    encoding_ = decoder.encoding();
+    lineIndexValid_ = false;
 }
 
 void DocumentLines::LoadFromBytes(std::string_view bytes)
 {
-    std::size_t markLength = 0;
-    encoding_ = DetectEncoding(bytes, markLength);
-    text_ = DecodeNormalised(bytes.substr(markLength), *encoding_);
+    TextDecoder decoder(bytes.size());
+    try {
+        decoder.Feed(bytes);
+        text_ = decoder.Finish();
+    } catch (const Error&) {
+        encoding_ = decoder.encoding();
+        throw;
+    }
+    encoding_ = decoder.encoding();
     lineIndexValid_ = false;
 }
 

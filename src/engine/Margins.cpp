@@ -1,5 +1,7 @@
 #include "Margins.h"
 
+#include <emmintrin.h>
+
 #include <limits>
 #include <stdexcept>
 
@@ -62,17 +64,34 @@ int KeywordIndexOf(std::u16string_view name)
     return 0;
 }
 
+// The next backslash at or after from, eight characters at a time.
+std::size_t FindBackslash(std::u16string_view text, std::size_t from)
+{
+    const char16_t* data = text.data();
+    std::size_t i = from;
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, backslash)); mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+    }
+    for (; i < text.size(); ++i)
+        if (data[i] == u'\\')
+            return i;
+    return std::u16string_view::npos;
+}
+
 // Calls visit(position, keywordIndex, nameEnd) for every real control word of
 // the text that is a margin keyword, in reading order, until visit returns
 // false. Escaped backslashes are skipped in pairs.
 template <class Visit>
 void ScanMarginWords(std::u16string_view text, Visit visit)
 {
-    std::size_t i = text.find(u'\\');
+    std::size_t i = FindBackslash(text, 0);
     while (i != std::u16string_view::npos && i + 1 < text.size()) {
         const char16_t next = text[i + 1];
         if (next == u'\\') {
-            i = text.find(u'\\', i + 2);
+            i = FindBackslash(text, i + 2);
             continue;
         }
         std::size_t end = i + 1;
@@ -84,7 +103,7 @@ void ScanMarginWords(std::u16string_view text, Visit visit)
                 if (!visit(i, index, end))
                     return;
         }
-        i = text.find(u'\\', end);
+        i = FindBackslash(text, end);
     }
 }
 

@@ -1,7 +1,11 @@
 #include "TextCodec.h"
 
+#include <emmintrin.h>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "Error.h"
 
@@ -167,38 +171,6 @@ std::u16string Decode(std::string_view body, Encoding encoding, Sink sink)
     return sink.Finish();
 }
 
-// The fast path for the common case: a single-byte document.
-std::u16string DecodeAnsiNormalised(std::string_view body, std::size_t capacity)
-{
-    std::u16string out;
-    out.resize(capacity);
-    char16_t* o = out.data();
-    const auto* p = reinterpret_cast<const unsigned char*>(body.data());
-    const auto* end = p + body.size();
-    while (p < end) {
-        const unsigned char b = *p++;
-        if (b > u'\r') {
-            *o++ = kCp1252[b];
-        } else if (b == '\r') {
-            *o++ = u'\r';
-            *o++ = u'\n';
-            if (p < end && *p == '\n')
-                ++p;
-        } else if (b == '\n') {
-            *o++ = u'\r';
-            *o++ = u'\n';
-        } else {
-            *o++ = b;
-        }
-    }
-    if (o != out.data() && o[-1] != u'\n') {
-        *o++ = u'\r';
-        *o++ = u'\n';
-    }
-    out.resize(static_cast<std::size_t>(o - out.data()));
-    return out;
-}
-
 }  // namespace
 
 std::string_view ByteOrderMark(Encoding encoding)
@@ -231,18 +203,191 @@ Encoding DetectEncoding(std::string_view bytes, std::size_t& markLength)
 
 std::u16string DecodeNormalised(std::string_view body, Encoding encoding)
 {
-    // Every line break grows by at most one unit, so this bounds the output.
-    const auto breaks = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\r') +
-                                                 std::count(body.begin(), body.end(), '\n'));
-    const std::size_t capacity = body.size() + breaks + 2;
-    if (encoding == Encoding::Ansi)
-        return DecodeAnsiNormalised(body, capacity);
-    return Decode(body, encoding, NormalisingSink(capacity));
+    TextDecoder decoder(body.size(), encoding);
+    decoder.Feed(body);
+    return decoder.Finish();
 }
 
 std::u16string DecodeRaw(std::string_view body, Encoding encoding)
 {
     return Decode(body, encoding, RawSink(body.size()));
+}
+
+TextDecoder::TextDecoder(std::size_t expectedBytes)
+{
+    // A lone LF becomes two units: twice the bytes bounds any text.
+    const std::size_t room = expectedBytes * 2 + 2;
+    out_.reserve(room);
+    // Fresh pages are costly to fault in one by one: ask for huge pages for
+    // a large text (a hint; without it nothing changes).
+    if (room * sizeof(char16_t) >= (std::size_t{8} << 20)) {
+        const auto begin = (reinterpret_cast<std::uintptr_t>(out_.data()) + 4095) & ~std::uintptr_t{4095};
+        const auto end = reinterpret_cast<std::uintptr_t>(out_.data() + out_.capacity()) & ~std::uintptr_t{4095};
+        if (end > begin)
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+}
+
+TextDecoder::TextDecoder(std::size_t expectedBytes, Encoding encoding) : TextDecoder(expectedBytes)
+{
+    encoding_ = encoding;
+    detected_ = true;
+}
+
+void TextDecoder::EnsureRoom(std::size_t units)
+{
+    if (out_.size() < size_ + units)
+        out_.resize(std::max(size_ + units, std::min(out_.capacity(), size_ + 2 * units)));
+}
+
+inline void TextDecoder::Put(char16_t c)
+{
+    if (c == u'\r') {
+        out_[size_++] = u'\r';
+        out_[size_++] = u'\n';
+        pendingCr_ = true;
+        return;
+    }
+    if (c == u'\n') {
+        if (!pendingCr_) {
+            out_[size_++] = u'\r';
+            out_[size_++] = u'\n';
+        }
+        pendingCr_ = false;
+        return;
+    }
+    pendingCr_ = false;
+    out_[size_++] = c;
+}
+
+void TextDecoder::Feed(std::string_view bytes)
+{
+    if (!detected_) {
+        pending_.append(bytes);
+        if (pending_.size() < 3)
+            return;
+        std::size_t markLength = 0;
+        encoding_ = DetectEncoding(pending_, markLength);
+        detected_ = true;
+        const std::string head = pending_.substr(markLength);
+        pending_.clear();
+        Decode(head);
+        return;
+    }
+    if (!pending_.empty()) {
+        // A character split between two pieces: at most three bytes wait.
+        std::string joined = std::move(pending_);
+        pending_.clear();
+        joined.append(bytes);
+        Decode(joined);
+        return;
+    }
+    Decode(bytes);
+}
+
+void TextDecoder::Decode(std::string_view bytes)
+{
+    bodyBytes_ += bytes.size();
+    EnsureRoom(2 * bytes.size() + 2);
+    switch (encoding_) {
+    case Encoding::Ansi: {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const auto* end = p + bytes.size();
+        char16_t* o = out_.data() + size_;
+        bool cr = pendingCr_;
+        // Sixteen plain ASCII bytes at a time, the common case; control
+        // characters and bytes above 7F take the slow way.
+        while (p + 16 <= end) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x0E))) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+                o += 16;
+                p += 16;
+                cr = false;
+                continue;
+            }
+            for (const auto* blockEnd = p + 16; p < blockEnd; ++p) {
+                const unsigned char b = *p;
+                if (b == '\n' && cr) {
+                    cr = false;
+                } else if (b == '\r' || b == '\n') {
+                    *o++ = u'\r';
+                    *o++ = u'\n';
+                    cr = b == '\r';
+                } else {
+                    *o++ = kCp1252[b];
+                    cr = false;
+                }
+            }
+        }
+        size_ = static_cast<std::size_t>(o - out_.data());
+        pendingCr_ = cr;
+        for (; p < end; ++p)
+            Put(kCp1252[*p]);
+        break;
+    }
+    case Encoding::Utf8: {
+        // Keep an unfinished last character for the next piece.
+        std::size_t cut = bytes.size();
+        for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+            const auto b = static_cast<unsigned char>(bytes[bytes.size() - back]);
+            if (b < 0x80)
+                break;
+            if (b >= 0xC0) {
+                const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+                if (need > back)
+                    cut = bytes.size() - back;
+                break;
+            }
+        }
+        struct Sink {
+            TextDecoder& decoder;
+            void Put(char16_t c) { decoder.Put(c); }
+        } sink{*this};
+        DecodeUtf8(bytes.substr(0, cut), sink);
+        pending_.assign(bytes.substr(cut));
+        bodyBytes_ -= pending_.size();
+        break;
+    }
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: {
+        const std::size_t even = bytes.size() & ~std::size_t{1};
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const bool big = encoding_ == Encoding::Utf16BE;
+        for (std::size_t i = 0; i < even; i += 2)
+            Put(big ? static_cast<char16_t>((p[i] << 8) | p[i + 1]) : static_cast<char16_t>((p[i + 1] << 8) | p[i]));
+        pending_.assign(bytes.substr(even));
+        bodyBytes_ -= pending_.size();
+        break;
+    }
+    }
+}
+
+std::u16string TextDecoder::Finish()
+{
+    if (!detected_) {
+        std::size_t markLength = 0;
+        encoding_ = DetectEncoding(pending_, markLength);
+        detected_ = true;
+        const std::string head = pending_.substr(markLength);
+        pending_.clear();
+        Decode(head);
+    }
+    if (!pending_.empty()) {
+        if (encoding_ == Encoding::Utf8)
+            throw Error(kDecodingError);
+        // UTF-16: an odd last byte is ignored, unless it is the whole body.
+        if (bodyBytes_ == 0)
+            throw Error(kDecodingError);
+    }
+    EnsureRoom(2);
+    if (size_ > 0 && out_[size_ - 1] != u'\n') {
+        out_[size_++] = u'\r';
+        out_[size_++] = u'\n';
+    }
+    out_.resize(size_);
+    return std::move(out_);
 }
 
 std::u16string NormaliseLineBreaks(std::u16string_view text)
@@ -258,11 +403,27 @@ std::u16string NormaliseLineBreaks(std::u16string_view text)
 void AppendEncoded(std::u16string_view text, Encoding encoding, std::string& out)
 {
     switch (encoding) {
-    case Encoding::Ansi:
-        out.reserve(out.size() + text.size());
-        for (const char16_t c : text)
-            out += c < 0x80 ? static_cast<char>(c) : EncodeCp1252(c);
+    case Encoding::Ansi: {
+        const std::size_t start = out.size();
+        out.resize(start + text.size());
+        char* o = out.data() + start;
+        std::size_t i = 0;
+        // Sixteen ASCII characters at a time, the common case.
+        for (; i + 16 <= text.size(); i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 8));
+            const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(a, b));
+                continue;
+            }
+            for (std::size_t k = i; k < i + 16; ++k)
+                o[k] = text[k] < 0x80 ? static_cast<char>(text[k]) : EncodeCp1252(text[k]);
+        }
+        for (; i < text.size(); ++i)
+            o[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : EncodeCp1252(text[i]);
         break;
+    }
     case Encoding::Utf16LE:
     case Encoding::Utf16BE: {
         const bool big = encoding == Encoding::Utf16BE;

@@ -24,6 +24,36 @@ std::string_view ByteOrderMark(Encoding encoding);
 // of mark bytes to skip (0 for Ansi).
 Encoding DetectEncoding(std::string_view bytes, std::size_t& markLength);
 
+// Decodes a file as it is read, piece by piece, into one text with normalised
+// line breaks. The first bytes decide the encoding (their mark is skipped)
+// unless one is given. Raises the decoding error as soon as the bytes cannot
+// be decoded.
+class TextDecoder {
+public:
+    // expectedBytes reserves room for the text; the pages are only used as
+    // the text is written.
+    explicit TextDecoder(std::size_t expectedBytes);
+    TextDecoder(std::size_t expectedBytes, Encoding encoding);
+
+    void Feed(std::string_view bytes);
+    std::u16string Finish();
+    // The encoding detected so far (the default code page before any byte).
+    Encoding encoding() const { return encoding_; }
+
+private:
+    void Decode(std::string_view bytes);
+    void EnsureRoom(std::size_t units);
+    void Put(char16_t c);
+
+    Encoding encoding_ = Encoding::Ansi;
+    bool detected_ = false;
+    std::string pending_;  // a mark not yet complete, or a split character
+    std::uint64_t bodyBytes_ = 0;
+    std::u16string out_;
+    std::size_t size_ = 0;
+    bool pendingCr_ = false;
+};
+
 // Decodes the bytes that follow the mark. Raises the decoding error
 // ("Aucun mappage pour le caractère Unicode ...") on malformed UTF-8 or a
 // UTF-16 body of exactly one byte.

@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "AtomicFile.h"
 #include "DocumentLines.h"
+#include "TextCodec.h"
 #include "Error.h"
 #include "TestSupport.h"
 #include "Utf.h"
@@ -251,4 +253,43 @@ TEST(FileExists, FollowsLinksAndIgnoresFolders)
     EXPECT_TRUE(tavirel::testing::RunUnprivileged([&] {
         return FileExists(dir / "listed/doc.rtf") && !FileExists(dir / "listed/other.rtf");
     }));
+}
+
+// Decoding piece by piece, split anywhere, gives what a simple
+// byte-at-a-time reading of the whole file gives.
+TEST(TextDecoder, PiecesSplitAnywhereDecodeAsTheWhole)
+{
+    std::mt19937 random(7);
+    const std::vector<std::string> alphabet = {"a", "Z", "\\", "\r", "\n", "\r\n", "\xE9", "\x80", "\x81",
+                                               std::string(1, '\0'), "0123456789abcdef0123"};
+    auto reference = [](std::string_view body) {
+        std::u16string units;
+        for (const char b : body)
+            units += DecodeRaw(std::string_view(&b, 1), Encoding::Ansi);
+        return NormaliseLineBreaks(units);
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string body;
+        for (int i = 0; i < 60; ++i)
+            body += alphabet[random() % alphabet.size()];
+        const std::u16string expected = reference(body);
+        for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF"), std::string("\xFF\xFE")}) {
+            std::string bytes = mark;
+            if (mark == "\xEF\xBB\xBF") {
+                std::string utf8;
+                AppendEncoded(expected, Encoding::Utf8, utf8);
+                bytes += utf8;
+            } else if (mark == "\xFF\xFE") {
+                AppendEncoded(expected, Encoding::Utf16LE, bytes);
+            } else {
+                bytes += body;
+            }
+            for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{17}, bytes.size() + 1}) {
+                TextDecoder decoder(bytes.size());
+                for (std::size_t at = 0; at < bytes.size(); at += piece)
+                    decoder.Feed(std::string_view(bytes).substr(at, piece));
+                ASSERT_EQ(decoder.Finish(), expected) << "round " << round << " piece " << piece << " mark " << mark.size();
+            }
+        }
+    }
 }
