@@ -189,6 +189,7 @@ targets() {
   printf '  %-6s at least 3x faster than sed:  %6sx  %s\n' "$name" "$speed" "$(verdict "$speed" '>=' 3)"
   printf '  %-6s within 4x of cp:              %6sx  %s   (like for like, fsync a no-op: %sx)\n' "$name" "$cp" \
     "$(verdict "$cp" '<=' 4)" "$(ratio "${seconds[$name/tavirel-nofsync]}" "${seconds[$name/cp]}")"
+  printf '  %-6s against cp + sync (both durable):  %6sx\n' "$name" "$(ratio "${seconds[$name/tavirel]}" "${seconds[$name/cp-sync]}")"
   printf '  %-6s peak memory <= 3.5x the file: %6sx  %s\n' "$name" "$memory" "$(verdict "$memory" '<=' 3.5)"
 }
 
@@ -210,8 +211,9 @@ if [ "$engine" = 1 ]; then
   "$build/bench/engine_bench" --benchmark_min_time=1
 fi
 
+# The targets are set on the 100 MB document; the 10 MB one only shows how
+# the time grows.
 summary=$(
-  targets 10MB
   targets 100MB
   growth=$(ratio "${seconds[100MB/tavirel]}" "${seconds[10MB/tavirel]}")
   printf '  linear growth, time 100MB / 10MB:    %6sx  %s   (sizes %sx)\n' "$growth" "$(verdict "$growth" '<=' 12)" \

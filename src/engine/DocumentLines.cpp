@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "AtomicFile.h"
 #include "Error.h"
@@ -126,20 +127,26 @@ void DocumentLines::SaveToFile(const std::string& path) const
 }
 
 template <class Flush>
-void DocumentLines::Encode(const std::vector<TextEdit>& edits, std::string& buffer, Flush flush) const
+void DocumentLines::Encode(const std::vector<TextEdit>& edits, Flush flush) const
 {
     const Encoding encoding = SaveEncoding();
-    buffer += ByteOrderMark(encoding);
+    // Room for a full buffer plus one slice at three bytes per unit, never zeroed.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kWriteBuffer + 3 * kEncodeSlice + 8);
+    char* end = buffer.get();
+    for (const char c : ByteOrderMark(encoding))
+        *end++ = c;
     auto emit = [&](std::u16string_view part) {
         while (!part.empty()) {
             std::size_t n = std::min(part.size(), kEncodeSlice);
             // Never split a surrogate pair between two slices.
             if (n > 1 && n < part.size() && part[n - 1] >= 0xD800 && part[n - 1] <= 0xDBFF)
                 --n;
-            AppendEncoded(part.substr(0, n), encoding, buffer);
+            end = EncodeTo(part.substr(0, n), encoding, end);
             part.remove_prefix(n);
-            if (buffer.size() >= kWriteBuffer)
-                flush(buffer);
+            if (static_cast<std::size_t>(end - buffer.get()) >= kWriteBuffer) {
+                flush(std::string_view(buffer.get(), static_cast<std::size_t>(end - buffer.get())));
+                end = buffer.get();
+            }
         }
     };
     const std::u16string_view text = text_;
@@ -150,12 +157,13 @@ void DocumentLines::Encode(const std::vector<TextEdit>& edits, std::string& buff
         position = edit.position + edit.length;
     }
     emit(text.substr(position));
+    flush(std::string_view(buffer.get(), static_cast<std::size_t>(end - buffer.get())));
 }
 
 std::string DocumentLines::EncodedBytes(const std::vector<TextEdit>& edits) const
 {
     std::string bytes;
-    Encode(edits, bytes, [](std::string&) {});
+    Encode(edits, [&bytes](std::string_view piece) { bytes.append(piece); });
     return bytes;
 }
 
@@ -167,13 +175,7 @@ void DocumentLines::SaveToFile(const std::string& path, const std::vector<TextEd
         throw Error(u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " +
                     SystemErrorText(errorNumber));
     });
-    std::string buffer;
-    buffer.reserve(kWriteBuffer + 4 * kEncodeSlice);
-    Encode(edits, buffer, [&writer](std::string& full) {
-        writer.Write(full);
-        full.clear();
-    });
-    writer.Write(buffer);
+    Encode(edits, [&writer](std::string_view piece) { writer.Write(piece); });
     writer.Commit();
 }
 

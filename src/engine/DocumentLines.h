@@ -54,8 +54,10 @@ public:
 
 private:
     void BuildLineIndex() const;
+    // Encodes the edited text piece by piece; flush(bytes) receives each
+    // piece of at most about a megabyte.
     template <class Flush>
-    void Encode(const std::vector<TextEdit>& edits, std::string& buffer, Flush flush) const;
+    void Encode(const std::vector<TextEdit>& edits, Flush flush) const;
 
     std::u16string text_;
     std::optional<Encoding> encoding_;

@@ -402,11 +402,15 @@ std::u16string NormaliseLineBreaks(std::u16string_view text)
 
 void AppendEncoded(std::u16string_view text, Encoding encoding, std::string& out)
 {
+    const std::size_t start = out.size();
+    out.resize(start + 3 * text.size());
+    out.resize(static_cast<std::size_t>(EncodeTo(text, encoding, out.data() + start) - out.data()));
+}
+
+char* EncodeTo(std::u16string_view text, Encoding encoding, char* o)
+{
     switch (encoding) {
     case Encoding::Ansi: {
-        const std::size_t start = out.size();
-        out.resize(start + text.size());
-        char* o = out.data() + start;
         std::size_t i = 0;
         // Sixteen ASCII characters at a time, the common case.
         for (; i + 16 <= text.size(); i += 16) {
@@ -422,25 +426,22 @@ void AppendEncoded(std::u16string_view text, Encoding encoding, std::string& out
         }
         for (; i < text.size(); ++i)
             o[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : EncodeCp1252(text[i]);
-        break;
+        return o + text.size();
     }
     case Encoding::Utf16LE:
     case Encoding::Utf16BE: {
         const bool big = encoding == Encoding::Utf16BE;
-        const std::size_t start = out.size();
-        out.resize(start + text.size() * 2);
-        char* o = out.data() + start;
         for (const char16_t c : text) {
             *o++ = static_cast<char>(big ? c >> 8 : c & 0xFF);
             *o++ = static_cast<char>(big ? c & 0xFF : c >> 8);
         }
-        break;
+        return o;
     }
     case Encoding::Utf8:
         for (std::size_t i = 0; i < text.size(); ++i) {
             char32_t c = text[i];
             if (c < 0x80) {
-                out += static_cast<char>(c);
+                *o++ = static_cast<char>(c);
                 continue;
             }
             if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -450,19 +451,20 @@ void AppendEncoded(std::u16string_view text, Encoding encoding, std::string& out
                 c = 0xFFFD;  // a lone surrogate has no UTF-8 form
             }
             if (c < 0x800) {
-                out += static_cast<char>(0xC0 | (c >> 6));
+                *o++ = static_cast<char>(0xC0 | (c >> 6));
             } else if (c < 0x10000) {
-                out += static_cast<char>(0xE0 | (c >> 12));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *o++ = static_cast<char>(0xE0 | (c >> 12));
+                *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
             } else {
-                out += static_cast<char>(0xF0 | (c >> 18));
-                out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *o++ = static_cast<char>(0xF0 | (c >> 18));
+                *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
             }
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         }
-        break;
+        return o;
     }
+    return o;
 }
 
 }  // namespace tavirel

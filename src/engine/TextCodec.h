@@ -67,6 +67,9 @@ std::u16string DecodeRaw(std::string_view body, Encoding encoding);
 std::u16string NormaliseLineBreaks(std::u16string_view text);
 
 // Encodes text; characters Windows-1252 cannot hold become '?'.
+// EncodeTo writes at out, which has room for 3 bytes per unit, and returns
+// the end of what it wrote.
+char* EncodeTo(std::u16string_view text, Encoding encoding, char* out);
 void AppendEncoded(std::u16string_view text, Encoding encoding, std::string& out);
 
 }  // namespace tavirel
