@@ -57,8 +57,11 @@ ConfirmAnswer QtDialogs::Confirm(std::u16string_view caption, std::u16string_vie
 {
     QMessageBox box(QMessageBox::Information, ToQString(caption), ToQString(message), QMessageBox::NoButton,
                     QApplication::activeWindow());
-    QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("&Non"), QMessageBox::NoRole);
+    // "&Oui" then "&Non" from left to right: every desktop's button layout
+    // keeps action buttons in the order they were added, whereas GNOME's and
+    // macOS's put a no button before a yes button.
+    QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::ActionRole);
+    QPushButton* no = box.addButton(QStringLiteral("&Non"), QMessageBox::ActionRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();

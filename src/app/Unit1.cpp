@@ -1,7 +1,9 @@
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDialog>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -9,9 +11,12 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "AtomicFile.h"
 #include "EntryPoint.h"
+#include "FileInfo.h"
 #include "QtText.h"
 #include "SettingsFile.h"
+#include "Utf.h"
 
 namespace tavirel {
 
@@ -47,6 +52,13 @@ void SetBold(AutoLabel* label, int pixelSize = 0)
         font.setPixelSize(pixelSize);
     label->setFont(font);
     label->SetOverstrike(BoldLooksRegular(font));
+}
+
+// The file name of a path: what follows its last separator.
+std::u16string FileNameOf(std::u16string_view path)
+{
+    const std::size_t slash = path.rfind(u'/');
+    return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
 // The label tops of keyword row i (1 to 15); its edit fields are 5 pixels higher.
@@ -256,8 +268,15 @@ void TForm1::CreateControls()
 
 void TForm1::BindClick(QPushButton* button, void (TForm1::*handler)(QObject*))
 {
-    connect(button, &QPushButton::clicked, this,
-            [this, button, handler] { RunEntryPoint(dialogs_, [&] { (this->*handler)(button); }); });
+    connect(button, &QPushButton::clicked, this, [this, button, handler] {
+        ++commandsRunning_;
+        RunEntryPoint(dialogs_, [&] { (this->*handler)(button); });
+        --commandsRunning_;
+        if (commandsRunning_ == 0 && closeWhenIdle_) {
+            closeWhenIdle_ = false;
+            close();
+        }
+    });
 }
 
 void TForm1::ConnectEvents()
@@ -310,12 +329,91 @@ void TForm1::AdvGlassButton3Click(QObject*)
 
 void TForm1::AdvGlassButton2Click(QObject*)
 {
-    // STUB: the open command is not built yet; the button does nothing.
+    if (!DocumentLines)
+        return;
+    const std::optional<std::u16string> chosen = dialogs_.OpenFile(OpenDialog1);
+    if (!chosen)
+        return;
+    OpenDialog1.fileName = *chosen;
+    const std::string path = ToUtf8(*chosen);
+
+    Edit1->SetText(*chosen);
+    MarginReader reader(*DocumentLines, FoundTokens, regional_.number);
+    reader.MARGES_VIDES();
+    DocumentLines->LoadFromFile(path);
+    reader.MARGES_INIT([this](int index, const std::u16string& text) {
+        CurrentLabel(index).SetText(std::u16string_view(text));
+    });
+    Label83->SetText(u"Chargé");
+    Label84->SetText(u"...");
+    ShowFileInformation(path);
+}
+
+void TForm1::ShowFileInformation(const std::string& path)
+{
+    const DateTimeSeparators separators{regional_.dateSeparator, regional_.timeSeparator};
+    std::u16string text;
+    Label85->SetText(text);
+    const FileTimes times = QueryFileTimes(path);
+    // Each time shows as soon as it is appended: a later failure keeps it.
+    const auto append = [&](std::u16string_view caption, const FileTime& time) {
+        AppendFileTime(text, caption, time, separators);
+        Label85->SetText(text);
+    };
+    append(u"Créé :", times.creation);
+    append(u"Modifié :", times.lastWrite);
+    append(u"Accès :", times.lastAccess);
+    Label85->SetText(text + u"\r\nTaille :\r\n" + FileSizeText(path, regional_.number));
+}
+
+std::vector<std::u16string> TForm1::DesiredTwipsTexts() const
+{
+    std::vector<std::u16string> texts;
+    for (const MarginKeyword& keyword : MarginKeywords)
+        texts.push_back(TwipsField(keyword.index).Text());
+    return texts;
 }
 
 void TForm1::SelButton1Click(QObject*)
 {
-    // STUB: the apply command is not built yet; the button does nothing.
+    if (!DocumentLines || !SettingsFile || DocumentLines->Text().empty())
+        return;
+    const std::vector<std::u16string> desired = DesiredTwipsTexts();
+    // Checked before anything is asked, so that no text other than a whole
+    // number ever reaches a document; the settings keep the texts as typed.
+    const std::vector<std::u16string> values = DocumentValues(FoundTokens, desired);
+
+    const std::optional<std::u16string> chosen = dialogs_.SaveFile(SaveDialog1);
+    if (!chosen)
+        return;
+    SaveDialog1.fileName = *chosen;
+    const std::string path = ToUtf8(*chosen);
+    if (FileExists(path) &&
+        dialogs_.Confirm(u"Confirmer", u"Voulez-vous remplacer " + FileNameOf(*chosen) + u"?") != ConfirmAnswer::Yes)
+        return;
+
+    // The edits go to the copy written out, never to the buffer: every apply
+    // starts from the document as it was opened, where the recorded tokens
+    // still stand.
+    const std::vector<TextEdit> edits = MarginEdits(DocumentLines->Text(), FoundTokens, values);
+    // Repaints what the dialogs covered; a queued click or key waits until
+    // the apply is over.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    DocumentLines->SaveToFile(path, edits);
+    Label83->SetText(u"Enregistré");
+    Label84->SetText(u"Engr.:" + *chosen);
+    WriteMarginSettings(*SettingsFile, desired);
+}
+
+void TForm1::RequestClose()
+{
+    // Closing a dialog ends its own event loop once control returns to it;
+    // the command that showed it then ends and the window closes.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible() && dialog->isModal())
+            dialog->close();
+    }
+    close();
 }
 
 void TForm1::TwipsFieldChange(EditField& Sender, int index)
@@ -376,8 +474,13 @@ void TForm1::Edit31Change(EditField* Sender) { CmFieldChange(*Sender, 15); }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // Every way of closing (Fermer, the title bar, Alt+F4) arrives here; the
-    // objects are freed once.
+    // Every way of closing (Fermer, the title bar, Alt+F4, the end of the
+    // session) arrives here; the objects are freed once.
+    if (commandsRunning_ > 0) {
+        closeWhenIdle_ = true;
+        event->ignore();
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         RunEntryPoint(dialogs_, [this] { FormClose(this); });

@@ -1,11 +1,13 @@
 #pragma once
-// The main window: its controls, its start-up and shutdown, and the paired
-// twips and centimetre fields of the fifteen margin keywords.
+// The main window: its controls, its start-up and shutdown, the paired twips
+// and centimetre fields of the fifteen margin keywords, and the open and apply
+// commands with the file information panel.
 
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -103,6 +105,10 @@ public:
     void Edit29Change(EditField* Sender);
     void Edit31Change(EditField* Sender);
 
+    // Closes the dialog that is up, as its title-bar close does, then the
+    // window, as "Fermer" does; the end of a desktop session asks this.
+    void RequestClose();
+
     // The fields and current label of margin keyword index (1 to 15).
     EditField& TwipsField(int index) const { return *twipsFields_.at(static_cast<std::size_t>(index - 1)); }
     EditField& CmField(int index) const { return *cmFields_.at(static_cast<std::size_t>(index - 1)); }
@@ -129,6 +135,11 @@ private:
     // Runs a click handler as an entry point of ours.
     void BindClick(QPushButton* button, void (TForm1::*handler)(QObject*));
 
+    // The texts of the fifteen twips fields, in index order.
+    std::vector<std::u16string> DesiredTwipsTexts() const;
+    // Fills Label85 with the dates and size of the file just loaded.
+    void ShowFileInformation(const std::string& path);
+
     // The two handlers every paired field shares.
     void TwipsFieldChange(EditField& Sender, int index);
     void CmFieldChange(EditField& Sender, int index);
@@ -138,6 +149,11 @@ private:
     RegionalSettings regional_;
     std::optional<std::string> settingsPath_;
     bool closed_ = false;
+    // A click handler that is running (inside one of its dialogs, or letting
+    // pending events run before a save) keeps the window open until it
+    // returns: it needs the document buffer and the settings object.
+    int commandsRunning_ = 0;
+    bool closeWhenIdle_ = false;
     bool centred_ = false;
 
     std::array<EditField*, MarginCount> twipsFields_{};

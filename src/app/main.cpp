@@ -6,11 +6,14 @@
 
 #include "Platform.h"
 #include "QtDialogs.h"
+#include "TerminationSignal.h"
 #include "Theme.h"
 #include "Unit1.h"
 
 int main(int argc, char* argv[])
 {
+    // Before Qt starts any thread, so that SIGTERM reaches the event loop only.
+    tavirel::BlockTerminationSignal();
     // Creating the application sets the C library's locale from the
     // environment; nothing of ours reads it.
     QApplication application(argc, argv);
@@ -24,6 +27,8 @@ int main(int argc, char* argv[])
 
     tavirel::TForm1 Form1{tavirel::FormOptions(dialogs)};
     Form1.show();
+    // The end of the session closes the window as "Fermer" does.
+    const tavirel::TerminationWatcher termination([&Form1] { Form1.RequestClose(); });
     QApplication::exec();
     return 0;
 }

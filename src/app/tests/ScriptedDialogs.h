@@ -2,6 +2,7 @@
 // Dialogs that answer from a script and record what the window showed.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ public:
     std::deque<std::optional<std::u16string>> openAnswers;
     std::deque<std::optional<std::u16string>> saveAnswers;
     std::deque<ConfirmAnswer> confirmAnswers;
+    // Runs while the save dialog is up, before it answers.
+    std::function<void()> duringSave;
 
     // What was shown.
     std::vector<FileDialogSettings> openShown;
@@ -40,6 +43,8 @@ public:
     std::optional<std::u16string> SaveFile(const FileDialogSettings& settings) override
     {
         saveShown.push_back(settings);
+        if (duringSave)
+            duringSave();
         return Next(saveAnswers, "save");
     }
 
