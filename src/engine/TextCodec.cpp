@@ -263,15 +263,13 @@ inline void TextDecoder::Put(char16_t c)
 void TextDecoder::Feed(std::string_view bytes)
 {
     if (!detected_) {
+        if (pending_.empty() && bytes.size() >= 3)
+            return DetectThenDecode(bytes);
         pending_.append(bytes);
-        if (pending_.size() < 3)
-            return;
-        std::size_t markLength = 0;
-        encoding_ = DetectEncoding(pending_, markLength);
-        detected_ = true;
-        const std::string head = pending_.substr(markLength);
-        pending_.clear();
-        Decode(head);
+        if (pending_.size() >= 3) {
+            const std::string head = std::move(pending_);
+            DetectThenDecode(head);
+        }
         return;
     }
     if (!pending_.empty()) {
@@ -283,6 +281,16 @@ void TextDecoder::Feed(std::string_view bytes)
         return;
     }
     Decode(bytes);
+}
+
+// The first three bytes of the file decide its encoding.
+void TextDecoder::DetectThenDecode(std::string_view head)
+{
+    std::size_t markLength = 0;
+    encoding_ = DetectEncoding(head, markLength);
+    detected_ = true;
+    pending_.clear();
+    Decode(head.substr(markLength));
 }
 
 void TextDecoder::Decode(std::string_view bytes)
@@ -367,12 +375,8 @@ void TextDecoder::Decode(std::string_view bytes)
 std::u16string TextDecoder::Finish()
 {
     if (!detected_) {
-        std::size_t markLength = 0;
-        encoding_ = DetectEncoding(pending_, markLength);
-        detected_ = true;
-        const std::string head = pending_.substr(markLength);
-        pending_.clear();
-        Decode(head);
+        const std::string head = std::move(pending_);
+        DetectThenDecode(head);
     }
     if (!pending_.empty()) {
         if (encoding_ == Encoding::Utf8)

@@ -41,6 +41,7 @@ public:
     Encoding encoding() const { return encoding_; }
 
 private:
+    void DetectThenDecode(std::string_view head);
     void Decode(std::string_view bytes);
     void EnsureRoom(std::size_t units);
     void Put(char16_t c);
