@@ -235,8 +235,9 @@ void TForm1::CreateControls()
         SetTextColour(label(row.description, row.descriptionName, 64, top, row.descriptionText), DescriptionBlue);
         // The row-13 keyword label stands 3 pixels above its row.
         label(row.keyword, row.keywordName, 320, rowNumber == 13 ? 498 : top, row.keywordText);
-        // The current labels of the last two rows stand 8 pixels further right.
-        label(row.current, row.currentName, rowNumber >= 14 ? 376 : 368, top, u"...");
+        // From the section left margin down, the keyword labels are longer: the
+        // current labels stand 8 pixels further right, clear of them.
+        label(row.current, row.currentName, rowNumber >= 11 ? 376 : 368, top, u"...");
         edit(row.twips, row.twipsName, 512, top - 5, 73, row.twipsText);
         label(row.twipsUnit, row.twipsUnitName, 592, top, u"Twips");
         edit(row.cm, row.cmName, 632, top - 5, 73, row.cmText);

@@ -451,7 +451,7 @@ TEST_F(WindowTest, ControlsStandWhereTheFormPutsThem)
     } labels[] = {
         {"Label84", {16, 8}},   {"Label79", {64, 32}},   {"Label80", {760, 40}},  {"Label64", {64, 117}},
         {"Label2", {320, 117}}, {"Label3", {368, 117}},  {"Label46", {592, 117}}, {"Label32", {712, 117}},
-        {"Label28", {320, 498}}, {"Label29", {368, 501}}, {"Label31", {376, 533}}, {"Label63", {376, 565}},
+        {"Label28", {320, 498}}, {"Label25", {376, 437}}, {"Label29", {376, 501}}, {"Label31", {376, 533}}, {"Label63", {376, 565}},
         {"Label78", {64, 565}},
     };
     for (const auto& label : labels)
