@@ -132,6 +132,10 @@ IniText Parse(std::string bytes)
     text.bytes = std::move(bytes);
     std::size_t markLength = 0;
     text.encoding = DetectEncoding(text.bytes, markLength);
+    // An odd last byte of a UTF-16 file is no character: drop it, so that
+    // nothing written after it is shifted by one byte.
+    if (UnitSize(text.encoding) == 2 && (text.bytes.size() - markLength) % 2 == 1)
+        text.bytes.pop_back();
     const std::string_view all = text.bytes;
     const std::size_t unit = UnitSize(text.encoding);
     const std::size_t size = all.size();

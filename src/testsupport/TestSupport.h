@@ -14,6 +14,8 @@
 #include <iterator>
 #include <string>
 
+#include "Error.h"
+
 namespace tavirel::testing {
 
 // A fresh folder under the system's temporary folder, removed with its content.
@@ -96,6 +98,17 @@ public:
 private:
     rlimit saved_{};
 };
+
+// The message of the error the action raises, or "<no error>".
+inline std::u16string MessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return u"<no error>";
+}
 
 // The folder of sample documents, or empty when it is not beside the project.
 inline std::string CorpusDir()

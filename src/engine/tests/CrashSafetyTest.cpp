@@ -28,6 +28,7 @@
 #include "Utf.h"
 
 using namespace tavirel;
+using tavirel::testing::MessageOf;
 using tavirel::testing::ReadBytes;
 using tavirel::testing::TempDir;
 using tavirel::testing::WriteBytes;
@@ -35,16 +36,6 @@ using tavirel::testing::WriteBytes;
 namespace {
 
 const std::u16string kWriteError = u"Erreur d'écriture dans le flux";
-
-std::u16string MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return u"<no error>";
-}
 
 std::u16string OpenError(const std::string& path, int error)
 {

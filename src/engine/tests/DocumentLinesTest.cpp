@@ -14,6 +14,7 @@
 #include "Utf.h"
 
 using namespace tavirel;
+using tavirel::testing::MessageOf;
 using tavirel::testing::ReadBytes;
 using tavirel::testing::TempDir;
 using tavirel::testing::WriteBytes;
@@ -26,16 +27,6 @@ std::vector<std::u16string> Lines(const DocumentLines& doc)
     for (int i = 0; i < doc.Count(); ++i)
         lines.push_back(doc.Strings(i));
     return lines;
-}
-
-std::u16string MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return u"<no error>";
 }
 
 }  // namespace
