@@ -21,6 +21,7 @@
 
 using namespace tavirel;
 using tavirel::fuzz::Check;
+using tavirel::fuzz::Line;
 
 namespace {
 
@@ -120,34 +121,9 @@ struct UnitLines {
 UnitLines SplitUnits(std::string_view bytes)
 {
     UnitLines u;
-    std::u16string units;
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        u.mark = bytes.substr(0, 3);
-        for (std::size_t i = 3; i < bytes.size(); ++i)
-            units += byte(i);
-    } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        u.mark = bytes.substr(0, 2);
-        const bool big = bytes[0] == '\xFE';
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            units += static_cast<char16_t>(big ? byte(i) << 8 | byte(i + 1) : byte(i + 1) << 8 | byte(i));
-    } else {
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            units += byte(i);
-    }
-    std::size_t start = 0;
-    while (start < units.size()) {
-        std::size_t end = units.find_first_of(u"\r\n", start);
-        if (end == std::u16string::npos)
-            end = units.size();
-        std::size_t next = end;
-        if (next < units.size() && units[next] == u'\r')
-            ++next;
-        if (next < units.size() && units[next] == u'\n')
-            ++next;
-        u.lines.push_back(units.substr(start, end - start));
-        u.breaks.push_back(units.substr(end, next - end));
-        start = next;
+    for (Line& line : tavirel::fuzz::SplitUnits(bytes, u.mark)) {
+        u.lines.push_back(std::move(line.content));
+        u.breaks.push_back(std::move(line.lineBreak));
     }
     return u;
 }

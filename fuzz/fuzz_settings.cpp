@@ -20,6 +20,8 @@
 
 using namespace tavirel;
 using tavirel::fuzz::Check;
+using tavirel::fuzz::Line;
+using tavirel::fuzz::SplitUnits;
 
 namespace {
 
@@ -76,46 +78,6 @@ std::u16string Value(std::string_view bytes)
     if (!value.empty() && (value.front() == u'"' || value.front() == u'\''))
         value.front() = u'q';
     return value;
-}
-
-struct Line {
-    std::u16string content;
-    std::u16string lineBreak;
-};
-
-// The file's code units (bytes, or UTF-16 units after an FF FE or FE FF mark;
-// an odd last byte is no unit) split at CR LF, lone CR and lone LF.
-std::vector<Line> SplitUnits(std::string_view bytes, std::string& mark)
-{
-    std::u16string units;
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    mark.clear();
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        mark = bytes.substr(0, 2);
-        const bool big = bytes[0] == '\xFE';
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            units += static_cast<char16_t>(big ? byte(i) << 8 | byte(i + 1) : byte(i + 1) << 8 | byte(i));
-    } else {
-        if (bytes.starts_with("\xEF\xBB\xBF"))
-            mark = bytes.substr(0, 3);
-        for (std::size_t i = mark.size(); i < bytes.size(); ++i)
-            units += byte(i);
-    }
-    std::vector<Line> lines;
-    std::size_t start = 0;
-    while (start < units.size()) {
-        std::size_t end = units.find_first_of(u"\r\n", start);
-        if (end == std::u16string::npos)
-            end = units.size();
-        std::size_t next = end;
-        if (next < units.size() && units[next] == u'\r')
-            ++next;
-        if (next < units.size() && units[next] == u'\n')
-            ++next;
-        lines.push_back({units.substr(start, end - start), units.substr(end, next - end)});
-        start = next;
-    }
-    return lines;
 }
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
