@@ -130,8 +130,12 @@ template <class Flush>
 void DocumentLines::Encode(const std::vector<TextEdit>& edits, Flush flush) const
 {
     const Encoding encoding = SaveEncoding();
-    // Room for a full buffer plus one slice at three bytes per unit, never zeroed.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kWriteBuffer + 3 * kEncodeSlice + 8);
+    // Room for a full buffer plus one slice at three bytes per unit, or for
+    // the whole text when it is smaller; never zeroed.
+    std::size_t units = text_.size();
+    for (const TextEdit& edit : edits)
+        units += edit.replacement.size();
+    const auto buffer = std::make_unique_for_overwrite<char[]>(std::min(kWriteBuffer + 3 * kEncodeSlice, 3 * units) + 8);
     char* end = buffer.get();
     for (const char c : ByteOrderMark(encoding))
         *end++ = c;
