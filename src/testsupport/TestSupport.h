@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "Error.h"
 
@@ -98,6 +101,61 @@ public:
 private:
     rlimit saved_{};
 };
+
+// The names in a folder, so that a failed save can be shown to leave nothing.
+inline std::set<std::string> Listing(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Whether name is the hidden temporary file a save of target writes first.
+inline bool IsHiddenTemporaryOf(const std::string& name, const std::string& target)
+{
+    const std::string prefix = "." + target + ".";
+    return name.size() == prefix.size() + 6 && name.starts_with(prefix);
+}
+
+// Gives every folder below folder back its rights, so that it can be removed.
+inline void UnlockAll(const std::string& folder)
+{
+    ::chmod(folder.c_str(), 0755);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_directory(ec) && !entry.is_symlink(ec))
+            UnlockAll(entry.path().string());
+}
+
+// Runs work in a child process, which is expected to go on until killed, and
+// kills it with SIGKILL after delay. False when the child stopped by itself.
+inline bool KillWhileRunning(const std::function<void()>& work, std::chrono::microseconds delay)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], "s", 1);
+        try {
+            work();
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool started = child > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!started)
+        return false;
+    std::this_thread::sleep_for(delay);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+}
 
 // The message of the error the action raises, or "<no error>".
 inline std::u16string MessageOf(const std::function<void()>& action)

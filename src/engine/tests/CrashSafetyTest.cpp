@@ -28,7 +28,11 @@
 #include "Utf.h"
 
 using namespace tavirel;
+using tavirel::testing::IsHiddenTemporaryOf;
+using tavirel::testing::KillWhileRunning;
+using tavirel::testing::Listing;
 using tavirel::testing::MessageOf;
+using tavirel::testing::UnlockAll;
 using tavirel::testing::ReadBytes;
 using tavirel::testing::TempDir;
 using tavirel::testing::WriteBytes;
@@ -45,31 +49,6 @@ std::u16string OpenError(const std::string& path, int error)
 std::u16string CreateError(const std::string& path, int error)
 {
     return u"Impossible de créer le fichier \"" + FromUtf8(path) + u"\". " + FromUtf8(std::strerror(error));
-}
-
-// The names in a folder, so that a failed save can be shown to leave nothing.
-std::set<std::string> Listing(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-bool IsHiddenTemporaryOf(const std::string& name, const std::string& target)
-{
-    const std::string prefix = "." + target + ".";
-    return name.size() == prefix.size() + 6 && name.starts_with(prefix);
-}
-
-// Gives every folder back its rights, so that the temporary folder can go.
-void UnlockAll(const std::string& folder)
-{
-    ::chmod(folder.c_str(), 0755);
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.is_directory(ec) && !entry.is_symlink(ec))
-            UnlockAll(entry.path().string());
 }
 
 // A document of about `size` bytes of RTF lines that differ from one another.
@@ -155,29 +134,13 @@ TEST_F(CrashSafety, KilledWhileSavingLeavesAWholeDocument)
     // Kill until a few kills have cut a save in progress (most do).
     for (int round = 0; round < 30 && (round < 5 || killedMidSave < 3); ++round) {
         WriteBytes(target, old);
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            [[maybe_unused]] const ssize_t n = ::write(ready[1], "s", 1);
-            try {
+        ASSERT_TRUE(KillWhileRunning(
+            [&] {
                 for (std::size_t i = 0;; ++i)
                     docs[i % 2].SaveToFile(target);
-            } catch (...) {
-            }
-            ::_exit(1);  // only a failed save gets here
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        ::close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself";
+            },
+            std::chrono::microseconds(delay(random))))
+            << "the saving child stopped by itself";
 
         const std::string content = ReadBytes(target);
         const bool whole = content == old || content == saved[0] || content == saved[1];

@@ -26,7 +26,11 @@
 #include "Utf.h"
 
 using namespace tavirel;
+using tavirel::testing::IsHiddenTemporaryOf;
+using tavirel::testing::KillWhileRunning;
+using tavirel::testing::Listing;
 using tavirel::testing::MessageOf;
+using tavirel::testing::UnlockAll;
 using tavirel::testing::ReadBytes;
 using tavirel::testing::TempDir;
 using tavirel::testing::WriteBytes;
@@ -36,23 +40,6 @@ namespace {
 std::u16string WriteError(const std::string& path)
 {
     return u"Impossible d'écrire dans " + FromUtf8(path);
-}
-
-std::set<std::string> Listing(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-void UnlockAll(const std::string& folder)
-{
-    ::chmod(folder.c_str(), 0755);
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.is_directory(ec) && !entry.is_symlink(ec))
-            UnlockAll(entry.path().string());
 }
 
 // Fifteen values that differ from the defaults and between the two sets.
@@ -150,37 +137,21 @@ TEST_F(SettingsCrashSafety, KilledWhileWritingLeavesAWholeFile)
     // Kill until a few kills have cut a write in progress (about one in four).
     for (int round = 0; round < 60 && (round < 8 || killedMidWrite < 3); ++round) {
         WriteBytes(path, old);
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            [[maybe_unused]] const ssize_t n = ::write(ready[1], "s", 1);
-            try {
+        ASSERT_TRUE(KillWhileRunning(
+            [&] {
                 const IniFile file(path);
                 for (std::size_t i = 0;; ++i)
                     WriteMarginSettings(file, sets[i % 2]);
-            } catch (...) {
-            }
-            ::_exit(1);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        ::close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writing child stopped by itself";
+            },
+            std::chrono::microseconds(delay(random))))
+            << "the writing child stopped by itself";
 
         const std::string content = ReadBytes(path);
         EXPECT_TRUE(states.count(content) == 1) << "round " << round << ": " << content.size() << " bytes";
         for (const std::string& name : Listing(dir_.path())) {
             if (name == "OSTREVITAVIREL.ini")
                 continue;
-            EXPECT_TRUE(name.starts_with(".OSTREVITAVIREL.ini.") && name.size() == 26) << name;
+            EXPECT_TRUE(IsHiddenTemporaryOf(name, "OSTREVITAVIREL.ini")) << name;
             ++killedMidWrite;
             std::filesystem::remove(dir_ / name);
         }
