@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "DocumentLines.h"
-#include "Margins.h"
 #include "RtfGenerator.h"
+#include "engine/DocumentLines.h"
+#include "engine/Margins.h"
 
 namespace {
 
 using tavirel::DocumentLines;
+using tavirel::MARGES;
 using tavirel::MarginKeywords;
 using tavirel::MarginReader;
-using tavirel::MARGES;
 using tavirel::NumberFormat;
 using tavirel::TextEdit;
 
@@ -163,7 +163,7 @@ void BM_FifteenSet_piwx(benchmark::State& state)
         state.ResumeTiming();
         for (const auto& keyword : MarginKeywords)
             tavirel::Set_piwx(document, loaded.tokens[keyword.index],
-                              std::u16string(keyword.controlWord) + loaded.desired[static_cast<std::size_t>(keyword.index - 1)]);
+                std::u16string(keyword.controlWord) + loaded.desired[static_cast<std::size_t>(keyword.index - 1)]);
         benchmark::DoNotOptimize(document.Text().data());
     }
     SetBytes(state);

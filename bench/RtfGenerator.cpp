@@ -9,13 +9,13 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
 constexpr std::size_t kLineWidth = 255;  // word processors wrap their RTF near here
-constexpr std::size_t kHexLine = 64;     // picture bytes per line: 128 hex digits
+constexpr std::size_t kHexLine = 64;  // picture bytes per line: 128 hex digits
 
 // splitmix64: small, fast, and gives the same numbers on every platform,
 // unlike the standard distributions.
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
+    explicit Random(std::uint64_t seed) : state_(seed) { }
 
     std::uint64_t Next()
     {
@@ -28,7 +28,10 @@ public:
     std::uint64_t Between(std::uint64_t low, std::uint64_t high) { return low + Next() % (high - low + 1); }
     bool Chance(unsigned percent) { return Next() % 100 < percent; }
     template <class T, std::size_t N>
-    const T& Pick(const std::array<T, N>& items) { return items[Next() % N]; }
+    const T& Pick(const std::array<T, N>& items)
+    {
+        return items[Next() % N];
+    }
 
 private:
     std::uint64_t state_;
@@ -38,8 +41,18 @@ private:
 std::string ToCp1252(std::string_view utf8)
 {
     static constexpr std::array<std::pair<char32_t, unsigned char>, 12> kHigh = {{
-        {0x20AC, 0x80}, {0x2026, 0x85}, {0x0152, 0x8C}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93},
-        {0x201D, 0x94}, {0x2013, 0x96}, {0x2014, 0x97}, {0x0153, 0x9C}, {0x0178, 0x9F}, {0x00A0, 0xA0},
+        {0x20AC, 0x80},
+        {0x2026, 0x85},
+        {0x0152, 0x8C},
+        {0x2018, 0x91},
+        {0x2019, 0x92},
+        {0x201C, 0x93},
+        {0x201D, 0x94},
+        {0x2013, 0x96},
+        {0x2014, 0x97},
+        {0x0153, 0x9C},
+        {0x0178, 0x9F},
+        {0x00A0, 0xA0},
     }};
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
@@ -66,24 +79,142 @@ std::string ToCp1252(std::string_view utf8)
 }
 
 constexpr const char* kWords[] = {
-    "le", "la", "les", "des", "une", "un", "et", "à", "de", "du", "en", "pour", "par", "sur", "dans",
-    "avec", "où", "été", "déjà", "très", "après", "même", "être", "côté", "français", "élève", "problème",
-    "deuxième", "théâtre", "fenêtre", "château", "forêt", "hôtel", "reçu", "garçon", "naïf", "Noël",
-    "cœur", "œuvre", "sœur", "répertoire", "société", "générale", "année", "exercice", "activité",
-    "résultat", "équipe", "développement", "réunion", "préfecture", "départemental", "économie",
-    "sécurité", "qualité", "procédure", "réglementation", "délai", "matériel", "numérique", "données",
-    "accès", "intérêt", "commande", "facture", "montant", "€", "prévu", "réalisé", "écart", "budget",
-    "chantier", "bâtiment", "électricité", "chauffage", "entretien", "contrôle", "vérification",
-    "conformité", "référence", "annexe", "tableau", "graphique", "page", "marge", "papier", "format",
-    "mise", "forme", "document", "rédaction", "relecture", "validation", "signature", "directeur",
-    "présidente", "conseil", "comité", "séance", "ordre", "jour", "décision", "délibération", "vote",
-    "unanimité", "abstention", "suite", "donner", "lieu", "prochaine", "étape", "calendrier", "été",
-    "automne", "hiver", "printemps", "région", "Hauts-de-France", "Ostrevent", "Douai", "Somain",
+    "le",
+    "la",
+    "les",
+    "des",
+    "une",
+    "un",
+    "et",
+    "à",
+    "de",
+    "du",
+    "en",
+    "pour",
+    "par",
+    "sur",
+    "dans",
+    "avec",
+    "où",
+    "été",
+    "déjà",
+    "très",
+    "après",
+    "même",
+    "être",
+    "côté",
+    "français",
+    "élève",
+    "problème",
+    "deuxième",
+    "théâtre",
+    "fenêtre",
+    "château",
+    "forêt",
+    "hôtel",
+    "reçu",
+    "garçon",
+    "naïf",
+    "Noël",
+    "cœur",
+    "œuvre",
+    "sœur",
+    "répertoire",
+    "société",
+    "générale",
+    "année",
+    "exercice",
+    "activité",
+    "résultat",
+    "équipe",
+    "développement",
+    "réunion",
+    "préfecture",
+    "départemental",
+    "économie",
+    "sécurité",
+    "qualité",
+    "procédure",
+    "réglementation",
+    "délai",
+    "matériel",
+    "numérique",
+    "données",
+    "accès",
+    "intérêt",
+    "commande",
+    "facture",
+    "montant",
+    "€",
+    "prévu",
+    "réalisé",
+    "écart",
+    "budget",
+    "chantier",
+    "bâtiment",
+    "électricité",
+    "chauffage",
+    "entretien",
+    "contrôle",
+    "vérification",
+    "conformité",
+    "référence",
+    "annexe",
+    "tableau",
+    "graphique",
+    "page",
+    "marge",
+    "papier",
+    "format",
+    "mise",
+    "forme",
+    "document",
+    "rédaction",
+    "relecture",
+    "validation",
+    "signature",
+    "directeur",
+    "présidente",
+    "conseil",
+    "comité",
+    "séance",
+    "ordre",
+    "jour",
+    "décision",
+    "délibération",
+    "vote",
+    "unanimité",
+    "abstention",
+    "suite",
+    "donner",
+    "lieu",
+    "prochaine",
+    "étape",
+    "calendrier",
+    "été",
+    "automne",
+    "hiver",
+    "printemps",
+    "région",
+    "Hauts-de-France",
+    "Ostrevent",
+    "Douai",
+    "Somain",
 };
 
 constexpr std::array<std::string_view, 12> kRsids = {
-    "3157294", "4589712", "6110437", "7343202", "8023611", "9196745",
-    "10301255", "11226813", "12599307", "13847220", "14686912", "16457009",
+    "3157294",
+    "4589712",
+    "6110437",
+    "7343202",
+    "8023611",
+    "9196745",
+    "10301255",
+    "11226813",
+    "12599307",
+    "13847220",
+    "14686912",
+    "16457009",
 };
 
 constexpr std::array<std::string_view, 5> kRunStarts = {"", "", "\\b", "\\i", "\\ul"};
@@ -133,8 +264,7 @@ private:
 
 class Generator {
 public:
-    Generator(const RtfGeneratorOptions& options, Writer& out)
-        : options_(options), out_(out), random_(options.seed)
+    Generator(const RtfGeneratorOptions& options, Writer& out) : options_(options), out_(out), random_(options.seed)
     {
         for (const char* word : kWords)
             words_.push_back(ToCp1252(word));
@@ -149,8 +279,8 @@ public:
         SectionProperties(false);
         while (Remaining() > 0) {
             if (section > 1) {
-                out_.Token("{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid" + std::string(random_.Pick(kRsids)) +
-                           " \\sect }");
+                out_.Token(
+                    "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid" + std::string(random_.Pick(kRsids)) + " \\sect }");
                 out_.Token("\\sectd ");
                 SectionProperties(random_.Chance(10));
             }
@@ -199,11 +329,10 @@ private:
         std::string fonts;
         int fontNumber = 42;
         for (const std::string_view face : {"Times New Roman", "Arial", "Calibri", "Cambria Math"})
-            for (const auto& [charset, suffix] : std::array<std::pair<int, std::string_view>, 6>{
-                     {{238, " CE"}, {204, " Cyr"}, {161, " Greek"}, {162, " Tur"}, {186, " Baltic"},
-                      {163, " (Vietnamese)"}}}) {
+            for (const auto& [charset, suffix] : std::array<std::pair<int, std::string_view>, 6>{{{238, " CE"},
+                     {204, " Cyr"}, {161, " Greek"}, {162, " Tur"}, {186, " Baltic"}, {163, " (Vietnamese)"}}}) {
                 fonts += "{\\f" + std::to_string(fontNumber++) + "\\fbidi \\froman\\fcharset" +
-                         std::to_string(charset) + "\\fprq2 " + std::string(face) + std::string(suffix) + ";}";
+                    std::to_string(charset) + "\\fprq2 " + std::string(face) + std::string(suffix) + ";}";
                 if (fonts.size() > 180) {
                     Lines({fonts});
                     fonts.clear();
@@ -249,14 +378,15 @@ private:
         std::string rsids = "{\\*\\rsidtbl ";
         for (const std::string_view rsid : kRsids)
             rsids += "\\rsid" + std::string(rsid);
-        Lines({rsids + "}{\\mmathPr\\mmathFont34\\mbrkBin0\\mbrkBinSub0\\msmallFrac0\\mdispDef1\\mlMargin0"
-                       "\\mrMargin0\\mdefJc1\\mwrapIndent1440\\mintLim0\\mnaryLim1}"});
-        out_.Raw(ToCp1252(
-            "{\\info{\\title Rapport d’activité — exercice 2023}{\\author Frédéric Noël}{\\operator Hélène "
-            "Château}{\\creatim\\yr2024\\mo3\\dy14\\hr9\\min12}{\\revtim\\yr2024\\mo6\\dy1\\hr17\\min48}"
-            "{\\version7}{\\edmins412}{\\nofpages" +
-            std::to_string(options_.size / 9000 + 1) + "}{\\nofwords" + std::to_string(options_.size / 14) +
-            "}{\\nofchars" + std::to_string(options_.size / 3) + "}{\\vern49167}}"));
+        Lines({rsids +
+            "}{\\mmathPr\\mmathFont34\\mbrkBin0\\mbrkBinSub0\\msmallFrac0\\mdispDef1\\mlMargin0"
+            "\\mrMargin0\\mdefJc1\\mwrapIndent1440\\mintLim0\\mnaryLim1}"});
+        out_.Raw(
+            ToCp1252("{\\info{\\title Rapport d’activité — exercice 2023}{\\author Frédéric Noël}{\\operator Hélène "
+                     "Château}{\\creatim\\yr2024\\mo3\\dy14\\hr9\\min12}{\\revtim\\yr2024\\mo6\\dy1\\hr17\\min48}"
+                     "{\\version7}{\\edmins412}{\\nofpages" +
+                std::to_string(options_.size / 9000 + 1) + "}{\\nofwords" + std::to_string(options_.size / 14) +
+                "}{\\nofchars" + std::to_string(options_.size / 3) + "}{\\vern49167}}"));
         out_.NewLine();
         Lines({
             "{\\*\\xmlnstbl {\\xmlns1 http://schemas.microsoft.com/office/word/2003/wordml}}"
@@ -302,10 +432,7 @@ private:
         out_.Token("\\ltrch\\fcs0 \\f37\\fs22\\lang1036\\langfe1033\\cgrid\\langnp1036\\langfenp1033 ");
     }
 
-    void ParagraphEnd()
-    {
-        out_.Token("{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid" + Rsid() + " \\par }");
-    }
+    void ParagraphEnd() { out_.Token("{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid" + Rsid() + " \\par }"); }
 
     void HeaderAndFooter(int section)
     {
@@ -318,9 +445,9 @@ private:
             } else {
                 out_.Token("{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid" + Rsid() + " Page }");
                 out_.Token("{\\field{\\*\\fldinst {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid" + Rsid() +
-                           "  PAGE   \\\\* MERGEFORMAT }}{\\fldrslt {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 "
-                           "\\lang1024\\langfe1024\\noproof\\insrsid" +
-                           Rsid() + " " + std::to_string(section) + "}}}");
+                    "  PAGE   \\\\* MERGEFORMAT }}{\\fldrslt {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 "
+                    "\\lang1024\\langfe1024\\noproof\\insrsid" +
+                    Rsid() + " " + std::to_string(section) + "}}}");
                 out_.Token("\\sectd \\ltrsect\\linex0\\endnhere\\sectlinegrid360\\sectdefaultcl\\sftnbj ");
             }
             ParagraphEnd();
@@ -390,14 +517,14 @@ private:
         for (std::uint64_t r = 0; r < runs; ++r) {
             if (random_.Chance(5)) {
                 out_.Token("{\\field{\\*\\fldinst {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid" + Rsid() +
-                           " HYPERLINK \"https://www.exemple.fr/rapport/" + std::to_string(random_.Between(1, 999)) +
-                           "\" }}{\\fldrslt {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\cs18\\ul\\cf2\\insrsid" + Rsid() + " ");
+                    " HYPERLINK \"https://www.exemple.fr/rapport/" + std::to_string(random_.Between(1, 999)) +
+                    "\" }}{\\fldrslt {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\cs18\\ul\\cf2\\insrsid" + Rsid() + " ");
                 Text(random_.Between(1, 4));
                 out_.Raw("}}}");
                 continue;
             }
             out_.Token("{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 " + std::string(random_.Pick(kRunStarts)) + "\\insrsid" +
-                       Rsid() + " ");
+                Rsid() + " ");
             if (random_.Chance(10))
                 out_.Token("\\tab ");
             Text(random_.Between(10, 60));
@@ -421,20 +548,20 @@ private:
     // looks random, so random bytes stand for it.
     void Picture(std::uint64_t bytes)
     {
-        static constexpr unsigned char kPngStart[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
-                                                      0x00, 0x00, 0x00, 0x0D, 'I',  'H',  'D',  'R'};
+        static constexpr unsigned char kPngStart[] = {
+            0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 'I', 'H', 'D', 'R'};
         static constexpr unsigned char kPngEnd[] = {0x00, 0x00, 0x00, 0x00, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
         const std::uint64_t width = random_.Between(200, 1600);
         const std::uint64_t height = random_.Between(150, 1200);
         ParagraphStart("\\qc \\li0\\ri0\\sa160\\sl259\\slmult1");
         out_.Token("{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\noproof\\insrsid" + Rsid() + " ");
         out_.Token("{\\*\\shppict{\\pict{\\*\\picprop\\shplid" + std::to_string(1025 + random_.Between(0, 500)) +
-                   "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn fFlipH}{\\sv 0}}{\\sp{\\sn fFlipV}{\\sv 0}}"
-                   "{\\sp{\\sn fLayoutInCell}{\\sv 1}}}");
+            "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn fFlipH}{\\sv 0}}{\\sp{\\sn fFlipV}{\\sv 0}}"
+            "{\\sp{\\sn fLayoutInCell}{\\sv 1}}}");
         out_.Token("\\picscalex100\\picscaley100\\piccropl0\\piccropr0\\piccropt0\\piccropb0");
         out_.Token("\\picw" + std::to_string(width * 26) + "\\pich" + std::to_string(height * 26) + "\\picwgoal" +
-                   std::to_string(width * 15) + "\\pichgoal" + std::to_string(height * 15) + "\\pngblip\\bliptag-" +
-                   std::to_string(random_.Between(100'000'000, 2'000'000'000)));
+            std::to_string(width * 15) + "\\pichgoal" + std::to_string(height * 15) + "\\pngblip\\bliptag-" +
+            std::to_string(random_.Between(100'000'000, 2'000'000'000)));
         std::string uid = "{\\*\\blipuid ";
         for (int i = 0; i < 16; ++i)
             uid += hex_[random_.Next() & 0xFF].data();
@@ -452,7 +579,8 @@ private:
         };
         for (const unsigned char b : kPngStart)
             put(b);
-        const std::uint64_t body = bytes > sizeof kPngStart + sizeof kPngEnd ? bytes - sizeof kPngStart - sizeof kPngEnd : 0;
+        const std::uint64_t body =
+            bytes > sizeof kPngStart + sizeof kPngEnd ? bytes - sizeof kPngStart - sizeof kPngEnd : 0;
         for (std::uint64_t i = 0; i < body; i += 8) {
             std::uint64_t r = random_.Next();
             for (std::uint64_t k = i; k < std::min(body, i + 8); ++k, r >>= 8)

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Utf.h"
+#include "convert/Utf.h"
 
 namespace tavirel::fuzz {
 
@@ -23,8 +23,8 @@ inline std::u16string TextFromBytes(std::string_view bytes)
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b >= 0xF0 && i + 2 < bytes.size()) {
-            text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                                          static_cast<unsigned char>(bytes[i + 2]));
+            text += static_cast<char16_t>(
+                static_cast<unsigned char>(bytes[i + 1]) << 8 | static_cast<unsigned char>(bytes[i + 2]));
             i += 2;
         } else {
             text += static_cast<char16_t>(b);

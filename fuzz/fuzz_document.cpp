@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "DocumentLines.h"
-#include "Error.h"
 #include "FuzzSupport.h"
-#include "Margins.h"
-#include "TextCodec.h"
+#include "convert/Error.h"
+#include "engine/DocumentLines.h"
+#include "engine/Margins.h"
+#include "engine/TextCodec.h"
 
 using namespace tavirel;
 using tavirel::fuzz::Check;
@@ -60,12 +60,12 @@ void CheckGetPiwx(const DocumentLines& doc, const Reading& reading, const Number
         try {
             const std::u16string text = reader.Get_piwx(k.controlWord, k.index);
             Check(k.index <= static_cast<int>(reading.texts.size()), "Get_piwx read where MARGES_INIT failed",
-                  k.controlWord);
+                k.controlWord);
             Check(text == reading.texts[static_cast<std::size_t>(k.index - 1)], "Get_piwx differs from MARGES_INIT",
-                  text);
+                text);
         } catch (const Error& e) {
             Check(k.index == reading.failedAt && e.message() == reading.error,
-                  "Get_piwx failed where MARGES_INIT did not", e.message());
+                "Get_piwx failed where MARGES_INIT did not", e.message());
             return;
         }
     }
@@ -85,7 +85,8 @@ std::u16string DesiredText(std::uint8_t kind, std::uint32_t random, const std::u
     case 2:
         return plain;
     case 3: {
-        static const std::array<const char16_t*, 5> extremes = {u"2147483647", u"-2147483648", u"-0", u"0", u"$FFFFFFFF"};
+        static const std::array<const char16_t*, 5> extremes = {
+            u"2147483647", u"-2147483648", u"-0", u"0", u"$FFFFFFFF"};
         return extremes[random % extremes.size()];
     }
     case 4: {
@@ -153,8 +154,8 @@ int RecordedTokenAt(std::u16string_view line, std::size_t i, std::size_t backsla
     return 0;
 }
 
-void CheckOutputAgainstInput(std::string_view input, std::string_view output, const MARGES& tokens,
-                             const std::vector<std::u16string>& values)
+void CheckOutputAgainstInput(
+    std::string_view input, std::string_view output, const MARGES& tokens, const std::vector<std::u16string>& values)
 {
     const UnitLines in = SplitUnits(input);
     const UnitLines out = SplitUnits(output);
@@ -176,7 +177,7 @@ void CheckOutputAgainstInput(std::string_view input, std::string_view output, co
                     std::u16string(MarginKeywords[static_cast<std::size_t>(k - 1)].controlWord) +
                     values[static_cast<std::size_t>(k - 1)];
                 Check(std::u16string_view(b).substr(j, expected.size()) == expected,
-                      "a recorded token was not rewritten to its value", a);
+                    "a recorded token was not rewritten to its value", a);
                 i += tokens[k].size();
                 j += expected.size();
                 backslashes = 0;  // a token ends with a digit
@@ -194,7 +195,7 @@ void CheckOutputAgainstInput(std::string_view input, std::string_view output, co
 // A file is decoded as it is read, piece by piece: wherever the pieces are
 // cut, the text, the encoding and the error are those of the whole bytes.
 void CheckPiecewiseDecoding(std::string_view bytes, std::uint32_t random, const DocumentLines& whole,
-                            const std::optional<std::u16string>& wholeError)
+    const std::optional<std::u16string>& wholeError)
 {
     TextDecoder decoder(bytes.size());
     std::u16string text;
@@ -203,7 +204,10 @@ void CheckPiecewiseDecoding(std::string_view bytes, std::uint32_t random, const 
         for (std::size_t at = 0; at < bytes.size();) {
             random = random * 1664525u + 1013904223u;
             const std::uint32_t r = random >> 8;
-            std::size_t n = r % 4 == 0 ? 1 + r / 4 % 4 : r % 4 == 1 ? 5 + r / 4 % 36 : r % 4 == 2 ? 100 + r / 4 % 2000 : bytes.size();
+            std::size_t n = r % 4 == 0 ? 1 + r / 4 % 4
+                : r % 4 == 1           ? 5 + r / 4 % 36
+                : r % 4 == 2           ? 100 + r / 4 % 2000
+                                       : bytes.size();
             n = std::min(n, bytes.size() - at);
             decoder.Feed(bytes.substr(at, n));
             at += n;
@@ -242,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckPiecewiseDecoding(bytes, random, doc, loadError);
     if (loadError) {
         Check(loadError == u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible",
-              "unexpected load error", *loadError);
+            "unexpected load error", *loadError);
         Check(doc.Text().empty(), "a failed load changed the lines");
         return 0;
     }
@@ -250,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Reading reading = Read(doc, format);
     if (reading.failedAt != 0)
         Check(reading.error.ends_with(u"' n'est pas une valeur entière correcte"), "unexpected read error",
-              reading.error);
+            reading.error);
     CheckGetPiwx(doc, reading, format);
 
     std::vector<std::u16string> desired;
@@ -274,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         TextToInteger(d);
                 } catch (const Error&) {
                     Check(e.message() == u"'" + d + u"' n'est pas une valeur entière correcte",
-                          "DocumentValues named another text", e.message());
+                        "DocumentValues named another text", e.message());
                     d.clear();
                     named = true;
                     break;
@@ -294,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DocumentLines stepwise = doc;
         for (const MarginKeyword& k : MarginKeywords)
             Set_piwx(stepwise, reading.tokens[k.index],
-                     std::u16string(k.controlWord) + values[static_cast<std::size_t>(k.index - 1)]);
+                std::u16string(k.controlWord) + values[static_cast<std::size_t>(k.index - 1)]);
         Check(stepwise.Text() == ApplyEdits(doc.Text(), edits), "Set_piwx passes differ from MarginEdits");
     }
     DocumentLines replaced = doc;
@@ -306,14 +310,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     again.LoadFromBytes(output);
     Check(again.encoding() == doc.encoding(), "the output reads in another encoding");
     const Reading reread = Read(again, format);
-    Check(reread.failedAt == reading.failedAt && reread.error == reading.error,
-          "reading the output stops elsewhere", reread.error);
+    Check(reread.failedAt == reading.failedAt && reread.error == reading.error, "reading the output stops elsewhere",
+        reread.error);
     for (const MarginKeyword& k : MarginKeywords) {
         if (k.index == reading.failedAt)
             break;
         const std::u16string expected = reading.tokens[k.index].empty()
-                                            ? std::u16string()
-                                            : std::u16string(k.controlWord) + values[static_cast<std::size_t>(k.index - 1)];
+            ? std::u16string()
+            : std::u16string(k.controlWord) + values[static_cast<std::size_t>(k.index - 1)];
         Check(reread.tokens[k.index] == expected, "the output does not read the new value", reread.tokens[k.index]);
     }
     return 0;

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "Conversions.h"
-#include "Error.h"
 #include "FuzzSupport.h"
-#include "Margins.h"
+#include "convert/Conversions.h"
+#include "convert/Error.h"
+#include "engine/Margins.h"
 
 using namespace tavirel;
 using tavirel::fuzz::Check;
@@ -91,8 +91,8 @@ std::optional<std::int32_t> ExpectedInteger(std::u16string_view s)
 // What the decimal rules accept, and the number as a C text for strtold.
 struct ExpectedReal {
     bool accepted = false;
-    std::string cText;        // sign, digits, ".", digits, "e", exponent
-    long long power = 0;      // n = exponent - fraction digits
+    std::string cText;  // sign, digits, ".", digits, "e", exponent
+    long long power = 0;  // n = exponent - fraction digits
     std::size_t magnitude = 0;  // digits of the digit string without leading zeros
 };
 
@@ -209,7 +209,7 @@ void CheckCentimetres(std::u16string_view text, const NumberFormat& format, std:
         Check(real.has_value(), "CmTextToTwips accepted a text TextToReal rejects", text);
         const Extended product = (*real - 0.0005L) * 567.0L;
         Check(std::fabs(static_cast<Extended>(twips) - product) <= 0.5L, "CmTextToTwips is not the nearest integer",
-              text);
+            text);
         // Its own centimetre text must come back to its own value when stable.
         if (twips >= -kStableLimit && twips <= kStableLimit) {
             const std::u16string cm = TwipsToCmText(twips, format);

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "Error.h"
 #include "FuzzSupport.h"
-#include "IniFile.h"
+#include "convert/Error.h"
+#include "settings/IniFile.h"
 
 using namespace tavirel;
 using tavirel::fuzz::Check;
@@ -31,8 +31,8 @@ const std::string& SettingsPath()
     static const std::string path = [] {
         std::error_code ec;
         std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                         ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::temp_directory_path();
+            ? std::filesystem::path("/dev/shm")
+            : std::filesystem::temp_directory_path();
         std::string pattern = (base / "tavirel-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             fuzz::Fail("cannot create the settings folder");
@@ -54,8 +54,8 @@ std::string ReadFile(const std::string& path)
 
 std::u16string Name(std::uint8_t choice, std::uint32_t random)
 {
-    static const std::array<const char16_t*, 8> names = {u"TAVIREL", u"tavirel", u"paperw", u"MARGL",
-                                                         u"deftab",  u"Other",   u"k",      u"a1"};
+    static const std::array<const char16_t*, 8> names = {
+        u"TAVIREL", u"tavirel", u"paperw", u"MARGL", u"deftab", u"Other", u"k", u"a1"};
     if (choice < 200)
         return names[choice % names.size()];
     // Letters and digits only, so that the written line reads back as this name.
@@ -109,7 +109,7 @@ bool IsEntryOf(std::u16string_view line, std::u16string_view key)
 }
 
 void CheckOtherLinesKept(const std::string& before, const std::string& after, std::u16string_view section,
-                         std::u16string_view key, std::u16string_view value)
+    std::u16string_view key, std::u16string_view value)
 {
     std::string markBefore, markAfter;
     const std::vector<Line> o = SplitUnits(before, markBefore);
@@ -119,15 +119,15 @@ void CheckOtherLinesKept(const std::string& before, const std::string& after, st
     // A last line without its break may gain one when something follows it.
     const auto same = [&](std::size_t i, std::size_t j) {
         return o[i].content == n[j].content &&
-               (o[i].lineBreak == n[j].lineBreak ||
+            (o[i].lineBreak == n[j].lineBreak ||
                 (i + 1 == o.size() && o[i].lineBreak.empty() && n[j].lineBreak == u"\r\n"));
     };
     std::size_t prefix = 0;
     while (prefix < o.size() && prefix < n.size() && same(prefix, prefix))
         ++prefix;
     std::size_t suffix = 0;
-    while (suffix < o.size() - prefix && suffix < n.size() - prefix &&
-           same(o.size() - 1 - suffix, n.size() - 1 - suffix))
+    while (
+        suffix < o.size() - prefix && suffix < n.size() - prefix && same(o.size() - 1 - suffix, n.size() - 1 - suffix))
         ++suffix;
     const std::size_t removed = o.size() - prefix - suffix;
     const std::size_t added = n.size() - prefix - suffix;
@@ -136,7 +136,7 @@ void CheckOtherLinesKept(const std::string& before, const std::string& after, st
     Check(removed <= 1, "the write lost or changed lines", removed ? o[prefix].content : u"");
     if (removed == 1)
         Check(IsEntryOf(o[prefix].content, key), "the write replaced a line that is not the key's entry",
-              o[prefix].content);
+            o[prefix].content);
     Check(added <= 2 && added >= removed, "the write added unexpected lines");
     if (added == 0)
         return;  // the entry was already exactly there
@@ -146,7 +146,7 @@ void CheckOtherLinesKept(const std::string& before, const std::string& after, st
         Check(removed == 0, "a new section replaced a line");
         const Line& header = n[prefix];
         Check(header.content == u"[" + std::u16string(section) + u"]" && header.lineBreak == u"\r\n",
-              "a new section header is not [section] CR LF", header.content);
+            "a new section header is not [section] CR LF", header.content);
     }
 }
 
@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(file.ReadString(section, key, u"<default>") == value, "the written value does not read back", value);
     if (!(SameName(readSection, section) && SameName(readKey, key)))
         Check(file.ReadString(readSection, readKey, u"<default>") == otherBefore, "another key changed its value",
-              otherBefore);
+            otherBefore);
     CheckOtherLinesKept(before, ReadFile(path), section, key, value);
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "AutoLabel.h"
+#include "app/AutoLabel.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 
-#include "QtText.h"
+#include "app/QtText.h"
 
 namespace tavirel {
 
@@ -39,10 +39,7 @@ AutoLabel::AutoLabel(QWidget* parent) : QLabel(parent)
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-void AutoLabel::SetText(std::u16string_view text)
-{
-    SetText(ToQString(text));
-}
+void AutoLabel::SetText(std::u16string_view text) { SetText(ToQString(text)); }
 
 void AutoLabel::SetText(const QString& text)
 {
@@ -100,8 +97,8 @@ void AutoLabel::paintEvent(QPaintEvent*)
     int top = 0;
     for (const QString& line : lines_) {
         for (int shift = 0; shift <= (overstrike_ ? 1 : 0); ++shift)
-            painter.drawText(QRect(shift, top, width(), metrics.height()),
-                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
+            painter.drawText(
+                QRect(shift, top, width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
         top += metrics.height();
     }
 }

@@ -11,9 +11,9 @@ namespace tavirel {
 // One open or save dialog of the window, with the name it offers first.
 struct FileDialogSettings {
     std::u16string title;
-    std::u16string filter;            // "Description|*.ext"
+    std::u16string filter;  // "Description|*.ext"
     std::u16string defaultExtension;  // added to a name typed without any
-    std::u16string fileName;          // initial name, empty for none
+    std::u16string fileName;  // initial name, empty for none
 };
 
 enum class ConfirmAnswer {

@@ -1,9 +1,9 @@
-#include "EditField.h"
+#include "app/EditField.h"
 
 #include <QSignalBlocker>
 
-#include "EntryPoint.h"
-#include "QtText.h"
+#include "app/EntryPoint.h"
+#include "app/QtText.h"
 
 namespace tavirel {
 
@@ -12,15 +12,9 @@ EditField::EditField(Dialogs& dialogs, QWidget* parent) : QLineEdit(parent), dia
     connect(this, &QLineEdit::textEdited, this, &EditField::UserEdited);
 }
 
-std::u16string EditField::Text() const
-{
-    return ToU16(text());
-}
+std::u16string EditField::Text() const { return ToU16(text()); }
 
-void EditField::SetText(std::u16string_view text)
-{
-    SetText(ToQString(text));
-}
+void EditField::SetText(std::u16string_view text) { SetText(ToQString(text)); }
 
 void EditField::SetText(const QString& text)
 {
@@ -36,10 +30,7 @@ void EditField::SetText(const QString& text)
         onChange_(this);
 }
 
-int EditField::SelStart() const
-{
-    return hasSelectedText() ? selectionStart() : cursorPosition();
-}
+int EditField::SelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
 
 void EditField::PlaceCaret(std::size_t position)
 {

@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QString>
 
-#include "Dialogs.h"
+#include "app/Dialogs.h"
 
 namespace tavirel {
 

@@ -1,9 +1,9 @@
-#include "EntryPoint.h"
+#include "app/EntryPoint.h"
 
 #include <exception>
 
-#include "Error.h"
-#include "Utf.h"
+#include "convert/Error.h"
+#include "convert/Utf.h"
 
 namespace tavirel {
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "Dialogs.h"
+#include "app/Dialogs.h"
 
 namespace tavirel {
 

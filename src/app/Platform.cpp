@@ -1,12 +1,12 @@
-#include "Platform.h"
+#include "app/Platform.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
-#include <QPainter>
 #include <QLibraryInfo>
+#include <QPainter>
 #include <QTranslator>
 
 namespace tavirel {
@@ -27,8 +27,8 @@ char16_t SeparatorOf(const QString& pattern, char16_t fallback)
 // The dark pixels of a text drawn black on white.
 int InkOf(const QFont& font, const QString& text)
 {
-    QImage image(QFontMetrics(font).horizontalAdvance(text) + 4, QFontMetrics(font).height() + 4,
-                 QImage::Format_Grayscale8);
+    QImage image(
+        QFontMetrics(font).horizontalAdvance(text) + 4, QFontMetrics(font).height() + 4, QImage::Format_Grayscale8);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
@@ -73,10 +73,7 @@ RegionalSettings RegionalSettingsOf(const QLocale& locale)
     return settings;
 }
 
-RegionalSettings SystemRegionalSettings()
-{
-    return RegionalSettingsOf(QLocale::system());
-}
+RegionalSettings SystemRegionalSettings() { return RegionalSettingsOf(QLocale::system()); }
 
 std::unique_ptr<QTranslator> InstallFrenchTranslations(QCoreApplication& application)
 {

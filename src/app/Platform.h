@@ -9,7 +9,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "Conversions.h"
+#include "convert/Conversions.h"
 
 class QCoreApplication;
 class QTranslator;

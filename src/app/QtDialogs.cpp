@@ -1,4 +1,4 @@
-#include "QtDialogs.h"
+#include "app/QtDialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QStringList>
 
-#include "QtText.h"
+#include "app/QtText.h"
 
 namespace tavirel {
 
@@ -56,7 +56,7 @@ std::optional<std::u16string> QtDialogs::SaveFile(const FileDialogSettings& sett
 ConfirmAnswer QtDialogs::Confirm(std::u16string_view caption, std::u16string_view message)
 {
     QMessageBox box(QMessageBox::Information, ToQString(caption), ToQString(message), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+        QApplication::activeWindow());
     // "&Oui" then "&Non" from left to right: every desktop's button layout
     // keeps action buttons in the order they were added, whereas GNOME's and
     // macOS's put a no button before a yes button.
@@ -79,8 +79,8 @@ void QtDialogs::ShowError(std::u16string_view message)
 
 void QtDialogs::ShowStyleNotFound(std::u16string_view message)
 {
-    QMessageBox box(QMessageBox::Critical, title_, ToQString(message), QMessageBox::Close,
-                    QApplication::activeWindow());
+    QMessageBox box(
+        QMessageBox::Critical, title_, ToQString(message), QMessageBox::Close, QApplication::activeWindow());
     box.exec();
 }
 

@@ -5,14 +5,14 @@
 
 #include <QString>
 
-#include "Dialogs.h"
+#include "app/Dialogs.h"
 
 namespace tavirel {
 
 class QtDialogs : public Dialogs {
 public:
     // title: the application title, the caption of the error display.
-    explicit QtDialogs(QString title) : title_(std::move(title)) {}
+    explicit QtDialogs(QString title) : title_(std::move(title)) { }
 
     std::optional<std::u16string> OpenFile(const FileDialogSettings& settings) override;
     std::optional<std::u16string> SaveFile(const FileDialogSettings& settings) override;

@@ -1,4 +1,4 @@
-#include "TerminationSignal.h"
+#include "app/TerminationSignal.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -52,7 +52,7 @@ TerminationWatcher::~TerminationWatcher()
 void TerminationWatcher::Read()
 {
     // Several signals may have arrived since the last event: one call is enough.
-    signalfd_siginfo info {};
+    signalfd_siginfo info{};
     bool received = false;
     for (;;) {
         const ssize_t n = ::read(fd_, &info, sizeof info);

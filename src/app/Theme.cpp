@@ -1,13 +1,13 @@
-#include "Theme.h"
+#include "app/Theme.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPalette>
 #include <QStyleFactory>
 
-#include "Dialogs.h"
-#include "Error.h"
-#include "QtText.h"
+#include "app/Dialogs.h"
+#include "app/QtText.h"
+#include "convert/Error.h"
 
 namespace tavirel {
 

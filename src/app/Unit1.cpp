@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,12 +11,12 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "AtomicFile.h"
-#include "EntryPoint.h"
-#include "FileInfo.h"
-#include "QtText.h"
-#include "SettingsFile.h"
-#include "Utf.h"
+#include "app/EntryPoint.h"
+#include "app/QtText.h"
+#include "app/fileinfo/FileInfo.h"
+#include "convert/Utf.h"
+#include "engine/AtomicFile.h"
+#include "settings/SettingsFile.h"
 
 namespace tavirel {
 
@@ -62,10 +62,7 @@ std::u16string FileNameOf(std::u16string_view path)
 }
 
 // The label tops of keyword row i (1 to 15); its edit fields are 5 pixels higher.
-int RowTop(int row)
-{
-    return 117 + 32 * (row - 1);
-}
+int RowTop(int row) { return 117 + 32 * (row - 1); }
 
 }  // namespace
 
@@ -73,11 +70,10 @@ int RowTop(int row)
 #define TAVIREL_CONTROL(member) &TForm1::member, #member
 
 TForm1::TForm1(FormOptions options, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
-      dialogs_(options.dialogs),
-      regionalSource_(std::move(options.regionalSettings)),
-      regional_(regionalSource_()),
+    : QWidget(parent,
+          Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+              Qt::WindowCloseButtonHint),
+      dialogs_(options.dialogs), regionalSource_(std::move(options.regionalSettings)), regional_(regionalSource_()),
       settingsPath_(std::move(options.settingsPath))
 {
     setObjectName(QStringLiteral("Form1"));
@@ -105,7 +101,8 @@ TForm1::~TForm1() = default;
 
 void TForm1::CreateControls()
 {
-    const auto label = [this](AutoLabel* TForm1::*member, const char* name, int left, int top, std::u16string_view text) {
+    const auto label = [this](
+                           AutoLabel* TForm1::*member, const char* name, int left, int top, std::u16string_view text) {
         AutoLabel* control = new AutoLabel(this);
         control->setObjectName(QLatin1String(name));
         control->move(left, top);
@@ -114,7 +111,7 @@ void TForm1::CreateControls()
         return control;
     };
     const auto edit = [this](EditField* TForm1::*member, const char* name, int left, int top, int width,
-                             std::u16string_view text) {
+                          std::u16string_view text) {
         EditField* control = new EditField(dialogs_, this);
         control->setObjectName(QLatin1String(name));
         control->setGeometry(left, top, width, 19);
@@ -183,50 +180,50 @@ void TForm1::CreateControls()
     };
     static const Row rows[] = {
         {TAVIREL_CONTROL(Label64), u"Largeur papier en TWIPS (défault :12240).", TAVIREL_CONTROL(Label2), u"paperw :",
-         TAVIREL_CONTROL(Label3), TAVIREL_CONTROL(Edit2), u"Edit2", TAVIREL_CONTROL(Edit16), u"Edit2",
-         TAVIREL_CONTROL(Label46), TAVIREL_CONTROL(Label32)},
+            TAVIREL_CONTROL(Label3), TAVIREL_CONTROL(Edit2), u"Edit2", TAVIREL_CONTROL(Edit16), u"Edit2",
+            TAVIREL_CONTROL(Label46), TAVIREL_CONTROL(Label32)},
         {TAVIREL_CONTROL(Label65), u"Hauteur papier en TWIPS (défault :15840).", TAVIREL_CONTROL(Label4), u"paperh :",
-         TAVIREL_CONTROL(Label5), TAVIREL_CONTROL(Edit3), u"Edit3", TAVIREL_CONTROL(Edit17), u"Edit3",
-         TAVIREL_CONTROL(Label47), TAVIREL_CONTROL(Label33)},
+            TAVIREL_CONTROL(Label5), TAVIREL_CONTROL(Edit3), u"Edit3", TAVIREL_CONTROL(Edit17), u"Edit3",
+            TAVIREL_CONTROL(Label47), TAVIREL_CONTROL(Label33)},
         {TAVIREL_CONTROL(Label66), u"Marge gauche en TWIPS (défault :1800).", TAVIREL_CONTROL(Label6), u"margl :",
-         TAVIREL_CONTROL(Label9), TAVIREL_CONTROL(Edit4), u"Edit4", TAVIREL_CONTROL(Edit18), u"Edit4",
-         TAVIREL_CONTROL(Label48), TAVIREL_CONTROL(Label34)},
+            TAVIREL_CONTROL(Label9), TAVIREL_CONTROL(Edit4), u"Edit4", TAVIREL_CONTROL(Edit18), u"Edit4",
+            TAVIREL_CONTROL(Label48), TAVIREL_CONTROL(Label34)},
         {TAVIREL_CONTROL(Label67), u"Marge droite en TWIPS (défault :1800).", TAVIREL_CONTROL(Label10), u"margr : ",
-         TAVIREL_CONTROL(Label11), TAVIREL_CONTROL(Edit5), u"Edit5", TAVIREL_CONTROL(Edit19), u"Edit5",
-         TAVIREL_CONTROL(Label49), TAVIREL_CONTROL(Label35)},
+            TAVIREL_CONTROL(Label11), TAVIREL_CONTROL(Edit5), u"Edit5", TAVIREL_CONTROL(Edit19), u"Edit5",
+            TAVIREL_CONTROL(Label49), TAVIREL_CONTROL(Label35)},
         {TAVIREL_CONTROL(Label68), u"Marge haute en TWIPS (défault :1440).", TAVIREL_CONTROL(Label12), u"margt :",
-         TAVIREL_CONTROL(Label13), TAVIREL_CONTROL(Edit6), u"Edit6", TAVIREL_CONTROL(Edit20), u"Edit6",
-         TAVIREL_CONTROL(Label50), TAVIREL_CONTROL(Label36)},
+            TAVIREL_CONTROL(Label13), TAVIREL_CONTROL(Edit6), u"Edit6", TAVIREL_CONTROL(Edit20), u"Edit6",
+            TAVIREL_CONTROL(Label50), TAVIREL_CONTROL(Label36)},
         {TAVIREL_CONTROL(Label69), u"Marge basse en TWIPS (défault :1440).", TAVIREL_CONTROL(Label14), u"margb :",
-         TAVIREL_CONTROL(Label15), TAVIREL_CONTROL(Edit7), u"Edit7", TAVIREL_CONTROL(Edit21), u"Edit7",
-         TAVIREL_CONTROL(Label51), TAVIREL_CONTROL(Label37)},
+            TAVIREL_CONTROL(Label15), TAVIREL_CONTROL(Edit7), u"Edit7", TAVIREL_CONTROL(Edit21), u"Edit7",
+            TAVIREL_CONTROL(Label51), TAVIREL_CONTROL(Label37)},
         {TAVIREL_CONTROL(Label70), u"En-Tête en TWIPS (défault :720).", TAVIREL_CONTROL(Label16), u"headery :",
-         TAVIREL_CONTROL(Label17), TAVIREL_CONTROL(Edit8), u"Edit8", TAVIREL_CONTROL(Edit22), u"Edit8",
-         TAVIREL_CONTROL(Label52), TAVIREL_CONTROL(Label38)},
+            TAVIREL_CONTROL(Label17), TAVIREL_CONTROL(Edit8), u"Edit8", TAVIREL_CONTROL(Edit22), u"Edit8",
+            TAVIREL_CONTROL(Label52), TAVIREL_CONTROL(Label38)},
         {TAVIREL_CONTROL(Label71), u"Pied de Page en TWIPS (défault :720).", TAVIREL_CONTROL(Label18), u"footery :",
-         TAVIREL_CONTROL(Label19), TAVIREL_CONTROL(Edit9), u"Edit9", TAVIREL_CONTROL(Edit23), u"Edit9",
-         TAVIREL_CONTROL(Label53), TAVIREL_CONTROL(Label39)},
+            TAVIREL_CONTROL(Label19), TAVIREL_CONTROL(Edit9), u"Edit9", TAVIREL_CONTROL(Edit23), u"Edit9",
+            TAVIREL_CONTROL(Label53), TAVIREL_CONTROL(Label39)},
         {TAVIREL_CONTROL(Label72), u"Largeur de page en TWIPS", TAVIREL_CONTROL(Label20), u"pgwsxn :",
-         TAVIREL_CONTROL(Label21), TAVIREL_CONTROL(Edit10), u"Edit10", TAVIREL_CONTROL(Edit24), u"Edit10",
-         TAVIREL_CONTROL(Label54), TAVIREL_CONTROL(Label40)},
+            TAVIREL_CONTROL(Label21), TAVIREL_CONTROL(Edit10), u"Edit10", TAVIREL_CONTROL(Edit24), u"Edit10",
+            TAVIREL_CONTROL(Label54), TAVIREL_CONTROL(Label40)},
         {TAVIREL_CONTROL(Label73), u"Hauteur de page en TWIPS", TAVIREL_CONTROL(Label22), u"pghsxn :",
-         TAVIREL_CONTROL(Label23), TAVIREL_CONTROL(Edit11), u"Edit11", TAVIREL_CONTROL(Edit25), u"Edit11",
-         TAVIREL_CONTROL(Label55), TAVIREL_CONTROL(Label41)},
+            TAVIREL_CONTROL(Label23), TAVIREL_CONTROL(Edit11), u"Edit11", TAVIREL_CONTROL(Edit25), u"Edit11",
+            TAVIREL_CONTROL(Label55), TAVIREL_CONTROL(Label41)},
         {TAVIREL_CONTROL(Label74), u"Marge gauche de la page en TWIPS", TAVIREL_CONTROL(Label24), u"marglsxn :",
-         TAVIREL_CONTROL(Label25), TAVIREL_CONTROL(Edit12), u"Edit12", TAVIREL_CONTROL(Edit26), u"Edit12",
-         TAVIREL_CONTROL(Label56), TAVIREL_CONTROL(Label42)},
+            TAVIREL_CONTROL(Label25), TAVIREL_CONTROL(Edit12), u"Edit12", TAVIREL_CONTROL(Edit26), u"Edit12",
+            TAVIREL_CONTROL(Label56), TAVIREL_CONTROL(Label42)},
         {TAVIREL_CONTROL(Label75), u"Marge haute de la page en TWIPS", TAVIREL_CONTROL(Label26), u"margtsxn :",
-         TAVIREL_CONTROL(Label27), TAVIREL_CONTROL(Edit13), u"Edit13", TAVIREL_CONTROL(Edit27), u"Edit13",
-         TAVIREL_CONTROL(Label57), TAVIREL_CONTROL(Label43)},
+            TAVIREL_CONTROL(Label27), TAVIREL_CONTROL(Edit13), u"Edit13", TAVIREL_CONTROL(Edit27), u"Edit13",
+            TAVIREL_CONTROL(Label57), TAVIREL_CONTROL(Label43)},
         {TAVIREL_CONTROL(Label76), u"Marge droite de la page en TWIPS", TAVIREL_CONTROL(Label28), u"margrsxn :",
-         TAVIREL_CONTROL(Label29), TAVIREL_CONTROL(Edit14), u"Edit14", TAVIREL_CONTROL(Edit28), u"Edit14",
-         TAVIREL_CONTROL(Label58), TAVIREL_CONTROL(Label44)},
+            TAVIREL_CONTROL(Label29), TAVIREL_CONTROL(Edit14), u"Edit14", TAVIREL_CONTROL(Edit28), u"Edit14",
+            TAVIREL_CONTROL(Label58), TAVIREL_CONTROL(Label44)},
         {TAVIREL_CONTROL(Label77), u"Marge basse de la page en TWIPS", TAVIREL_CONTROL(Label30), u"margbsxn :",
-         TAVIREL_CONTROL(Label31), TAVIREL_CONTROL(Edit15), u"Edit15", TAVIREL_CONTROL(Edit29), u"Edit15",
-         TAVIREL_CONTROL(Label59), TAVIREL_CONTROL(Label45)},
+            TAVIREL_CONTROL(Label31), TAVIREL_CONTROL(Edit15), u"Edit15", TAVIREL_CONTROL(Edit29), u"Edit15",
+            TAVIREL_CONTROL(Label59), TAVIREL_CONTROL(Label45)},
         {TAVIREL_CONTROL(Label78), u"Largeur tab par défaut (720) en TWIPS", TAVIREL_CONTROL(Label62), u"deftab :",
-         TAVIREL_CONTROL(Label63), TAVIREL_CONTROL(Edit30), u"Edit30", TAVIREL_CONTROL(Edit31), u"Edit31",
-         TAVIREL_CONTROL(Label61), TAVIREL_CONTROL(Label60)},
+            TAVIREL_CONTROL(Label63), TAVIREL_CONTROL(Edit30), u"Edit30", TAVIREL_CONTROL(Edit31), u"Edit31",
+            TAVIREL_CONTROL(Label61), TAVIREL_CONTROL(Label60)},
     };
     int rowNumber = 0;
     for (const Row& row : rows) {
@@ -288,19 +285,42 @@ void TForm1::ConnectEvents()
 
     using Handler = void (TForm1::*)(EditField*);
     static constexpr std::array<Handler, MarginCount> twipsHandlers{
-        &TForm1::Edit2Change,  &TForm1::Edit3Change,  &TForm1::Edit4Change,  &TForm1::Edit5Change,
-        &TForm1::Edit6Change,  &TForm1::Edit7Change,  &TForm1::Edit8Change,  &TForm1::Edit9Change,
-        &TForm1::Edit10Change, &TForm1::Edit11Change, &TForm1::Edit12Change, &TForm1::Edit13Change,
-        &TForm1::Edit14Change, &TForm1::Edit15Change, &TForm1::Edit30Change,
+        &TForm1::Edit2Change,
+        &TForm1::Edit3Change,
+        &TForm1::Edit4Change,
+        &TForm1::Edit5Change,
+        &TForm1::Edit6Change,
+        &TForm1::Edit7Change,
+        &TForm1::Edit8Change,
+        &TForm1::Edit9Change,
+        &TForm1::Edit10Change,
+        &TForm1::Edit11Change,
+        &TForm1::Edit12Change,
+        &TForm1::Edit13Change,
+        &TForm1::Edit14Change,
+        &TForm1::Edit15Change,
+        &TForm1::Edit30Change,
     };
     static constexpr std::array<Handler, MarginCount> cmHandlers{
-        &TForm1::Edit16Change, &TForm1::Edit17Change, &TForm1::Edit18Change, &TForm1::Edit19Change,
-        &TForm1::Edit20Change, &TForm1::Edit21Change, &TForm1::Edit22Change, &TForm1::Edit23Change,
-        &TForm1::Edit24Change, &TForm1::Edit25Change, &TForm1::Edit26Change, &TForm1::Edit27Change,
-        &TForm1::Edit28Change, &TForm1::Edit29Change, &TForm1::Edit31Change,
+        &TForm1::Edit16Change,
+        &TForm1::Edit17Change,
+        &TForm1::Edit18Change,
+        &TForm1::Edit19Change,
+        &TForm1::Edit20Change,
+        &TForm1::Edit21Change,
+        &TForm1::Edit22Change,
+        &TForm1::Edit23Change,
+        &TForm1::Edit24Change,
+        &TForm1::Edit25Change,
+        &TForm1::Edit26Change,
+        &TForm1::Edit27Change,
+        &TForm1::Edit28Change,
+        &TForm1::Edit29Change,
+        &TForm1::Edit31Change,
     };
     for (std::size_t i = 0; i < MarginCount; ++i) {
-        twipsFields_[i]->SetOnChange([this, handler = twipsHandlers[i]](EditField* Sender) { (this->*handler)(Sender); });
+        twipsFields_[i]->SetOnChange(
+            [this, handler = twipsHandlers[i]](EditField* Sender) { (this->*handler)(Sender); });
         cmFields_[i]->SetOnChange([this, handler = cmHandlers[i]](EditField* Sender) { (this->*handler)(Sender); });
     }
 }
@@ -323,10 +343,7 @@ void TForm1::FormClose(QObject*)
     DocumentLines.reset();
 }
 
-void TForm1::AdvGlassButton3Click(QObject*)
-{
-    close();
-}
+void TForm1::AdvGlassButton3Click(QObject*) { close(); }
 
 void TForm1::AdvGlassButton2Click(QObject*)
 {
@@ -342,9 +359,8 @@ void TForm1::AdvGlassButton2Click(QObject*)
     MarginReader reader(*DocumentLines, FoundTokens, regional_.number);
     reader.MARGES_VIDES();
     DocumentLines->LoadFromFile(path);
-    reader.MARGES_INIT([this](int index, const std::u16string& text) {
-        CurrentLabel(index).SetText(std::u16string_view(text));
-    });
+    reader.MARGES_INIT(
+        [this](int index, const std::u16string& text) { CurrentLabel(index).SetText(std::u16string_view(text)); });
     Label83->SetText(u"Chargé");
     Label84->SetText(u"...");
     ShowFileInformation(path);

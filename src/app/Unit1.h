@@ -11,13 +11,13 @@
 
 #include <QWidget>
 
-#include "AutoLabel.h"
-#include "Dialogs.h"
-#include "DocumentLines.h"
-#include "EditField.h"
-#include "IniFile.h"
-#include "Margins.h"
-#include "Platform.h"
+#include "app/AutoLabel.h"
+#include "app/Dialogs.h"
+#include "app/EditField.h"
+#include "app/Platform.h"
+#include "engine/DocumentLines.h"
+#include "engine/Margins.h"
+#include "settings/IniFile.h"
 
 class QLabel;
 class QPushButton;
@@ -26,7 +26,7 @@ namespace tavirel {
 
 // What the window takes from outside, so that tests can choose it.
 struct FormOptions {
-    explicit FormOptions(Dialogs& shownWith) : dialogs(shownWith) {}
+    explicit FormOptions(Dialogs& shownWith) : dialogs(shownWith) { }
 
     Dialogs& dialogs;
     // Read at start-up and again when the system announces a locale change.

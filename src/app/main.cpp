@@ -4,11 +4,11 @@
 #include <QIcon>
 #include <QTranslator>
 
-#include "Platform.h"
-#include "QtDialogs.h"
-#include "TerminationSignal.h"
-#include "Theme.h"
-#include "Unit1.h"
+#include "app/Platform.h"
+#include "app/QtDialogs.h"
+#include "app/TerminationSignal.h"
+#include "app/Theme.h"
+#include "app/Unit1.h"
 
 int main(int argc, char* argv[])
 {

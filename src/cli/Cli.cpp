@@ -1,26 +1,25 @@
-#include "Cli.h"
+#include "cli/Cli.h"
 
 #include <langinfo.h>
 #include <locale.h>
 
 #include <optional>
 
-#include "AtomicFile.h"
-#include "Error.h"
-#include "Margins.h"
-#include "SettingsFile.h"
-#include "Utf.h"
+#include "convert/Error.h"
+#include "convert/Utf.h"
+#include "engine/AtomicFile.h"
+#include "engine/Margins.h"
+#include "settings/SettingsFile.h"
 
 namespace tavirel {
 namespace {
 
-constexpr char kUsage[] =
-    "Utilisation :\n"
-    "  tavirel-cli show FICHIER\n"
-    "  tavirel-cli apply FICHIER -o SORTIE [--force] [--settings INI] [--CLE=VALEUR]...\n"
-    "CLE : paperw paperh margl margr margt margb headery footery pgwsxn pghsxn\n"
-    "      marglsxn margtsxn margrsxn margbsxn deftab\n"
-    "VALEUR : des twips (1418) ou des centimètres suivis de cm (2,50cm).\n";
+constexpr char kUsage[] = "Utilisation :\n"
+                          "  tavirel-cli show FICHIER\n"
+                          "  tavirel-cli apply FICHIER -o SORTIE [--force] [--settings INI] [--CLE=VALEUR]...\n"
+                          "CLE : paperw paperh margl margr margt margb headery footery pgwsxn pghsxn\n"
+                          "      marglsxn margtsxn margrsxn margbsxn deftab\n"
+                          "VALEUR : des twips (1418) ou des centimètres suivis de cm (2,50cm).\n";
 
 struct UsageError {
     std::string message;
@@ -73,7 +72,7 @@ ApplyOptions ParseApply(const std::vector<std::string>& args)
 }
 
 MARGES ReadDocument(DocumentLines& document, const std::string& path, const NumberFormat& numbers,
-                    const MarginReader::Receiver& receiver)
+    const MarginReader::Receiver& receiver)
 {
     MARGES tokens;
     document.LoadFromFile(path);
@@ -116,7 +115,8 @@ int Apply(const std::vector<std::string>& args, const CliEnvironment& environmen
     const MARGES tokens = ReadDocument(document, options.input, environment.numbers, [](int, const std::u16string&) {});
     const std::vector<std::u16string> values = DocumentValues(tokens, desired);
     if (!options.force && FileExists(options.output))
-        throw Error(u"Le fichier \"" + FromUtf8(options.output) + u"\" existe déjà : ajoutez --force pour le remplacer");
+        throw Error(
+            u"Le fichier \"" + FromUtf8(options.output) + u"\" existe déjà : ajoutez --force pour le remplacer");
     document.SaveToFile(options.output, MarginEdits(document.Text(), tokens, values));
     return 0;
 }
@@ -134,13 +134,12 @@ NumberFormat NumberFormatFromEnvironment()
     ::freelocale(numeric);
     if (!decimal.empty())
         format.decimalSeparator = decimal.front();
-    format.thousandsSeparator =
-        thousands.empty() ? std::nullopt : std::optional<char16_t>(thousands.front());
+    format.thousandsSeparator = thousands.empty() ? std::nullopt : std::optional<char16_t>(thousands.front());
     return format;
 }
 
-int RunCli(const std::vector<std::string>& args, const CliEnvironment& environment, std::ostream& out,
-           std::ostream& err)
+int RunCli(
+    const std::vector<std::string>& args, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
     try {
         if (!args.empty() && args[0] == "show")

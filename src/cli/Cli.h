@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Conversions.h"
+#include "convert/Conversions.h"
 
 namespace tavirel {
 
@@ -20,7 +20,7 @@ struct CliEnvironment {
 NumberFormat NumberFormatFromEnvironment();
 
 // Runs one command; returns the exit status (0 done, 1 error, 2 wrong usage).
-int RunCli(const std::vector<std::string>& args, const CliEnvironment& environment, std::ostream& out,
-           std::ostream& err);
+int RunCli(
+    const std::vector<std::string>& args, const CliEnvironment& environment, std::ostream& out, std::ostream& err);
 
 }  // namespace tavirel

@@ -1,7 +1,7 @@
 #include <iostream>
 
-#include "Cli.h"
-#include "SettingsFile.h"
+#include "cli/Cli.h"
+#include "settings/SettingsFile.h"
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
-#include "Conversions.h"
+#include "convert/Conversions.h"
 
-#include "Error.h"
+#include "convert/Error.h"
 
 #include <algorithm>
 #include <array>
@@ -24,22 +24,16 @@ constexpr Extended kOffsetCm = 0.0005L;
 // n under 5000, but fraction digits can push it lower without bound.
 constexpr long long kZeroPower = -5120;
 
-[[noreturn]] void FailFloat(std::u16string_view text)
-{
-    throw Error(FormatMessage(kFloatError, text));
-}
+[[noreturn]] void FailFloat(std::u16string_view text) { throw Error(FormatMessage(kFloatError, text)); }
 
-bool IsDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // Powers of ten as the nearest 80-bit values. The strings hold no decimal
 // point, so strtold's locale does not matter, and glibc rounds them correctly.
 struct PowerTables {
-    std::array<Extended, 32> units{};      // 10^k, k < 32
-    std::array<Extended, 16> thirtyTwos{}; // 10^(32 k), k < 16
-    std::array<Extended, 10> fiveTwelves{}; // 10^(512 k), k < 10
+    std::array<Extended, 32> units{};  // 10^k, k < 32
+    std::array<Extended, 16> thirtyTwos{};  // 10^(32 k), k < 16
+    std::array<Extended, 10> fiveTwelves{};  // 10^(512 k), k < 10
 };
 
 Extended NearestPowerOfTen(int exponent)
@@ -288,7 +282,7 @@ std::int32_t CmTextToTwips(std::u16string_view text, const NumberFormat& format)
     // rintl rounds in the default mode: to nearest, ties to even.
     const Extended rounded = std::rint(product);
     if (!(rounded >= static_cast<Extended>(std::numeric_limits<std::int32_t>::min()) &&
-          rounded <= static_cast<Extended>(std::numeric_limits<std::int32_t>::max())))
+            rounded <= static_cast<Extended>(std::numeric_limits<std::int32_t>::max())))
         FailFloat(text);
     return static_cast<std::int32_t>(rounded);
 }

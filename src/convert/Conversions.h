@@ -24,7 +24,7 @@ struct NumberFormat {
 
 enum class RealForm {
     Number,  // integer part grouped by thousands
-    Fixed,   // no grouping
+    Fixed,  // no grouping
 };
 
 // Reads a decimal number in the user's format. Raises

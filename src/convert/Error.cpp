@@ -1,10 +1,10 @@
-#include "Error.h"
+#include "convert/Error.h"
 
-#include "Utf.h"
+#include "convert/Utf.h"
 
 namespace tavirel {
 
-Error::Error(std::u16string message) : message_(std::move(message)), utf8_(ToUtf8(message_)) {}
+Error::Error(std::u16string message) : message_(std::move(message)), utf8_(ToUtf8(message_)) { }
 
 std::u16string DisplayMessage(std::u16string_view message)
 {

@@ -1,4 +1,4 @@
-#include "Utf.h"
+#include "convert/Utf.h"
 
 namespace tavirel {
 

@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "engine/AtomicFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "Error.h"
-#include "Utf.h"
+#include "convert/Error.h"
+#include "convert/Utf.h"
 
 namespace tavirel {
 namespace {
@@ -44,7 +44,7 @@ std::string ResolveLinks(const std::string& path)
 {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
+        struct stat st { };
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return current;
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
@@ -59,7 +59,7 @@ std::string ResolveLinks(const std::string& path)
 
 bool FileExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == EINVAL)
             return false;
@@ -109,7 +109,7 @@ std::string FullPath(const std::string& path)
 AtomicFileWriter::AtomicFileWriter(std::string path, FailureHandler onFailure)
     : path_(std::move(path)), targetPath_(ResolveLinks(path_)), onFailure_(std::move(onFailure))
 {
-    struct stat st {};
+    struct stat st { };
     const bool exists = ::stat(targetPath_.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         Fail(Failure::Create, EISDIR);

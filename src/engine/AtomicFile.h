@@ -32,7 +32,7 @@ public:
 private:
     [[noreturn]] void Fail(Failure failure, int errorNumber);
 
-    std::string path_;        // as given
+    std::string path_;  // as given
     std::string targetPath_;  // after following symbolic links
     std::string tempPath_;
     FailureHandler onFailure_;

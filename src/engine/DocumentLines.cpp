@@ -1,4 +1,4 @@
-#include "DocumentLines.h"
+#include "engine/DocumentLines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,17 +7,17 @@
 #include <cerrno>
 #include <memory>
 
-#include "AtomicFile.h"
-#include "Error.h"
-#include "Utf.h"
+#include "convert/Error.h"
+#include "convert/Utf.h"
+#include "engine/AtomicFile.h"
 
 namespace tavirel {
 namespace {
 
 [[noreturn]] void RaiseOpenError(const std::string& path, int errorNumber)
 {
-    throw Error(u"Impossible d'ouvrir le fichier \"" + FromUtf8(FullPath(path)) + u"\". " +
-                SystemErrorText(errorNumber));
+    throw Error(
+        u"Impossible d'ouvrir le fichier \"" + FromUtf8(FullPath(path)) + u"\". " + SystemErrorText(errorNumber));
 }
 
 struct FileCloser {
@@ -38,7 +38,7 @@ void DocumentLines::LoadFromFile(const std::string& path)
     if (fd < 0)
         RaiseOpenError(path, errno);
     const FileCloser closer{fd};
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0)
         RaiseOpenError(path, errno);
     if (S_ISDIR(st.st_mode))
@@ -121,10 +121,7 @@ void DocumentLines::SetText(std::u16string_view text)
     lineIndexValid_ = false;
 }
 
-void DocumentLines::SaveToFile(const std::string& path) const
-{
-    SaveToFile(path, {});
-}
+void DocumentLines::SaveToFile(const std::string& path) const { SaveToFile(path, {}); }
 
 template <class Flush>
 void DocumentLines::Encode(const std::vector<TextEdit>& edits, Flush flush) const
@@ -135,7 +132,8 @@ void DocumentLines::Encode(const std::vector<TextEdit>& edits, Flush flush) cons
     std::size_t units = text_.size();
     for (const TextEdit& edit : edits)
         units += edit.replacement.size();
-    const auto buffer = std::make_unique_for_overwrite<char[]>(std::min(kWriteBuffer + 3 * kEncodeSlice, 3 * units) + 8);
+    const auto buffer =
+        std::make_unique_for_overwrite<char[]>(std::min(kWriteBuffer + 3 * kEncodeSlice, 3 * units) + 8);
     char* end = buffer.get();
     for (const char c : ByteOrderMark(encoding))
         *end++ = c;
@@ -176,8 +174,8 @@ void DocumentLines::SaveToFile(const std::string& path, const std::vector<TextEd
     AtomicFileWriter writer(path, [&path](AtomicFileWriter::Failure failure, int errorNumber) {
         if (failure == AtomicFileWriter::Failure::Write)
             throw Error(u"Erreur d'écriture dans le flux");
-        throw Error(u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " +
-                    SystemErrorText(errorNumber));
+        throw Error(
+            u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " + SystemErrorText(errorNumber));
     });
     Encode(edits, [&writer](std::string_view piece) { writer.Write(piece); });
     writer.Commit();

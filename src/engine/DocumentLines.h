@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TextCodec.h"
+#include "engine/TextCodec.h"
 
 namespace tavirel {
 

@@ -1,11 +1,11 @@
-#include "Margins.h"
+#include "engine/Margins.h"
 
 #include <emmintrin.h>
 
 #include <limits>
 #include <stdexcept>
 
-#include "Error.h"
+#include "convert/Error.h"
 
 namespace tavirel {
 
@@ -168,7 +168,8 @@ std::int32_t TextToInteger(std::u16string_view text)
         return static_cast<std::int32_t>(bits);
     }
     const std::int64_t signedValue = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
-    if (signedValue < std::numeric_limits<std::int32_t>::min() || signedValue > std::numeric_limits<std::int32_t>::max())
+    if (signedValue < std::numeric_limits<std::int32_t>::min() ||
+        signedValue > std::numeric_limits<std::int32_t>::max())
         return fail();
     return static_cast<std::int32_t>(signedValue);
 }
@@ -253,8 +254,8 @@ std::u16string Set_piwx(DocumentLines& document, std::u16string_view Val1, std::
     return {};
 }
 
-std::vector<TextEdit> MarginEdits(std::u16string_view text, const MARGES& tokens,
-                                  const std::vector<std::u16string>& desired)
+std::vector<TextEdit> MarginEdits(
+    std::u16string_view text, const MARGES& tokens, const std::vector<std::u16string>& desired)
 {
     if (desired.size() != MarginCount)
         throw std::invalid_argument("MarginEdits needs fifteen desired texts");

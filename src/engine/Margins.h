@@ -9,16 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include "Conversions.h"
-#include "DocumentLines.h"
+#include "convert/Conversions.h"
+#include "engine/DocumentLines.h"
 
 namespace tavirel {
 
 constexpr int MarginCount = 15;
 
 struct MarginKeyword {
-    int index;                      // 1 to 15
-    std::u16string_view field;      // MARGES field, also the settings key
+    int index;  // 1 to 15
+    std::u16string_view field;  // MARGES field, also the settings key
     std::u16string_view controlWord;  // field with its backslash
     std::u16string_view defaultValue;  // settings default
     std::string_view currentLabel;  // window controls of the row
@@ -48,7 +48,9 @@ public:
     using Receiver = std::function<void(int index, const std::u16string& text)>;
 
     MarginReader(const DocumentLines& document, MARGES& foundTokens, const NumberFormat& format)
-        : document_(document), tokens_(foundTokens), format_(format) {}
+        : document_(document), tokens_(foundTokens), format_(format)
+    {
+    }
 
     void MARGES_VIDES();
     // The display text of one keyword's current value ("12240 TWIPS :21,59 cm"),
@@ -80,8 +82,8 @@ void ReplaceAllMargins(DocumentLines& document, const MARGES& tokens, const std:
 
 // The edits ReplaceAllMargins would make, for desired texts that are plain
 // decimal integers (the form the window and the command line write).
-std::vector<TextEdit> MarginEdits(std::u16string_view text, const MARGES& tokens,
-                                  const std::vector<std::u16string>& desired);
+std::vector<TextEdit> MarginEdits(
+    std::u16string_view text, const MARGES& tokens, const std::vector<std::u16string>& desired);
 
 // The values the document receives for the desired twips texts of the window
 // or the command line: each non-empty text must pass TextToInteger (the first

@@ -1,4 +1,4 @@
-#include "TextCodec.h"
+#include "engine/TextCodec.h"
 
 #include <emmintrin.h>
 #include <sys/mman.h>
@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "Error.h"
+#include "convert/Error.h"
 
 namespace tavirel {
 namespace {
@@ -18,9 +18,38 @@ constexpr char16_t kDecodingError[] =
 // Windows-1252 bytes 80 to 9F; the five unassigned bytes map to the C1
 // control of the same value so that every byte comes back unchanged.
 constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC,
+    0x0081,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0x008D,
+    0x017D,
+    0x008F,
+    0x0090,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0x009D,
+    0x017E,
+    0x0178,
 };
 
 constexpr std::array<char16_t, 256> MakeCp1252Table()
@@ -396,8 +425,8 @@ std::u16string TextDecoder::Finish()
 
 std::u16string NormaliseLineBreaks(std::u16string_view text)
 {
-    const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\r') +
-                                                 std::count(text.begin(), text.end(), u'\n'));
+    const auto breaks = static_cast<std::size_t>(
+        std::count(text.begin(), text.end(), u'\r') + std::count(text.begin(), text.end(), u'\n'));
     NormalisingSink sink(text.size() + breaks + 2);
     for (const char16_t c : text)
         sink.Put(c);

@@ -12,10 +12,10 @@
 namespace tavirel {
 
 enum class Encoding {
-    Utf8,     // EF BB BF
+    Utf8,  // EF BB BF
     Utf16LE,  // FF FE
     Utf16BE,  // FE FF
-    Ansi,     // Windows-1252, no mark; the default code page
+    Ansi,  // Windows-1252, no mark; the default code page
 };
 
 std::string_view ByteOrderMark(Encoding encoding);

@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "settings/IniFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "AtomicFile.h"
-#include "Error.h"
-#include "TextCodec.h"
-#include "Utf.h"
+#include "convert/Error.h"
+#include "convert/Utf.h"
+#include "engine/AtomicFile.h"
+#include "engine/TextCodec.h"
 
 namespace tavirel {
 namespace {
@@ -26,7 +26,7 @@ struct IniLine {
     std::size_t contentEnd = 0;
     std::size_t end = 0;
     Kind kind = Kind::Other;
-    std::u16string name;   // section name or key, trimmed
+    std::u16string name;  // section name or key, trimmed
     std::u16string value;  // entry: the text after the first '=', as written
 };
 
@@ -38,14 +38,11 @@ struct IniText {
 
 struct Match {
     std::optional<std::size_t> section;  // index of the header line
-    std::optional<std::size_t> entry;    // index of the entry line
-    std::size_t lastNonBlank = 0;        // last non-blank line of the section
+    std::optional<std::size_t> entry;  // index of the entry line
+    std::size_t lastNonBlank = 0;  // last non-blank line of the section
 };
 
-bool IsBlank(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f';
-}
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; }
 
 std::u16string_view Trim(std::u16string_view text)
 {
@@ -192,7 +189,7 @@ Match Find(const std::vector<IniLine>& lines, std::u16string_view section, std::
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd) : fd_(fd) { }
     ~FileDescriptor()
     {
         if (fd_ >= 0)
@@ -262,8 +259,8 @@ std::u16string Header(std::u16string_view section)
 
 }  // namespace
 
-std::u16string IniFile::ReadString(std::u16string_view section, std::u16string_view key,
-                                   std::u16string_view defaultValue) const
+std::u16string IniFile::ReadString(
+    std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue) const
 {
     std::string bytes;
     if (ReadWholeFile(path_, bytes) != 0)
@@ -281,9 +278,7 @@ std::u16string IniFile::ReadString(std::u16string_view section, std::u16string_v
 
 void IniFile::WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value) const
 {
-    const auto fail = [this] {
-        throw Error(FormatMessage(u"Impossible d'écrire dans %s", FromUtf8(FullPath(path_))));
-    };
+    const auto fail = [this] { throw Error(FormatMessage(u"Impossible d'écrire dans %s", FromUtf8(FullPath(path_)))); };
 
     std::string bytes;
     std::string out;

@@ -20,16 +20,17 @@ class IniFile {
 public:
     // createFolder: a write first creates the file's missing folders (mode
     // 0700), for a file in the user's configuration folder.
-    explicit IniFile(std::string path, bool createFolder = false)
-        : path_(std::move(path)), createFolder_(createFolder) {}
+    explicit IniFile(std::string path, bool createFolder = false) : path_(std::move(path)), createFolder_(createFolder)
+    {
+    }
 
     const std::string& path() const { return path_; }
 
     // Never raises and never creates the file. Gives the default when the
     // file, the section or the key is missing; an empty value gives the empty
     // text. The value is cut to 2047 characters.
-    std::u16string ReadString(std::u16string_view section, std::u16string_view key,
-                              std::u16string_view defaultValue) const;
+    std::u16string ReadString(
+        std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue) const;
 
     // Stores "key=value" followed by CR LF. A new file is written in
     // Windows-1252; an existing file keeps its encoding and byte-order mark.

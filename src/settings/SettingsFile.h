@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "IniFile.h"
-#include "Margins.h"
+#include "engine/Margins.h"
+#include "settings/IniFile.h"
 
 namespace tavirel {
 

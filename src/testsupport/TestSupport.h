@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "Error.h"
+#include "convert/Error.h"
 
 namespace tavirel::testing {
 

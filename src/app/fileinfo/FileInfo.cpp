@@ -1,4 +1,4 @@
-#include "FileInfo.h"
+#include "app/fileinfo/FileInfo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <ctime>
 
-#include "AtomicFile.h"
-#include "Error.h"
-#include "Utf.h"
+#include "convert/Error.h"
+#include "convert/Utf.h"
+#include "engine/AtomicFile.h"
 
 namespace tavirel {
 
@@ -26,10 +26,7 @@ constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
     throw Error(std::move(message));
 }
 
-FileTime FromStatx(const statx_timestamp& stamp)
-{
-    return {stamp.tv_sec, static_cast<std::int32_t>(stamp.tv_nsec)};
-}
+FileTime FromStatx(const statx_timestamp& stamp) { return {stamp.tv_sec, static_cast<std::int32_t>(stamp.tv_nsec)}; }
 
 // Whole seconds, rounded down, so that a time before 1970 does not move up to
 // the next second.
@@ -60,7 +57,7 @@ void AppendSeparator(std::u16string& out, const std::optional<char16_t>& separat
 
 FileTimes QueryFileTimes(const std::string& path)
 {
-    struct statx info {};
+    struct statx info { };
     const unsigned mask = STATX_BTIME | STATX_MTIME | STATX_ATIME | STATX_CTIME;
     errno = 0;
     if (::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, mask, &info) != 0)
@@ -78,7 +75,7 @@ std::u16string FormatFileTime(const FileTime& time, const DateTimeSeparators& se
     const std::time_t seconds = FloorSeconds(time);
     // Picks up a time zone changed since the last conversion.
     ::tzset();
-    std::tm local {};
+    std::tm local{};
     errno = 0;
     if (::localtime_r(&seconds, &local) == nullptr)
         RaiseSystemError(errno);
@@ -103,8 +100,8 @@ std::u16string FormatFileTime(const FileTime& time, const DateTimeSeparators& se
     return text;
 }
 
-void AppendFileTime(std::u16string& labelText, std::u16string_view caption, const FileTime& time,
-                    const DateTimeSeparators& separators)
+void AppendFileTime(
+    std::u16string& labelText, std::u16string_view caption, const FileTime& time, const DateTimeSeparators& separators)
 {
     // Formatted first, so that a failure appends nothing.
     const std::u16string formatted = FormatFileTime(time, separators);
@@ -125,7 +122,7 @@ std::u16string SizeText(std::uint64_t bytes, const NumberFormat& format)
 
 std::u16string FileSizeText(const std::string& path, const NumberFormat& format)
 {
-    struct stat info {};
+    struct stat info { };
     std::uint64_t bytes = 0;
     if (::stat(path.c_str(), &info) == 0)
         bytes = static_cast<std::uint64_t>(info.st_size);

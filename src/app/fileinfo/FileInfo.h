@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Conversions.h"
+#include "convert/Conversions.h"
 
 namespace tavirel {
 
@@ -46,8 +46,8 @@ std::u16string FormatFileTime(const FileTime& time, const DateTimeSeparators& se
 
 // Adds the caption and the time, each on its own line (CR LF), after the
 // existing text. labelText is left unchanged when the time cannot be formatted.
-void AppendFileTime(std::u16string& labelText, std::u16string_view caption, const FileTime& time,
-                    const DateTimeSeparators& separators);
+void AppendFileTime(
+    std::u16string& labelText, std::u16string_view caption, const FileTime& time, const DateTimeSeparators& separators);
 
 // "44,61 ko" up to 1024 kilo-octets included, "1,00 mo" beyond.
 std::u16string SizeText(std::uint64_t bytes, const NumberFormat& format);

@@ -19,14 +19,14 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include "AtomicFile.h"
-#include "IniFile.h"
-#include "QtPrinters.h"
-#include "ScriptedDialogs.h"
-#include "SettingsFile.h"
-#include "TestSupport.h"
-#include "Unit1.h"
-#include "Utf.h"
+#include "app/Unit1.h"
+#include "app/tests/QtPrinters.h"
+#include "app/tests/ScriptedDialogs.h"
+#include "convert/Utf.h"
+#include "engine/AtomicFile.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsFile.h"
+#include "testsupport/TestSupport.h"
 
 namespace tavirel {
 namespace {
@@ -36,15 +36,9 @@ using testing::ScriptedDialogs;
 using testing::TempDir;
 using testing::WriteBytes;
 
-RegionalSettings CommaLocale()
-{
-    return {NumberFormat::Comma(), u'/', u':'};
-}
+RegionalSettings CommaLocale() { return {NumberFormat::Comma(), u'/', u':'}; }
 
-RegionalSettings PointLocale()
-{
-    return {NumberFormat::Point(), u'.', u':'};
-}
+RegionalSettings PointLocale() { return {NumberFormat::Point(), u'.', u':'}; }
 
 // Four of the keywords, on CR LF lines as the tool writes them.
 const std::string SmallDocument = "{\\rtf1\\ansi\\paperw12240\\margl1800\\margr1800\r\n\\deftab720 Bonjour\\par}\r\n";
@@ -54,8 +48,21 @@ const std::string SmallDocumentWithDefaults =
 
 // What the fifteen current labels show after opening SmallDocument.
 const std::vector<QString> SmallDocumentLabels = {
-    QStringLiteral("12240 TWIPS :21,59 cm"), {}, QStringLiteral("1800 TWIPS :3,17 cm"),
-    QStringLiteral("1800 TWIPS :3,17 cm"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, QStringLiteral("720 TWIPS :1,27 cm"),
+    QStringLiteral("12240 TWIPS :21,59 cm"),
+    {},
+    QStringLiteral("1800 TWIPS :3,17 cm"),
+    QStringLiteral("1800 TWIPS :3,17 cm"),
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    QStringLiteral("720 TWIPS :1,27 cm"),
 };
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
@@ -232,9 +239,21 @@ TEST_F(CommandsTest, OpenThenApplyToANewFile)
     const QString inch = QStringLiteral("1440 TWIPS :2,54 cm");
     const QString half = QStringLiteral("720 TWIPS :1,27 cm");
     const std::vector<QString> opened = {
-        QStringLiteral("11905 TWIPS :21,00 cm"), QStringLiteral("15307 TWIPS :27,00 cm"), inch, inch, inch, inch,
-        half, half, QStringLiteral("11905 TWIPS :21,00 cm"), QStringLiteral("15307 TWIPS :27,00 cm"),
-        inch, inch, inch, inch, QStringLiteral("1134 TWIPS :2,00 cm"),
+        QStringLiteral("11905 TWIPS :21,00 cm"),
+        QStringLiteral("15307 TWIPS :27,00 cm"),
+        inch,
+        inch,
+        inch,
+        inch,
+        half,
+        half,
+        QStringLiteral("11905 TWIPS :21,00 cm"),
+        QStringLiteral("15307 TWIPS :27,00 cm"),
+        inch,
+        inch,
+        inch,
+        inch,
+        QStringLiteral("1134 TWIPS :2,00 cm"),
     };
     EXPECT_EQ(CurrentLabels(), opened);
     EXPECT_EQ(form->FoundTokens[1], u"\\paperw11905");
@@ -260,13 +279,20 @@ TEST_F(CommandsTest, OpenThenApplyToANewFile)
     std::string expected = ReadBytes(source);
     ReplaceAll(expected, "\n", "\r\n");
     const std::pair<const char*, const char*> rewrites[] = {
-        {"\\paperw11905", "\\paperw11907"},     {"\\paperh15307", "\\paperh16840"},
-        {"\\margl1440", "\\margl1417"},         {"\\margr1440", "\\margr1134"},
-        {"\\margt1440", "\\margt850"},          {"\\margb1440", "\\margb794"},
-        {"\\headery720", "\\headery28"},        {"\\footery720", "\\footery402"},
-        {"\\pgwsxn11905", "\\pgwsxn11907"},     {"\\pghsxn15307", "\\pghsxn16840"},
-        {"\\marglsxn1440", "\\marglsxn1417"},   {"\\margtsxn1440", "\\margtsxn850"},
-        {"\\margrsxn1440", "\\margrsxn1134"},   {"\\margbsxn1440", "\\margbsxn794"},
+        {"\\paperw11905", "\\paperw11907"},
+        {"\\paperh15307", "\\paperh16840"},
+        {"\\margl1440", "\\margl1417"},
+        {"\\margr1440", "\\margr1134"},
+        {"\\margt1440", "\\margt850"},
+        {"\\margb1440", "\\margb794"},
+        {"\\headery720", "\\headery28"},
+        {"\\footery720", "\\footery402"},
+        {"\\pgwsxn11905", "\\pgwsxn11907"},
+        {"\\pghsxn15307", "\\pghsxn16840"},
+        {"\\marglsxn1440", "\\marglsxn1417"},
+        {"\\margtsxn1440", "\\margtsxn850"},
+        {"\\margrsxn1440", "\\margrsxn1134"},
+        {"\\margbsxn1440", "\\margbsxn794"},
     };
     for (const auto& [from, to] : rewrites)
         ReplaceAll(expected, from, to);
@@ -362,7 +388,8 @@ TEST_F(CommandsTest, AFileThatCannotBeLoadedKeepsTheBufferAndTheLabels)
         std::u16string error;
     } cases[] = {
         {folder / "absent.rtf",
-         u"Impossible d'ouvrir le fichier \"" + FromUtf8(folder / "absent.rtf") + u"\". " + SystemErrorText(ENOENT) + u"."},
+            u"Impossible d'ouvrir le fichier \"" + FromUtf8(folder / "absent.rtf") + u"\". " + SystemErrorText(ENOENT) +
+                u"."},
         {undecodable, u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible."},
     };
     for (const auto& c : cases) {
@@ -404,7 +431,7 @@ TEST_F(CommandsTest, AnUnreadableValueStopsTheOpenAtItsRow)
 // open command makes happen after it loaded the file.
 class RemoveOnResize : public QObject {
 public:
-    explicit RemoveOnResize(std::string path) : path_(std::move(path)) {}
+    explicit RemoveOnResize(std::string path) : path_(std::move(path)) { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -427,7 +454,8 @@ TEST_F(CommandsTest, AFileRemovedAfterLoadingFailsTheAttributeQuery)
     form->CurrentLabel(1).installEventFilter(&remover);
     Open(document);
     ASSERT_FALSE(std::filesystem::exists(document));
-    EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{u"Erreur système.  Code : 2.\n" + SystemErrorText(ENOENT) + u"."});
+    EXPECT_EQ(
+        TakeErrors(), std::vector<std::u16string>{u"Erreur système.  Code : 2.\n" + SystemErrorText(ENOENT) + u"."});
     EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
     EXPECT_EQ(form->Label83->text(), QStringLiteral("Chargé"));
     EXPECT_EQ(form->Label84->text(), QStringLiteral("..."));
@@ -573,11 +601,11 @@ TEST_F(CommandsTest, TheFileInformationInACommaAndAPointLocale)
         QStringList rest;
     } cases[] = {
         {CommaLocale(), R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)",
-         {QStringLiteral("Modifié :"), QStringLiteral("02/01/2024 08:00:00"), QStringLiteral("Accès :"),
-          QStringLiteral("30/06/2094 23:59:59"), QStringLiteral("Taille :"), QStringLiteral("44,61 ko")}},
+            {QStringLiteral("Modifié :"), QStringLiteral("02/01/2024 08:00:00"), QStringLiteral("Accès :"),
+                QStringLiteral("30/06/2094 23:59:59"), QStringLiteral("Taille :"), QStringLiteral("44,61 ko")}},
         {PointLocale(), R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)",
-         {QStringLiteral("Modifié :"), QStringLiteral("02.01.2024 08:00:00"), QStringLiteral("Accès :"),
-          QStringLiteral("30.06.2094 23:59:59"), QStringLiteral("Taille :"), QStringLiteral("44.61 ko")}},
+            {QStringLiteral("Modifié :"), QStringLiteral("02.01.2024 08:00:00"), QStringLiteral("Accès :"),
+                QStringLiteral("30.06.2094 23:59:59"), QStringLiteral("Taille :"), QStringLiteral("44.61 ko")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rest.last().toStdString());

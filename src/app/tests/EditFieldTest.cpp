@@ -9,9 +9,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "EditField.h"
-#include "Error.h"
-#include "ScriptedDialogs.h"
+#include "app/EditField.h"
+#include "app/tests/ScriptedDialogs.h"
+#include "convert/Error.h"
 
 namespace tavirel {
 namespace {
@@ -26,7 +26,8 @@ protected:
 
     void Record(EditField& field, const char16_t* name)
     {
-        field.SetOnChange([this, name](EditField* sender) { log.push_back(std::u16string(name) + u":" + sender->Text()); });
+        field.SetOnChange(
+            [this, name](EditField* sender) { log.push_back(std::u16string(name) + u":" + sender->Text()); });
     }
 };
 

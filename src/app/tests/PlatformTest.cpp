@@ -11,14 +11,14 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "AutoLabel.h"
-#include "EntryPoint.h"
-#include "Error.h"
-#include "Platform.h"
-#include "QtDialogs.h"
-#include "QtPrinters.h"
-#include "ScriptedDialogs.h"
-#include "Theme.h"
+#include "app/AutoLabel.h"
+#include "app/EntryPoint.h"
+#include "app/Platform.h"
+#include "app/QtDialogs.h"
+#include "app/Theme.h"
+#include "app/tests/QtPrinters.h"
+#include "app/tests/ScriptedDialogs.h"
+#include "convert/Error.h"
 
 namespace tavirel {
 namespace {
@@ -35,7 +35,7 @@ TEST(ApplicationTitleTest, DerivedFromTheExecutableName)
         {u"/usr/local/bin/Tavirel.exe", u"Tavirel"},
         {u"/opt/ABC.DEF.EXE", u"Abc"},
         {u"TAVIREL", u"Tavirel"},
-        {u"/home/me/my.tools/Prog.bin", u"Prog"},   // only the name's dot counts
+        {u"/home/me/my.tools/Prog.bin", u"Prog"},  // only the name's dot counts
         {u"/x/ÉCRAN.exe", u"Écran"},
         {u"/x/éCRAN", u"écran"},
         {u"/x/.hidden", u""},
@@ -144,8 +144,8 @@ TEST(AutoLabelTest, SizesItselfToItsLines)
     AutoLabel label(&window);
     label.SetText(u"Créé :\r\n01/02/2026 10:11:12\r\nTaille :");
     const QFontMetrics metrics(label.font());
-    EXPECT_EQ(label.Lines(), (QStringList{QStringLiteral("Créé :"), QStringLiteral("01/02/2026 10:11:12"),
-                                          QStringLiteral("Taille :")}));
+    EXPECT_EQ(label.Lines(),
+        (QStringList{QStringLiteral("Créé :"), QStringLiteral("01/02/2026 10:11:12"), QStringLiteral("Taille :")}));
     EXPECT_EQ(label.height(), 3 * metrics.height());
     EXPECT_EQ(label.width(), metrics.horizontalAdvance(QStringLiteral("01/02/2026 10:11:12")));
     EXPECT_EQ(label.text(), QStringLiteral("Créé :\r\n01/02/2026 10:11:12\r\nTaille :"));
@@ -160,7 +160,8 @@ TEST(AutoLabelTest, WordWrapBreaksAtBlanksOnlyAndWidensToTheLongestWord)
     EXPECT_EQ(label.width(), 12);
     const QString path = QStringLiteral("Engr.:/home/moi/mes documents/lettre-type.rtf");
     label.SetText(path);
-    EXPECT_EQ(label.Lines(), (QStringList{QStringLiteral("Engr.:/home/moi/mes"), QStringLiteral("documents/lettre-type.rtf")}));
+    EXPECT_EQ(label.Lines(),
+        (QStringList{QStringLiteral("Engr.:/home/moi/mes"), QStringLiteral("documents/lettre-type.rtf")}));
     EXPECT_EQ(label.width(), QFontMetrics(label.font()).horizontalAdvance(QStringLiteral("documents/lettre-type.rtf")));
 }
 
@@ -183,12 +184,13 @@ TEST(EntryPointTest, ShowsErrorsWithTheFinalPeriodRuleAndStopsThere)
     RunEntryPoint(dialogs, [] { throw std::runtime_error("raté"); });
     RunEntryPoint(dialogs, [] {});
     EXPECT_FALSE(after);
-    EXPECT_EQ(dialogs.errors, (std::vector<std::u16string>{
-                                  u"'abc' n'est pas une valeur entière correcte.",
-                                  u"Impossible d'ouvrir le fichier \"/x\". Absent.",
-                                  u"Attention !",
-                                  u"raté.",
-                              }));
+    EXPECT_EQ(dialogs.errors,
+        (std::vector<std::u16string>{
+            u"'abc' n'est pas une valeur entière correcte.",
+            u"Impossible d'ouvrir le fichier \"/x\". Absent.",
+            u"Attention !",
+            u"raté.",
+        }));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 

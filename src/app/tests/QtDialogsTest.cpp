@@ -14,10 +14,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "QtDialogs.h"
-#include "QtPrinters.h"
-#include "QtText.h"
-#include "Unit1.h"
+#include "app/QtDialogs.h"
+#include "app/QtText.h"
+#include "app/Unit1.h"
+#include "app/tests/QtPrinters.h"
 
 namespace tavirel {
 namespace {
@@ -65,12 +65,12 @@ TEST(QtDialogsTest, TheReplaceQuestionOffersOuiThenNonAndEscapeAnswersNo)
         {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, ConfirmAnswer::No},
         {"title-bar close", [](QMessageBox* box) { box->close(); }, ConfirmAnswer::No},
         {"Non",
-         [](QMessageBox* box) {
-             for (QAbstractButton* button : box->buttons())
-                 if (button->text() == QStringLiteral("&Non"))
-                     button->click();
-         },
-         ConfirmAnswer::No},
+            [](QMessageBox* box) {
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == QStringLiteral("&Non"))
+                        button->click();
+            },
+            ConfirmAnswer::No},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,13 +103,13 @@ TEST(QtDialogsTest, FileDialogsCarryTheirSettingsAndAcceptAMissingFile)
         const char* chosen;
     } cases[] = {
         {false, "absent.rtf", "absent.rtf"},
-        {true, "sortie", "sortie.rtf"},     // the default extension completes a bare name
+        {true, "sortie", "sortie.rtf"},  // the default extension completes a bare name
         {true, "sortie.txt", "sortie.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        const FileDialogSettings settings{c.save ? u"Enregistrer modèle" : u"Modèle RTF", u"Fichier RTF|*.rtf", u"rtf",
-                                          ToU16(earlier)};
+        const FileDialogSettings settings{
+            c.save ? u"Enregistrer modèle" : u"Modèle RTF", u"Fichier RTF|*.rtf", u"rtf", ToU16(earlier)};
         WhenModalShows([&](QWidget* widget) {
             auto* dialog = qobject_cast<QFileDialog*>(widget);
             ASSERT_NE(dialog, nullptr);

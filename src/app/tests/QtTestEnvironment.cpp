@@ -8,8 +8,8 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
-#include "Platform.h"
-#include "Theme.h"
+#include "app/Platform.h"
+#include "app/Theme.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Dialogs.h"
+#include "app/Dialogs.h"
 
 namespace tavirel::testing {
 

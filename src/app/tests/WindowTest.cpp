@@ -15,24 +15,18 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
-#include "ScriptedDialogs.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "app/tests/QtPrinters.h"
+#include "app/tests/ScriptedDialogs.h"
 
 namespace tavirel {
 namespace {
 
 using testing::ScriptedDialogs;
 
-RegionalSettings CommaLocale()
-{
-    return {NumberFormat::Comma(), u'/', u':'};
-}
+RegionalSettings CommaLocale() { return {NumberFormat::Comma(), u'/', u':'}; }
 
-RegionalSettings PointLocale()
-{
-    return {NumberFormat::Point(), u'/', u':'};
-}
+RegionalSettings PointLocale() { return {NumberFormat::Point(), u'/', u':'}; }
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -42,7 +36,10 @@ protected:
 
     std::string SettingsPath() const { return folder.filePath(QStringLiteral("OSTREVITAVIREL.ini")).toStdString(); }
 
-    void WriteSettingsFile(const std::string& content) const { std::ofstream(SettingsPath(), std::ios::binary) << content; }
+    void WriteSettingsFile(const std::string& content) const
+    {
+        std::ofstream(SettingsPath(), std::ios::binary) << content;
+    }
 
     void Open(std::function<RegionalSettings()> regional = CommaLocale)
     {
@@ -95,13 +92,20 @@ struct StartupRow {
 };
 
 constexpr StartupRow DefaultStartup[] = {
-    {"Edit2", "Edit16", u"11907", u"21,00"},  {"Edit3", "Edit17", u"16840", u"29,70"},
-    {"Edit4", "Edit18", u"1417", u"2,50"},    {"Edit5", "Edit19", u"1134", u"2,00"},
-    {"Edit6", "Edit20", u"850", u"1,50"},     {"Edit7", "Edit21", u"794", u"1,40"},
-    {"Edit8", "Edit22", u"28", u"0,05"},      {"Edit9", "Edit23", u"402", u"0,71"},
-    {"Edit10", "Edit24", u"11907", u"21,00"}, {"Edit11", "Edit25", u"16840", u"29,70"},
-    {"Edit12", "Edit26", u"1417", u"2,50"},   {"Edit13", "Edit27", u"850", u"1,50"},
-    {"Edit14", "Edit28", u"1134", u"2,00"},   {"Edit15", "Edit29", u"794", u"1,40"},
+    {"Edit2", "Edit16", u"11907", u"21,00"},
+    {"Edit3", "Edit17", u"16840", u"29,70"},
+    {"Edit4", "Edit18", u"1417", u"2,50"},
+    {"Edit5", "Edit19", u"1134", u"2,00"},
+    {"Edit6", "Edit20", u"850", u"1,50"},
+    {"Edit7", "Edit21", u"794", u"1,40"},
+    {"Edit8", "Edit22", u"28", u"0,05"},
+    {"Edit9", "Edit23", u"402", u"0,71"},
+    {"Edit10", "Edit24", u"11907", u"21,00"},
+    {"Edit11", "Edit25", u"16840", u"29,70"},
+    {"Edit12", "Edit26", u"1417", u"2,50"},
+    {"Edit13", "Edit27", u"850", u"1,50"},
+    {"Edit14", "Edit28", u"1134", u"2,00"},
+    {"Edit15", "Edit29", u"794", u"1,40"},
     {"Edit30", "Edit31", u"1134", u"2,00"},
 };
 
@@ -169,10 +173,10 @@ TEST_F(WindowTest, ABadSettingsValueStopsTheStartUpAtItsRow)
     EXPECT_EQ(Text("Edit17"), u"29,70");
     EXPECT_EQ(Text("Edit4"), u"abc");
     EXPECT_EQ(Text("Edit18"), u"Edit4");
-    const char* const laterTwips[] = {"Edit5", "Edit6", "Edit7", "Edit8", "Edit9", "Edit10", "Edit11",
-                                      "Edit12", "Edit13", "Edit14", "Edit15", "Edit30"};
-    const char* const laterCm[] = {"Edit19", "Edit20", "Edit21", "Edit22", "Edit23", "Edit24",
-                                   "Edit25", "Edit26", "Edit27", "Edit28", "Edit29", "Edit31"};
+    const char* const laterTwips[] = {"Edit5", "Edit6", "Edit7", "Edit8", "Edit9", "Edit10", "Edit11", "Edit12",
+        "Edit13", "Edit14", "Edit15", "Edit30"};
+    const char* const laterCm[] = {"Edit19", "Edit20", "Edit21", "Edit22", "Edit23", "Edit24", "Edit25", "Edit26",
+        "Edit27", "Edit28", "Edit29", "Edit31"};
     for (std::size_t i = 0; i < std::size(laterTwips); ++i) {
         // Each field shows its designer text: rows 1 to 14 their twips
         // field's name, row 15 its own.
@@ -216,8 +220,8 @@ TEST_F(WindowTest, TypingTheDecimalSeparatorAfterTheFirstDigit)
     Type(cm, QStringLiteral("2,"));
     EXPECT_EQ(Text("Edit16"), u"2,,00");
     EXPECT_EQ(Text("Edit2"), u"1134");
-    EXPECT_EQ(dialogs.errors,
-              std::vector<std::u16string>{u"'2,,00' n'est pas une valeur en virgule flottante correcte."});
+    EXPECT_EQ(
+        dialogs.errors, std::vector<std::u16string>{u"'2,,00' n'est pas une valeur en virgule flottante correcte."});
 }
 
 TEST_F(WindowTest, TypingOverASelectionCollapsesTheCaretToItsStart)
@@ -341,10 +345,11 @@ TEST_F(WindowTest, ALoneMinusTypedInAnEmptyField)
         Empty(Field(name));
         Type(Field(name), QStringLiteral("-"));
     }
-    EXPECT_EQ(dialogs.errors, (std::vector<std::u16string>{
-                                  u"'-' n'est pas une valeur entière correcte.",
-                                  u"'-' n'est pas une valeur en virgule flottante correcte.",
-                              }));
+    EXPECT_EQ(dialogs.errors,
+        (std::vector<std::u16string>{
+            u"'-' n'est pas une valeur entière correcte.",
+            u"'-' n'est pas une valeur en virgule flottante correcte.",
+        }));
     EXPECT_EQ(Text("Edit5"), u"-");
     EXPECT_EQ(Text("Edit19"), u"-");
 }
@@ -357,7 +362,7 @@ TEST_F(WindowTest, ValuesOfAThousandCentimetresAndMoreAreRejected)
     EXPECT_EQ(Text("Edit2"), u"566998");
     EXPECT_EQ(Text("Edit16"), u"1\u00A0000,00");
     EXPECT_EQ(dialogs.errors,
-              std::vector<std::u16string>{u"'1\u00A0000,00' n'est pas une valeur en virgule flottante correcte."});
+        std::vector<std::u16string>{u"'1\u00A0000,00' n'est pas une valeur en virgule flottante correcte."});
 
     // The largest value that converts back.
     dialogs.errors.clear();
@@ -373,7 +378,7 @@ TEST_F(WindowTest, ValuesOfAThousandCentimetresAndMoreAreRejected)
     EXPECT_EQ(Text("Edit3"), u"567000");
     EXPECT_EQ(Text("Edit17"), u"1\u00A0000,00");
     EXPECT_EQ(dialogs.errors,
-              std::vector<std::u16string>{u"'1\u00A0000,00' n'est pas une valeur en virgule flottante correcte."});
+        std::vector<std::u16string>{u"'1\u00A0000,00' n'est pas une valeur en virgule flottante correcte."});
 }
 
 TEST_F(WindowTest, APointLocaleReadsAndWritesPoints)
@@ -384,8 +389,8 @@ TEST_F(WindowTest, APointLocaleReadsAndWritesPoints)
     EXPECT_EQ(Text("Edit4"), u"1984");
     EXPECT_EQ(Text("Edit18"), u"3.50");
     Paste(cm, QStringLiteral("2,5"));
-    EXPECT_EQ(dialogs.errors,
-              std::vector<std::u16string>{u"'2,5' n'est pas une valeur en virgule flottante correcte."});
+    EXPECT_EQ(
+        dialogs.errors, std::vector<std::u16string>{u"'2,5' n'est pas une valeur en virgule flottante correcte."});
 }
 
 TEST_F(WindowTest, ALocaleChangeIsReadAgain)
@@ -434,10 +439,14 @@ TEST_F(WindowTest, ControlsStandWhereTheFormPutsThem)
         const char* name;
         QRect geometry;
     } fixed[] = {
-        {"Edit1", QRect(64, 71, 768, 19)},     {"Edit2", QRect(512, 112, 73, 19)},
-        {"Edit16", QRect(632, 112, 73, 19)},   {"Edit30", QRect(512, 560, 73, 19)},
-        {"Edit31", QRect(632, 560, 73, 19)},   {"Button1", QRect(760, 524, 102, 25)},
-        {"Button2", QRect(760, 555, 102, 25)}, {"Button3", QRect(835, 69, 27, 22)},
+        {"Edit1", QRect(64, 71, 768, 19)},
+        {"Edit2", QRect(512, 112, 73, 19)},
+        {"Edit16", QRect(632, 112, 73, 19)},
+        {"Edit30", QRect(512, 560, 73, 19)},
+        {"Edit31", QRect(632, 560, 73, 19)},
+        {"Button1", QRect(760, 524, 102, 25)},
+        {"Button2", QRect(760, 555, 102, 25)},
+        {"Button3", QRect(835, 69, 27, 22)},
         {"Image1", QRect(8, 29, 50, 62)},
     };
     for (const auto& control : fixed) {
@@ -449,9 +458,19 @@ TEST_F(WindowTest, ControlsStandWhereTheFormPutsThem)
         const char* name;
         QPoint position;
     } labels[] = {
-        {"Label84", {16, 8}},   {"Label79", {64, 32}},   {"Label80", {760, 40}},  {"Label64", {64, 117}},
-        {"Label2", {320, 117}}, {"Label3", {368, 117}},  {"Label46", {592, 117}}, {"Label32", {712, 117}},
-        {"Label28", {320, 498}}, {"Label25", {376, 437}}, {"Label29", {376, 501}}, {"Label31", {376, 533}}, {"Label63", {376, 565}},
+        {"Label84", {16, 8}},
+        {"Label79", {64, 32}},
+        {"Label80", {760, 40}},
+        {"Label64", {64, 117}},
+        {"Label2", {320, 117}},
+        {"Label3", {368, 117}},
+        {"Label46", {592, 117}},
+        {"Label32", {712, 117}},
+        {"Label28", {320, 498}},
+        {"Label25", {376, 437}},
+        {"Label29", {376, 501}},
+        {"Label31", {376, 533}},
+        {"Label63", {376, 565}},
         {"Label78", {64, 565}},
     };
     for (const auto& label : labels)
@@ -487,9 +506,14 @@ TEST_F(WindowTest, FontsColoursCursorsAndTheOneTooltip)
         const char* name;
         QColor colour;
     } colours[] = {
-        {"Label84", QColor(128, 128, 128)}, {"Label81", QColor(128, 128, 128)}, {"Label80", QColor(128, 128, 128)},
-        {"Label85", QColor(128, 128, 128)}, {"Label79", QColor(71, 89, 135)},   {"Label83", QColor(71, 89, 135)},
-        {"Label64", QColor(0, 128, 192)},   {"Label78", QColor(0, 128, 192)},
+        {"Label84", QColor(128, 128, 128)},
+        {"Label81", QColor(128, 128, 128)},
+        {"Label80", QColor(128, 128, 128)},
+        {"Label85", QColor(128, 128, 128)},
+        {"Label79", QColor(71, 89, 135)},
+        {"Label83", QColor(71, 89, 135)},
+        {"Label64", QColor(0, 128, 192)},
+        {"Label78", QColor(0, 128, 192)},
     };
     for (const auto& c : colours)
         EXPECT_EQ(label(c.name)->palette().color(QPalette::WindowText), c.colour) << c.name;

@@ -36,8 +36,8 @@ void DrawRtf(QPainter& painter, int left, int top, int scale, int gap, const QCo
 }
 
 // A page filling the rectangle, with its top-right corner folded down.
-void DrawPage(QPainter& painter, const QRect& page, int fold, const QColor& paper, const QColor& outline,
-              const QColor& flap)
+void DrawPage(
+    QPainter& painter, const QRect& page, int fold, const QColor& paper, const QColor& outline, const QColor& flap)
 {
     const int l = page.left(), t = page.top(), r = page.right(), b = page.bottom();
     const QPolygon sheet({QPoint(l, t), QPoint(r - fold, t), QPoint(r, t + fold), QPoint(r, b), QPoint(l, b)});
@@ -58,7 +58,8 @@ void DottedLine(QPainter& painter, QPoint from, QPoint to, const QColor& colour)
     const bool horizontal = from.y() == to.y();
     const int length = horizontal ? to.x() - from.x() : to.y() - from.y();
     for (int i = 0; i <= length; i += 2)
-        painter.fillRect(horizontal ? QRect(from.x() + i, from.y(), 1, 1) : QRect(from.x(), from.y() + i, 1, 1), colour);
+        painter.fillRect(
+            horizontal ? QRect(from.x() + i, from.y(), 1, 1) : QRect(from.x(), from.y() + i, 1, 1), colour);
 }
 
 void DottedFrame(QPainter& painter, const QRect& frame, const QColor& colour)
@@ -89,8 +90,8 @@ QImage Picture()
         painter.fillRect(9, y, y == 32 ? 17 : 29, 2, silver);
     DrawRtf(painter, 8, 44, 2, 2, teal);
     painter.end();
-    return ToPalette(image, {background.rgb(), QColor(Qt::white).rgb(), QColor(Qt::black).rgb(), grey.rgb(),
-                             silver.rgb(), teal.rgb()});
+    return ToPalette(image,
+        {background.rgb(), QColor(Qt::white).rgb(), QColor(Qt::black).rgb(), grey.rgb(), silver.rgb(), teal.rgb()});
 }
 
 QImage Icon()
@@ -110,7 +111,7 @@ QImage Icon()
     DrawRtf(painter, 12, 44, 3, 2, blue);
     painter.end();
     QVector<QRgb> colours{qRgba(0, 0, 0, 0), shadow.rgba(), QColor(Qt::white).rgb(), QColor(40, 40, 40).rgb(),
-                          grey.rgb(), silver.rgb(), blue.rgb(), flap.rgb()};
+        grey.rgb(), silver.rgb(), blue.rgb(), flap.rgb()};
     return ToPalette(image, colours);
 }
 
@@ -122,7 +123,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: tavirel_draw_art PICTURE.png ICON.png\n");
         return 2;
     }
-    if (!Picture().save(QString::fromLocal8Bit(argv[1]), "PNG") || !Icon().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+    if (!Picture().save(QString::fromLocal8Bit(argv[1]), "PNG") ||
+        !Icon().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
         std::fprintf(stderr, "tavirel_draw_art: cannot write the images\n");
         return 1;
     }

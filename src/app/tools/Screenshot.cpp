@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
-#include "Platform.h"
-#include "QtDialogs.h"
-#include "Theme.h"
-#include "Unit1.h"
+#include "app/Platform.h"
+#include "app/QtDialogs.h"
+#include "app/Theme.h"
+#include "app/Unit1.h"
 
 int main(int argc, char* argv[])
 {

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "Cli.h"
-#include "TestSupport.h"
+#include "cli/Cli.h"
+#include "testsupport/TestSupport.h"
 
 using namespace tavirel;
 using tavirel::testing::ReadBytes;
@@ -46,10 +46,10 @@ TEST_F(Cli, ShowPrintsTheFifteenCurrentValues)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-              "paperw\t12240 TWIPS :21.59 cm\npaperh\t15840 TWIPS :27.94 cm\nmargl\t1800 TWIPS :3.17 cm\n"
-              "margr\t1800 TWIPS :3.17 cm\nmargt\t1440 TWIPS :2.54 cm\nmargb\t1440 TWIPS :2.54 cm\nheadery\t\n"
-              "footery\t\npgwsxn\t\npghsxn\t\nmarglsxn\t1800 TWIPS :3.17 cm\nmargtsxn\t\n"
-              "margrsxn\t1800 TWIPS :3.17 cm\nmargbsxn\t\ndeftab\t\n");
+        "paperw\t12240 TWIPS :21.59 cm\npaperh\t15840 TWIPS :27.94 cm\nmargl\t1800 TWIPS :3.17 cm\n"
+        "margr\t1800 TWIPS :3.17 cm\nmargt\t1440 TWIPS :2.54 cm\nmargb\t1440 TWIPS :2.54 cm\nheadery\t\n"
+        "footery\t\npgwsxn\t\npghsxn\t\nmarglsxn\t1800 TWIPS :3.17 cm\nmargtsxn\t\n"
+        "margrsxn\t1800 TWIPS :3.17 cm\nmargbsxn\t\ndeftab\t\n");
 }
 
 TEST_F(Cli, ApplyWritesTheDesiredValuesFromSettingsAndOptions)
@@ -60,9 +60,9 @@ TEST_F(Cli, ApplyWritesTheDesiredValuesFromSettingsAndOptions)
     EXPECT_EQ(run.err, "");
     // Settings give margr; an empty setting keeps margt; the defaults give the rest.
     EXPECT_EQ(ReadBytes(output),
-              "{\\rtf1\\ansi\\deff0\\paperw11906\\paperh0\\margl1417\\margr1000 \\margt1440\\margb794\r\n"
-              "\\sectd\\marglsxn16\\margrsxn1134{\\pard caf\xE9\\par}\r\n"
-              "\\sectd\\marglsxn16\\margl18000\\\\margl1800}\r\n");
+        "{\\rtf1\\ansi\\deff0\\paperw11906\\paperh0\\margl1417\\margr1000 \\margt1440\\margb794\r\n"
+        "\\sectd\\marglsxn16\\margrsxn1134{\\pard caf\xE9\\par}\r\n"
+        "\\sectd\\marglsxn16\\margl18000\\\\margl1800}\r\n");
 }
 
 TEST_F(Cli, ApplyTakesAnotherSettingsFileAndRefusesToReplaceWithoutForce)
@@ -87,11 +87,14 @@ TEST_F(Cli, ErrorsAndWrongUsage)
         std::string err;  // start of standard error
     };
     const std::vector<Case> cases = {
-        {{"apply", input, "-o", output, "--margl=2.5cm"}, 1, "'2.5' n'est pas une valeur en virgule flottante correcte.\n"},
+        {{"apply", input, "-o", output, "--margl=2.5cm"}, 1,
+            "'2.5' n'est pas une valeur en virgule flottante correcte.\n"},
         {{"apply", input, "-o", output, "--margl=12.5"}, 1, "'12.5' n'est pas une valeur entière correcte.\n"},
         {{"apply", input, "-o", output, "--margl=4000000cm"}, 1, "'4000000' n'est pas une valeur en virgule"},
-        {{"apply", input, "-o", dir / "no/such/out.rtf"}, 1, "Impossible de créer le fichier \"" + dir / "no/such/out.rtf"},
-        {{"show", dir / "missing.rtf"}, 1, "Impossible d'ouvrir le fichier \"" + dir / "missing.rtf" + "\". No such file"},
+        {{"apply", input, "-o", dir / "no/such/out.rtf"}, 1,
+            "Impossible de créer le fichier \"" + dir / "no/such/out.rtf"},
+        {{"show", dir / "missing.rtf"}, 1,
+            "Impossible d'ouvrir le fichier \"" + dir / "missing.rtf" + "\". No such file"},
         {{}, 2, "tavirel-cli : commande manquante\nUtilisation :"},
         {{"show"}, 2, "tavirel-cli : show attend un seul FICHIER"},
         {{"apply", input}, 2, "tavirel-cli : FICHIER et -o SORTIE sont nécessaires"},

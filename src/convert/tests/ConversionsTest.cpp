@@ -1,6 +1,6 @@
-#include "Conversions.h"
-#include "Error.h"
-#include "Utf.h"
+#include "convert/Conversions.h"
+#include "convert/Error.h"
+#include "convert/Utf.h"
 
 #include <gtest/gtest.h>
 
@@ -108,12 +108,23 @@ TEST(TwipsToCmText, LocaleWithoutGroupingGivesNoSeparator)
 TEST(CmTextToTwips, MoreResultsInBothLocales)
 {
     const std::vector<std::pair<std::u16string, std::int32_t>> cases = {
-        {u"21", 11907},        {u"2,5", 1417},       {u"+2,5", 1417},
-        {u" 2,5 ", 1417},      {u"   2,5", 1417},    {u"-2,5", -1418},
-        {u"2,", 1134},         {u",", 0},            {u"2e1", 11340},
-        {u"2,5E-1", 141},      {u"1e", 567},         {u"999,99", 566994},
-        {u"1000", 567000},     {u"3787449,11", 2147483645},
-        {u"1e+0", 567},        {u"-,5", -284},       {u"1e0000000001", 5670},
+        {u"21", 11907},
+        {u"2,5", 1417},
+        {u"+2,5", 1417},
+        {u" 2,5 ", 1417},
+        {u"   2,5", 1417},
+        {u"-2,5", -1418},
+        {u"2,", 1134},
+        {u",", 0},
+        {u"2e1", 11340},
+        {u"2,5E-1", 141},
+        {u"1e", 567},
+        {u"999,99", 566994},
+        {u"1000", 567000},
+        {u"3787449,11", 2147483645},
+        {u"1e+0", 567},
+        {u"-,5", -284},
+        {u"1e0000000001", 5670},
         {u"0,71", 402},
     };
     for (const auto& [text, twips] : cases) {
@@ -128,7 +139,10 @@ TEST(CmTextToTwips, MoreResultsInBothLocales)
 TEST(CmTextToTwips, TiesRoundToEven)
 {
     const std::vector<std::pair<std::u16string, std::int32_t>> ties = {
-        {u"0,5005", 284}, {u"1,5005", 850}, {u"2,5005", 1418}, {u"-1,4995", -850},
+        {u"0,5005", 284},
+        {u"1,5005", 850},
+        {u"2,5005", 1418},
+        {u"-1,4995", -850},
     };
     for (const auto& [text, twips] : ties) {
         SCOPED_TRACE(ToUtf8(text));
@@ -140,9 +154,24 @@ TEST(CmTextToTwips, TiesRoundToEven)
 TEST(CmTextToTwips, RejectedTextsNameTheTextAsGiven)
 {
     const std::vector<std::u16string> rejected = {
-        u"",        u"-",          u"2.5",     u"1\u00A0000,00", u"2,5cm",  u" ",
-        u"+-2",     u"e5",         u"2,5 x",   u"\t2,5",         u"2,5\u00A0", u"2 5",
-        u"INF",     u"NAN",        u"$10",     u"1e5000",        u"1e--1",  u"2,,5",
+        u"",
+        u"-",
+        u"2.5",
+        u"1\u00A0000,00",
+        u"2,5cm",
+        u" ",
+        u"+-2",
+        u"e5",
+        u"2,5 x",
+        u"\t2,5",
+        u"2,5\u00A0",
+        u"2 5",
+        u"INF",
+        u"NAN",
+        u"$10",
+        u"1e5000",
+        u"1e--1",
+        u"2,,5",
     };
     for (const std::u16string& text : rejected)
         ExpectFloatError(text, kComma);
@@ -153,9 +182,8 @@ TEST(CmTextToTwips, RejectedTextsNameTheTextAsGiven)
 
 TEST(CmTextToTwips, ProductsOutsideThe32BitRangeAreRejected)
 {
-    for (const std::u16string& text :
-         {std::u16string(u"3787450"), std::u16string(u"-3787450"), std::u16string(u"1e30"),
-          std::u16string(u"-1e30"), std::u16string(u"1e4931")})
+    for (const std::u16string& text : {std::u16string(u"3787450"), std::u16string(u"-3787450"), std::u16string(u"1e30"),
+             std::u16string(u"-1e30"), std::u16string(u"1e4931")})
         ExpectFloatError(text, kComma);
     EXPECT_EQ(CmTextToTwips(u"-3787449,11", kComma), -2147483646);
 }

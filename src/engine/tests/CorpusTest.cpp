@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "Margins.h"
-#include "TestSupport.h"
+#include "engine/Margins.h"
+#include "testsupport/TestSupport.h"
 
 using namespace tavirel;
 using tavirel::testing::ReadBytes;
@@ -55,7 +55,7 @@ bool IsRealTokenAt(std::u16string_view text, std::size_t p, std::u16string_view 
 
 }  // namespace
 
-class Corpus : public ::testing::TestWithParam<std::string> {};
+class Corpus : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(Corpus, ReadsRewritesAndSavesWithoutDamage)
 {
@@ -69,8 +69,9 @@ TEST_P(Corpus, ReadsRewritesAndSavesWithoutDamage)
     // Unchanged values: the input comes back with only its line breaks normalised.
     std::vector<std::u16string> same(MarginCount);
     for (int i = 1; i <= MarginCount; ++i)
-        same[static_cast<std::size_t>(i - 1)] =
-            tokens[i].empty() ? u"0" : tokens[i].substr(MarginKeywords[static_cast<std::size_t>(i - 1)].controlWord.size());
+        same[static_cast<std::size_t>(i - 1)] = tokens[i].empty()
+            ? u"0"
+            : tokens[i].substr(MarginKeywords[static_cast<std::size_t>(i - 1)].controlWord.size());
     doc.SaveToFile(dir / "same.rtf", MarginEdits(doc.Text(), tokens, same));
     EXPECT_EQ(ReadBytes(dir / "same.rtf"), NormalisedBytes(ReadBytes(path)));
 
@@ -91,7 +92,8 @@ TEST_P(Corpus, ReadsRewritesAndSavesWithoutDamage)
         for (int k = 1; k <= MarginCount && !matched; ++k) {
             const std::u16string& token = tokens[k];
             const std::u16string replacement =
-                std::u16string(MarginKeywords[static_cast<std::size_t>(k - 1)].controlWord) + changed[static_cast<std::size_t>(k - 1)];
+                std::u16string(MarginKeywords[static_cast<std::size_t>(k - 1)].controlWord) +
+                changed[static_cast<std::size_t>(k - 1)];
             if (!token.empty() && IsRealTokenAt(in, i, token)) {
                 ASSERT_EQ(written.substr(o, replacement.size()), replacement) << "at " << i;
                 i += token.size();
@@ -114,8 +116,9 @@ TEST_P(Corpus, ReadsRewritesAndSavesWithoutDamage)
     MarginReader(out, reread, NumberFormat::Comma()).MARGES_INIT([](int, const std::u16string&) {});
     for (int k = 1; k <= MarginCount; ++k) {
         if (!tokens[k].empty()) {
-            EXPECT_EQ(reread[k], std::u16string(MarginKeywords[static_cast<std::size_t>(k - 1)].controlWord) +
-                                     changed[static_cast<std::size_t>(k - 1)]);
+            EXPECT_EQ(reread[k],
+                std::u16string(MarginKeywords[static_cast<std::size_t>(k - 1)].controlWord) +
+                    changed[static_cast<std::size_t>(k - 1)]);
         }
     }
     if (std::any_of(tokens.tokens.begin(), tokens.tokens.end(), [](const auto& t) { return !t.empty(); })) {
@@ -123,12 +126,12 @@ TEST_P(Corpus, ReadsRewritesAndSavesWithoutDamage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, Corpus, ::testing::ValuesIn(CorpusFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = std::filesystem::path(info.param).stem().string();
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Samples, Corpus, ::testing::ValuesIn(CorpusFiles()), [](const ::testing::TestParamInfo<std::string>& info) {
+        std::string name = std::filesystem::path(info.param).stem().string();
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Corpus);

@@ -22,19 +22,19 @@
 #include <thread>
 #include <vector>
 
-#include "DocumentLines.h"
-#include "Error.h"
-#include "TestSupport.h"
-#include "Utf.h"
+#include "convert/Error.h"
+#include "convert/Utf.h"
+#include "engine/DocumentLines.h"
+#include "testsupport/TestSupport.h"
 
 using namespace tavirel;
 using tavirel::testing::IsHiddenTemporaryOf;
 using tavirel::testing::KillWhileRunning;
 using tavirel::testing::Listing;
 using tavirel::testing::MessageOf;
-using tavirel::testing::UnlockAll;
 using tavirel::testing::ReadBytes;
 using tavirel::testing::TempDir;
+using tavirel::testing::UnlockAll;
 using tavirel::testing::WriteBytes;
 
 namespace {
@@ -58,7 +58,7 @@ std::string LargeDocument(std::size_t size, const std::string& mark, const std::
     bytes.reserve(size + 200);
     for (std::size_t n = 0; bytes.size() < size; ++n)
         bytes += "{\\pard\\margl" + std::to_string(1000 + n % 900) + " " + flavour + " ligne " + std::to_string(n) +
-                 "\\par}\r\n";
+            "\\par}\r\n";
     return bytes;
 }
 
@@ -202,22 +202,28 @@ TEST_F(CrashSafety, UnreadableAndUnwritablePathsGiveTheirMessageAndLoseNothing)
     };
     const std::vector<Case> cases = {
         {"unreadable file", false, dir_ / "unreadable.rtf", OpenError(dir_ / "unreadable.rtf", EACCES)},
-        {"file in a folder no one may enter", false, dir_ / "closed/doc.rtf", OpenError(dir_ / "closed/doc.rtf", EACCES)},
-        {"link to an unreadable file", false, dir_ / "to-unreadable.rtf", OpenError(dir_ / "to-unreadable.rtf", EACCES)},
+        {"file in a folder no one may enter", false, dir_ / "closed/doc.rtf",
+            OpenError(dir_ / "closed/doc.rtf", EACCES)},
+        {"link to an unreadable file", false, dir_ / "to-unreadable.rtf",
+            OpenError(dir_ / "to-unreadable.rtf", EACCES)},
         {"read-only file", true, dir_ / "readonly.rtf", CreateError(dir_ / "readonly.rtf", EACCES)},
         {"new file in a read-only folder", true, dir_ / "locked/new.rtf", CreateError(dir_ / "locked/new.rtf", EACCES)},
         // The save replaces the file through a new one beside it, which this folder refuses.
-        {"writable file in a read-only folder", true, dir_ / "locked/doc.rtf", CreateError(dir_ / "locked/doc.rtf", EACCES)},
-        {"file in a folder no one may enter", true, dir_ / "closed/doc.rtf", CreateError(dir_ / "closed/doc.rtf", EACCES)},
+        {"writable file in a read-only folder", true, dir_ / "locked/doc.rtf",
+            CreateError(dir_ / "locked/doc.rtf", EACCES)},
+        {"file in a folder no one may enter", true, dir_ / "closed/doc.rtf",
+            CreateError(dir_ / "closed/doc.rtf", EACCES)},
         {"link to a read-only file", true, dir_ / "to-readonly.rtf", CreateError(dir_ / "to-readonly.rtf", EACCES)},
         {"link into a read-only folder", true, dir_ / "into-locked.rtf", CreateError(dir_ / "into-locked.rtf", EACCES)},
-        {"link to an unreadable file", true, dir_ / "to-unreadable.rtf", CreateError(dir_ / "to-unreadable.rtf", EACCES)},
+        {"link to an unreadable file", true, dir_ / "to-unreadable.rtf",
+            CreateError(dir_ / "to-unreadable.rtf", EACCES)},
     };
     const std::vector<Case> anyUser = {
         {"folder", false, dir_ / "folder.rtf", OpenError(dir_ / "folder.rtf", EISDIR)},
         {"folder", true, dir_ / "folder.rtf", CreateError(dir_ / "folder.rtf", EISDIR)},
         {"link whose target is missing", false, dir_ / "dangling.rtf", OpenError(dir_ / "dangling.rtf", ENOENT)},
-        {"link whose target's folder is missing", true, dir_ / "dangling.rtf", CreateError(dir_ / "dangling.rtf", ENOENT)},
+        {"link whose target's folder is missing", true, dir_ / "dangling.rtf",
+            CreateError(dir_ / "dangling.rtf", ENOENT)},
         {"link loop", false, dir_ / "loop-a.rtf", OpenError(dir_ / "loop-a.rtf", ELOOP)},
         {"link loop", true, dir_ / "loop-a.rtf", CreateError(dir_ / "loop-a.rtf", ELOOP)},
         {"missing folder", false, dir_ / "missing/doc.rtf", OpenError(dir_ / "missing/doc.rtf", ENOENT)},
@@ -279,8 +285,8 @@ TEST_F(CrashSafety, MissingTargetsAndFilesRemovedAfterLoading)
     EXPECT_EQ(ReadBytes(dir_ / "real/removed.rtf"), "{\\rtf1\\margl1418 removed}\r\n");
 
     fs::remove_all(dir_ / "real");
-    EXPECT_EQ(MessageOf([&] { doc.SaveToFile(dir_ / "real/removed.rtf"); }),
-              CreateError(dir_ / "real/removed.rtf", ENOENT));
+    EXPECT_EQ(
+        MessageOf([&] { doc.SaveToFile(dir_ / "real/removed.rtf"); }), CreateError(dir_ / "real/removed.rtf", ENOENT));
     EXPECT_FALSE(fs::exists(dir_ / "real"));
     doc.SaveToFile(dir_ / "elsewhere.rtf");
     EXPECT_EQ(ReadBytes(dir_ / "elsewhere.rtf"), "{\\rtf1\\margl1418 removed}\r\n");

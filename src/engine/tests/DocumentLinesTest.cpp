@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <random>
 
-#include "AtomicFile.h"
-#include "DocumentLines.h"
-#include "TextCodec.h"
-#include "Error.h"
-#include "TestSupport.h"
-#include "Utf.h"
+#include "convert/Error.h"
+#include "convert/Utf.h"
+#include "engine/AtomicFile.h"
+#include "engine/DocumentLines.h"
+#include "engine/TextCodec.h"
+#include "testsupport/TestSupport.h"
 
 using namespace tavirel;
 using tavirel::testing::MessageOf;
@@ -51,19 +51,32 @@ TEST(DocumentLines, LoadsAndSavesEachEncodingAndLineBreak)
         {"LF CR", "a\n\rb", {u"a", u"", u"b"}, Encoding::Ansi, "a\r\n\r\nb\r\n"},
         {"only CR LF", "\r\n", {u""}, Encoding::Ansi, "\r\n"},
         {"NUL bytes stay", std::string("a\0b", 3), {std::u16string(u"a\0b", 3)}, Encoding::Ansi,
-         std::string("a\0b\r\n", 5)},
+            std::string("a\0b\r\n", 5)},
         {"every high byte of the code page comes back", "\x80\x81\x8D\x8F\x90\x9D\xE9\xFF",
-         {u"\u20AC\u0081\u008D\u008F\u0090\u009D\u00E9\u00FF"}, Encoding::Ansi, "\x80\x81\x8D\x8F\x90\x9D\xE9\xFF\r\n"},
+            {u"\u20AC\u0081\u008D\u008F\u0090\u009D\u00E9\u00FF"}, Encoding::Ansi,
+            "\x80\x81\x8D\x8F\x90\x9D\xE9\xFF\r\n"},
         {"UTF-8 without mark is read byte by byte", "\xC3\xA9", {u"\u00C3\u00A9"}, Encoding::Ansi, "\xC3\xA9\r\n"},
         {"UTF-8 with mark", "\xEF\xBB\xBF\xC3\xA9\xF0\x9F\x98\x80", {u"\u00E9\U0001F600"}, Encoding::Utf8,
-         "\xEF\xBB\xBF\xC3\xA9\xF0\x9F\x98\x80\r\n"},
-        {"UTF-16 LE", std::string("\xFF\xFE" "a\0\n\0b\0", 8), {u"a", u"b"}, Encoding::Utf16LE,
-         std::string("\xFF\xFE" "a\0\r\0\n\0b\0\r\0\n\0", 14)},
+            "\xEF\xBB\xBF\xC3\xA9\xF0\x9F\x98\x80\r\n"},
+        {"UTF-16 LE",
+            std::string("\xFF\xFE"
+                        "a\0\n\0b\0",
+                8),
+            {u"a", u"b"}, Encoding::Utf16LE,
+            std::string("\xFF\xFE"
+                        "a\0\r\0\n\0b\0\r\0\n\0",
+                14)},
         {"UTF-16 BE", std::string("\xFE\xFF\0a", 4), {u"a"}, Encoding::Utf16BE, std::string("\xFE\xFF\0a\0\r\0\n", 8)},
-        {"UTF-16 LE odd last byte is dropped", std::string("\xFF\xFE" "a\0b", 5), {u"a"}, Encoding::Utf16LE,
-         std::string("\xFF\xFE" "a\0\r\0\n\0", 8)},
+        {"UTF-16 LE odd last byte is dropped",
+            std::string("\xFF\xFE"
+                        "a\0b",
+                5),
+            {u"a"}, Encoding::Utf16LE,
+            std::string("\xFF\xFE"
+                        "a\0\r\0\n\0",
+                8)},
         {"UTF-32 LE mark reads as UTF-16 LE", std::string("\xFF\xFE\0\0a\0", 6), {std::u16string(u"\0a", 2)},
-         Encoding::Utf16LE, std::string("\xFF\xFE\0\0a\0\r\0\n\0", 10)},
+            Encoding::Utf16LE, std::string("\xFF\xFE\0\0a\0\r\0\n\0", 10)},
     };
     TempDir dir;
     for (const LoadCase& c : cases) {
@@ -84,9 +97,12 @@ TEST(DocumentLines, DecodingErrorsKeepTheLinesAndSetTheEncoding)
     const std::u16string error =
         u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible";
     TempDir dir;
-    for (const std::string& bad : {std::string("\xEF\xBB\xBF" "a\xFF"), std::string("\xEF\xBB\xBF\xC0\x80"),
-                                  std::string("\xEF\xBB\xBF\xED\xA0\x80"), std::string("\xEF\xBB\xBF\xE2\x82"),
-                                  std::string("\xFF\xFE" "a")}) {
+    for (const std::string& bad : {std::string("\xEF\xBB\xBF"
+                                               "a\xFF"),
+             std::string("\xEF\xBB\xBF\xC0\x80"), std::string("\xEF\xBB\xBF\xED\xA0\x80"),
+             std::string("\xEF\xBB\xBF\xE2\x82"),
+             std::string("\xFF\xFE"
+                         "a")}) {
         SCOPED_TRACE(bad);
         WriteBytes(dir / "good", "old\n");
         WriteBytes(dir / "bad", bad);
@@ -108,12 +124,13 @@ TEST(DocumentLines, OpenFailureNamesTheFullPathAndKeepsTheBuffer)
     std::filesystem::current_path(dir.path());
     const std::u16string message = MessageOf([&] { doc.LoadFromFile("missing.rtf"); });
     std::filesystem::current_path(cwd);
-    EXPECT_EQ(message, u"Impossible d'ouvrir le fichier \"" + FromUtf8(dir / "missing.rtf") + u"\". " +
-                           FromUtf8(std::strerror(ENOENT)));
+    EXPECT_EQ(message,
+        u"Impossible d'ouvrir le fichier \"" + FromUtf8(dir / "missing.rtf") + u"\". " +
+            FromUtf8(std::strerror(ENOENT)));
     EXPECT_EQ(Lines(doc), std::vector<std::u16string>{u"x"});
     EXPECT_EQ(doc.encoding(), Encoding::Ansi);
-    EXPECT_NE(MessageOf([&] { doc.LoadFromFile(dir.path()); }).find(u"Impossible d'ouvrir le fichier"),
-              std::u16string::npos);
+    EXPECT_NE(
+        MessageOf([&] { doc.LoadFromFile(dir.path()); }).find(u"Impossible d'ouvrir le fichier"), std::u16string::npos);
 }
 
 TEST(DocumentLines, StringsOutsideTheListFails)
@@ -150,7 +167,7 @@ TEST(DocumentLines, SaveReplacesALongerFileAndKeepsItsMode)
     doc.SetText(u"short");
     doc.SaveToFile(dir / "doc.rtf");
     EXPECT_EQ(ReadBytes(dir / "doc.rtf"), "short\r\n");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat((dir / "doc.rtf").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
@@ -184,7 +201,7 @@ TEST(DocumentLines, SaveFailuresLeaveTheTargetIntact)
 
     // A folder that cannot exist.
     EXPECT_EQ(MessageOf([&] { doc.SaveToFile(dir / "file/doc.rtf"); }),
-              createError + FromUtf8(dir / "file/doc.rtf") + u"\". " + FromUtf8(std::strerror(ENOTDIR)));
+        createError + FromUtf8(dir / "file/doc.rtf") + u"\". " + FromUtf8(std::strerror(ENOTDIR)));
     // A folder as the target.
     EXPECT_EQ(MessageOf([&] { doc.SaveToFile(dir.path()); }).substr(0, createError.size()), createError);
 
@@ -204,7 +221,7 @@ TEST(DocumentLines, SaveFailuresLeaveTheTargetIntact)
         const std::u16string readOnly = MessageOf([&] { doc.SaveToFile(dir / "old.rtf"); });
         const std::u16string locked = MessageOf([&] { doc.SaveToFile(dir / "locked/new.rtf"); });
         return readOnly == createError + FromUtf8(dir / "old.rtf") + u"\". " + FromUtf8(std::strerror(EACCES)) &&
-               locked == createError + FromUtf8(dir / "locked/new.rtf") + u"\". " + FromUtf8(std::strerror(EACCES));
+            locked == createError + FromUtf8(dir / "locked/new.rtf") + u"\". " + FromUtf8(std::strerror(EACCES));
     }));
     EXPECT_EQ(ReadBytes(dir / "old.rtf"), "old content");
     EXPECT_FALSE(std::filesystem::exists(dir / "locked/new.rtf"));
@@ -230,8 +247,13 @@ TEST(FileExists, FollowsLinksAndIgnoresFolders)
     std::filesystem::create_symlink(dir / "folder", dir / "to-folder");
     std::filesystem::create_symlink(dir / "missing", dir / "to-missing");
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"file", true},       {"folder", false},     {"to-file", true}, {"to-folder", false},
-        {"to-missing", false}, {"missing", false},   {"file/below", false},
+        {"file", true},
+        {"folder", false},
+        {"to-file", true},
+        {"to-folder", false},
+        {"to-missing", false},
+        {"missing", false},
+        {"file/below", false},
     };
     for (const auto& [name, exists] : cases) {
         SCOPED_TRACE(name);
@@ -241,9 +263,8 @@ TEST(FileExists, FollowsLinksAndIgnoresFolders)
     std::filesystem::create_directory(dir / "listed");
     WriteBytes(dir / "listed/doc.rtf", "x");
     ::chmod((dir / "listed").c_str(), 0444);
-    EXPECT_TRUE(tavirel::testing::RunUnprivileged([&] {
-        return FileExists(dir / "listed/doc.rtf") && !FileExists(dir / "listed/other.rtf");
-    }));
+    EXPECT_TRUE(tavirel::testing::RunUnprivileged(
+        [&] { return FileExists(dir / "listed/doc.rtf") && !FileExists(dir / "listed/other.rtf"); }));
 }
 
 // Decoding piece by piece, split anywhere, gives what a simple
@@ -251,8 +272,8 @@ TEST(FileExists, FollowsLinksAndIgnoresFolders)
 TEST(TextDecoder, PiecesSplitAnywhereDecodeAsTheWhole)
 {
     std::mt19937 random(7);
-    const std::vector<std::string> alphabet = {"a", "Z", "\\", "\r", "\n", "\r\n", "\xE9", "\x80", "\x81",
-                                               std::string(1, '\0'), "0123456789abcdef0123"};
+    const std::vector<std::string> alphabet = {
+        "a", "Z", "\\", "\r", "\n", "\r\n", "\xE9", "\x80", "\x81", std::string(1, '\0'), "0123456789abcdef0123"};
     auto reference = [](std::string_view body) {
         std::u16string units;
         for (const char b : body)
@@ -275,11 +296,13 @@ TEST(TextDecoder, PiecesSplitAnywhereDecodeAsTheWhole)
             } else {
                 bytes += body;
             }
-            for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{17}, bytes.size() + 1}) {
+            for (const std::size_t piece :
+                {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{17}, bytes.size() + 1}) {
                 TextDecoder decoder(bytes.size());
                 for (std::size_t at = 0; at < bytes.size(); at += piece)
                     decoder.Feed(std::string_view(bytes).substr(at, piece));
-                ASSERT_EQ(decoder.Finish(), expected) << "round " << round << " piece " << piece << " mark " << mark.size();
+                ASSERT_EQ(decoder.Finish(), expected)
+                    << "round " << round << " piece " << piece << " mark " << mark.size();
             }
         }
     }

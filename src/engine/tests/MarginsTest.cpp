@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "Error.h"
-#include "Margins.h"
+#include "convert/Error.h"
+#include "engine/Margins.h"
 
 using namespace tavirel;
 
@@ -43,10 +43,21 @@ std::vector<std::u16string> Desired(std::initializer_list<std::pair<int, std::u1
 TEST(TextToInteger, AcceptsDecimalAndHexadecimalForms)
 {
     const std::vector<std::pair<std::u16string, std::int32_t>> good = {
-        {u"720", 720},   {u"+720", 720},       {u"0720", 720},         {u"$2D0", 720},
-        {u"  720", 720}, {u"-0", 0},           {u"x2d0", 720},         {u"0X2D0", 720},
-        {u"-$10", -16},  {u"$FFFFFFFF", -1},   {u"$000000FFFFFFFF", -1}, {u"-$80000000", INT32_MIN},
-        {u"2147483647", INT32_MAX}, {u"-2147483648", INT32_MIN}, {u"00000000000000000000012", 12},
+        {u"720", 720},
+        {u"+720", 720},
+        {u"0720", 720},
+        {u"$2D0", 720},
+        {u"  720", 720},
+        {u"-0", 0},
+        {u"x2d0", 720},
+        {u"0X2D0", 720},
+        {u"-$10", -16},
+        {u"$FFFFFFFF", -1},
+        {u"$000000FFFFFFFF", -1},
+        {u"-$80000000", INT32_MIN},
+        {u"2147483647", INT32_MAX},
+        {u"-2147483648", INT32_MIN},
+        {u"00000000000000000000012", 12},
     };
     for (const auto& [text, value] : good) {
         SCOPED_TRACE(std::string(text.begin(), text.end()));
@@ -57,8 +68,7 @@ TEST(TextToInteger, AcceptsDecimalAndHexadecimalForms)
 TEST(TextToInteger, RejectsEverythingElseNamingTheText)
 {
     for (const std::u16string text : {u"", u"   ", u"-", u"+", u"$", u"0x", u"720 ", u"7 20", u"720}", u"sxn1418",
-                                      u"\t720", u"+-1", u"2147483648", u"-2147483649", u"$100000000", u"2,5",
-                                      u"-$", u"\uFF11"}) {
+             u"\t720", u"+-1", u"2147483648", u"-2147483649", u"$100000000", u"2,5", u"-$", u"\uFF11"}) {
         SCOPED_TRACE(std::string(text.begin(), text.end()));
         EXPECT_EQ(IntegerError(text), u"'" + text + u"' n'est pas une valeur entière correcte");
     }
@@ -75,13 +85,14 @@ struct ReadCase {
 TEST(MarginReader, ReadsTheFirstRealOccurrenceOfEachWord)
 {
     const std::vector<ReadCase> cases = {
-        {"value followed by the next word", u"\\paperw12240\\paperh15840", 1, u"12240 TWIPS :21,59 cm", u"\\paperw12240"},
+        {"value followed by the next word", u"\\paperw12240\\paperh15840", 1, u"12240 TWIPS :21,59 cm",
+            u"\\paperw12240"},
         {"second word on the same line", u"\\paperw12240\\paperh15840", 2, u"15840 TWIPS :27,94 cm", u"\\paperh15840"},
         {"value followed by a blank", u"\\paperw12240 \\paperh15840", 1, u"12240 TWIPS :21,59 cm", u"\\paperw12240"},
         {"value followed by a brace", u"\\deftab708{\\fonttbl", 15, u"708 TWIPS :1,25 cm", u"\\deftab708"},
         {"value ending its line", u"x\\margb1440\r\n\\margb99", 6, u"1440 TWIPS :2,54 cm", u"\\margb1440"},
         {"section word does not count for its prefix", u"\\marglsxn1418\\margl1134", 3, u"1134 TWIPS :2,00 cm",
-         u"\\margl1134"},
+            u"\\margl1134"},
         {"section word itself", u"\\margl1\\marglsxn1418", 11, u"1418 TWIPS :2,50 cm", u"\\marglsxn1418"},
         {"escaped backslash is text", u"\\\\margl1800 \\margl567", 3, u"567 TWIPS :1,00 cm", u"\\margl567"},
         {"odd run before the word is a real word", u"\\\\\\margl1800", 3, u"1800 TWIPS :3,17 cm", u"\\margl1800"},
@@ -90,7 +101,7 @@ TEST(MarginReader, ReadsTheFirstRealOccurrenceOfEachWord)
         {"capitals do not match", u"\\PAPERW12240", 1, u"", u""},
         {"no number: first occurrence decides", u"\\margl \\margl1800", 3, u"", u""},
         {"number on a later line when the first has none", u"{\\rtf1\r\n\\margr1800}", 4, u"1800 TWIPS :3,17 cm",
-         u"\\margr1800"},
+            u"\\margr1800"},
         {"absent word", u"{\\rtf1 hello}", 7, u"", u""},
     };
     for (const ReadCase& c : cases) {
@@ -170,29 +181,30 @@ TEST(ReplaceAllMargins, RewritesExactlyTheRealOccurrencesOfEachToken)
 {
     const std::vector<RewriteCase> cases = {
         {"every occurrence in every line", u"\\marglsxn1418 a\r\n\\marglsxn1418\r\n\\marglsxn1418 b",
-         Tokens({{11, u"\\marglsxn1418"}}), Desired({{11, u"1134"}}),
-         u"\\marglsxn1134 a\r\n\\marglsxn1134\r\n\\marglsxn1134 b\r\n"},
+            Tokens({{11, u"\\marglsxn1418"}}), Desired({{11, u"1134"}}),
+            u"\\marglsxn1134 a\r\n\\marglsxn1134\r\n\\marglsxn1134 b\r\n"},
         {"other values of the same word stay", u"\\marglsxn1418\\marglsxn1701", Tokens({{11, u"\\marglsxn1418"}}),
-         Desired({{11, u"1134"}}), u"\\marglsxn1134\\marglsxn1701\r\n"},
+            Desired({{11, u"1134"}}), u"\\marglsxn1134\\marglsxn1701\r\n"},
         {"a longer number is not the token", u"\\margl1800\\margr1800 \\margl18000", Tokens({{3, u"\\margl1800"}}),
-         Desired({{3, u"1134"}}), u"\\margl1134\\margr1800 \\margl18000\r\n"},
+            Desired({{3, u"1134"}}), u"\\margl1134\\margr1800 \\margl18000\r\n"},
         {"escaped text is not rewritten", u"\\\\margl1800 \\margl1800", Tokens({{3, u"\\margl1800"}}),
-         Desired({{3, u"1134"}}), u"\\\\margl1800 \\margl1134\r\n"},
+            Desired({{3, u"1134"}}), u"\\\\margl1800 \\margl1134\r\n"},
         {"a keyword without token is skipped", u"\\margl1418\\margr1134", Tokens({{4, u"\\margr1134"}}),
-         Desired({{3, u"1"}, {4, u"1134"}}), u"\\margl1418\\margr1134\r\n"},
+            Desired({{3, u"1"}, {4, u"1134"}}), u"\\margl1418\\margr1134\r\n"},
         {"an empty desired text leaves the bare word", u"\\margl1418\\margr1134", Tokens({{3, u"\\margl1418"}}),
-         Desired({{3, u""}}), u"\\margl\\margr1134\r\n"},
+            Desired({{3, u""}}), u"\\margl\\margr1134\r\n"},
         {"case matters", u"\\MARGL1418\\margl1418", Tokens({{3, u"\\margl1418"}}), Desired({{3, u"2"}}),
-         u"\\MARGL1418\\margl2\r\n"},
-        {"letters after the number still match", u"\\margl1418sxn", Tokens({{3, u"\\margl1418"}}),
-         Desired({{3, u"2"}}), u"\\margl2sxn\r\n"},
-        {"the section word next to its prefix", u"\\margl1418\\marglsxn1418", Tokens({{3, u"\\margl1418"}, {11, u"\\marglsxn1418"}}),
-         Desired({{3, u"1"}, {11, u"2"}}), u"\\margl1\\marglsxn2\r\n"},
+            u"\\MARGL1418\\margl2\r\n"},
+        {"letters after the number still match", u"\\margl1418sxn", Tokens({{3, u"\\margl1418"}}), Desired({{3, u"2"}}),
+            u"\\margl2sxn\r\n"},
+        {"the section word next to its prefix", u"\\margl1418\\marglsxn1418",
+            Tokens({{3, u"\\margl1418"}, {11, u"\\marglsxn1418"}}), Desired({{3, u"1"}, {11, u"2"}}),
+            u"\\margl1\\marglsxn2\r\n"},
         {"texts that could form tokens are replaced one keyword after the other", u"\\margl1418\\marglsxn5",
-         Tokens({{3, u"\\margl1418"}, {11, u"\\marglsxn5"}}), Desired({{3, u"sxn5"}, {11, u"9"}}),
-         u"\\marglsxn9\\marglsxn9\r\n"},
+            Tokens({{3, u"\\margl1418"}, {11, u"\\marglsxn5"}}), Desired({{3, u"sxn5"}, {11, u"9"}}),
+            u"\\marglsxn9\\marglsxn9\r\n"},
         {"a line break in a desired text splits the line", u"\\margl1418 x", Tokens({{3, u"\\margl1418"}}),
-         Desired({{3, u"1\r2"}}), u"\\margl1\r\n2 x\r\n"},
+            Desired({{3, u"1\r2"}}), u"\\margl1\r\n2 x\r\n"},
     };
     for (const RewriteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +219,7 @@ TEST(ReplaceAllMargins, EqualsFifteenSequentialPasses)
 {
     std::mt19937 random(12345);
     const std::vector<std::u16string> pieces = {u"\\margl", u"\\marglsxn", u"\\paperw", u"\\deftab", u"\\\\", u"\\",
-                                                u"1", u"18", u"0", u"-", u" ", u"{", u"}", u"\r\n", u"\n", u"x", u"sxn"};
+        u"1", u"18", u"0", u"-", u" ", u"{", u"}", u"\r\n", u"\n", u"x", u"sxn"};
     const std::vector<std::u16string> values = {u"", u"0", u"1", u"18", u"180", u"-5", u" 7", u"1800", u"+3"};
     for (int round = 0; round < 3000; ++round) {
         std::u16string text;
@@ -226,7 +238,8 @@ TEST(ReplaceAllMargins, EqualsFifteenSequentialPasses)
             desired.push_back(values[random() % values.size()]);
         DocumentLines onePass = sequential;
         for (const MarginKeyword& k : MarginKeywords)
-            Set_piwx(sequential, tokens[k.index], std::u16string(k.controlWord) + desired[static_cast<std::size_t>(k.index - 1)]);
+            Set_piwx(sequential, tokens[k.index],
+                std::u16string(k.controlWord) + desired[static_cast<std::size_t>(k.index - 1)]);
         ReplaceAllMargins(onePass, tokens, desired);
         ASSERT_EQ(onePass.Text(), sequential.Text()) << "round " << round;
     }

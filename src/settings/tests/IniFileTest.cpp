@@ -1,12 +1,12 @@
-#include "IniFile.h"
+#include "settings/IniFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Error.h"
-#include "TestFiles.h"
-#include "Utf.h"
+#include "convert/Error.h"
+#include "convert/Utf.h"
+#include "settings/tests/TestFiles.h"
 
 namespace tavirel {
 namespace {
@@ -43,8 +43,8 @@ TEST_F(IniFileTest, ReadsTrimmedUnquotedValuesOrTheDefault)
         {"key of another section", "[OTHER]\r\npaperw=1\r\n[TAVIREL]\r\n", u"paperw", u"dflt"},
         {"first key wins", "[TAVIREL]\r\npaperw=1\r\npaperw=2\r\n[tavirel]\r\npaperw=3\r\n", u"paperw", u"1"},
         {"first section wins", "[TAVIREL]\r\npaperw=1\r\n[tavirel]\r\nmargl=4\r\n", u"margl", u"dflt"},
-        {"comments and lines without equals sign", "[TAVIREL]\r\n;paperw=1\r\n # paperw=2\r\npaperw\r\n",
-         u"paperw", u"dflt"},
+        {"comments and lines without equals sign", "[TAVIREL]\r\n;paperw=1\r\n # paperw=2\r\npaperw\r\n", u"paperw",
+            u"dflt"},
         {"entry before any section", "paperw=1\r\n[TAVIREL]\r\n", u"paperw", u"dflt"},
         {"header with blanks and a comment", "  [ TAVIREL ] ; x\npaperw=5\rmargl=6", u"paperw", u"5"},
         {"last line without break", "  [ TAVIREL ] ; x\npaperw=5\rmargl=6", u"margl", u"6"},
@@ -95,30 +95,30 @@ TEST_F(IniFileTest, WritesInPlaceAndKeepsEveryOtherByte)
     const WriteCase cases[] = {
         {"empty file", "", u"paperw", u"1", "[TAVIREL]\r\npaperw=1\r\n"},
         {"entry replaced, key as given, other breaks kept",
-         "[OTHER]\npaperw=0\n[tavirel]\n ; note\n PAPERW = 5 \nmargl=1\n", u"paperw", u"9",
-         "[OTHER]\npaperw=0\n[tavirel]\n ; note\npaperw=9\r\nmargl=1\n"},
+            "[OTHER]\npaperw=0\n[tavirel]\n ; note\n PAPERW = 5 \nmargl=1\n", u"paperw", u"9",
+            "[OTHER]\npaperw=0\n[tavirel]\n ; note\npaperw=9\r\nmargl=1\n"},
         {"missing key before the blank lines of the next section",
-         "[TAVIREL]\r\nmargl=1\r\n\r\n  \r\n[OTHER]\r\nx=1\r\n", u"paperw", u"2",
-         "[TAVIREL]\r\nmargl=1\r\npaperw=2\r\n\r\n  \r\n[OTHER]\r\nx=1\r\n"},
+            "[TAVIREL]\r\nmargl=1\r\n\r\n  \r\n[OTHER]\r\nx=1\r\n", u"paperw", u"2",
+            "[TAVIREL]\r\nmargl=1\r\npaperw=2\r\n\r\n  \r\n[OTHER]\r\nx=1\r\n"},
         {"missing key after a header alone", "[TAVIREL]\r\n\r\n[OTHER]\r\n", u"paperw", u"2",
-         "[TAVIREL]\r\npaperw=2\r\n\r\n[OTHER]\r\n"},
+            "[TAVIREL]\r\npaperw=2\r\n\r\n[OTHER]\r\n"},
         {"missing key after a last line without break", "[TAVIREL]\r\nmargl=1", u"paperw", u"2",
-         "[TAVIREL]\r\nmargl=1\r\npaperw=2\r\n"},
+            "[TAVIREL]\r\nmargl=1\r\npaperw=2\r\n"},
         {"entry on a last line without break", "[TAVIREL]\r\npaperw=1", u"paperw", u"2", "[TAVIREL]\r\npaperw=2\r\n"},
         {"missing section at the end", "; head\r\n[OTHER]\r\nx=1", u"paperw", u"2",
-         "; head\r\n[OTHER]\r\nx=1\r\n[TAVIREL]\r\npaperw=2\r\n"},
+            "; head\r\n[OTHER]\r\nx=1\r\n[TAVIREL]\r\npaperw=2\r\n"},
         {"empty value", "[TAVIREL]\r\npaperw=5\r\n", u"paperw", u"", "[TAVIREL]\r\npaperw=\r\n"},
-        {"first section and first key", "[TAVIREL]\r\npaperw=1\r\npaperw=2\r\n[TAVIREL]\r\npaperw=3\r\n",
-         u"paperw", u"9", "[TAVIREL]\r\npaperw=9\r\npaperw=2\r\n[TAVIREL]\r\npaperw=3\r\n"},
+        {"first section and first key", "[TAVIREL]\r\npaperw=1\r\npaperw=2\r\n[TAVIREL]\r\npaperw=3\r\n", u"paperw",
+            u"9", "[TAVIREL]\r\npaperw=9\r\npaperw=2\r\n[TAVIREL]\r\npaperw=3\r\n"},
         {"Windows-1252 kept", "[TAVIREL]\r\nx=\x81\xE9\r\n", u"paperw", u"\u00E9",
-         "[TAVIREL]\r\nx=\x81\xE9\r\npaperw=\xE9\r\n"},
+            "[TAVIREL]\r\nx=\x81\xE9\r\npaperw=\xE9\r\n"},
         {"UTF-8 with mark kept", "\xEF\xBB\xBF[TAVIREL]\r\nx=\xFF\r\n", u"paperw", u"\u00E9",
-         "\xEF\xBB\xBF[TAVIREL]\r\nx=\xFF\r\npaperw=\xC3\xA9\r\n"},
+            "\xEF\xBB\xBF[TAVIREL]\r\nx=\xFF\r\npaperw=\xC3\xA9\r\n"},
         {"UTF-16 LE kept", Utf16(u"[TAVIREL]\nmargl=1\n[X]\n"), u"paperw", u"\u00E9",
-         Utf16(u"[TAVIREL]\nmargl=1\npaperw=\u00E9\r\n[X]\n")},
+            Utf16(u"[TAVIREL]\nmargl=1\npaperw=\u00E9\r\n[X]\n")},
         {"UTF-16 LE missing section", Utf16(u"[X]"), u"paperw", u"1", Utf16(u"[X]\r\n[TAVIREL]\r\npaperw=1\r\n")},
         {"UTF-16 BE kept", Utf16(u"[TAVIREL]\r\npaperw=1\r\n", true), u"paperw", u"22",
-         Utf16(u"[TAVIREL]\r\npaperw=22\r\n", true)},
+            Utf16(u"[TAVIREL]\r\npaperw=22\r\n", true)},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +134,7 @@ TEST_F(IniFileTest, WriteKeepsThePermissionBits)
     WriteBytes(Ini(), "[TAVIREL]\r\n");
     ASSERT_EQ(::chmod(Ini().c_str(), 0640), 0);
     IniFile(Ini()).WriteString(u"TAVIREL", u"paperw", u"1");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(Ini().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
@@ -147,7 +147,7 @@ TEST_F(IniFileTest, MissingFolderIsCreatedOnlyWhenAsked)
 
     IniFile(path, true).WriteString(u"TAVIREL", u"paperw", u"1");
     EXPECT_EQ(ReadBytes(path), "[TAVIREL]\r\npaperw=1\r\n");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(Path("config").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }

@@ -19,28 +19,25 @@
 #include <thread>
 #include <vector>
 
-#include "Error.h"
-#include "IniFile.h"
-#include "SettingsFile.h"
-#include "TestSupport.h"
-#include "Utf.h"
+#include "convert/Error.h"
+#include "convert/Utf.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsFile.h"
+#include "testsupport/TestSupport.h"
 
 using namespace tavirel;
 using tavirel::testing::IsHiddenTemporaryOf;
 using tavirel::testing::KillWhileRunning;
 using tavirel::testing::Listing;
 using tavirel::testing::MessageOf;
-using tavirel::testing::UnlockAll;
 using tavirel::testing::ReadBytes;
 using tavirel::testing::TempDir;
+using tavirel::testing::UnlockAll;
 using tavirel::testing::WriteBytes;
 
 namespace {
 
-std::u16string WriteError(const std::string& path)
-{
-    return u"Impossible d'écrire dans " + FromUtf8(path);
-}
+std::u16string WriteError(const std::string& path) { return u"Impossible d'écrire dans " + FromUtf8(path); }
 
 // Fifteen values that differ from the defaults and between the two sets.
 std::vector<std::u16string> Values(int base)
@@ -229,8 +226,8 @@ TEST_F(SettingsCrashSafety, UnreadableAndUnwritablePathsGiveTheMessageAndLoseNot
 
     EXPECT_EQ(Listing(dir_.path()), before);
     UnlockAll(dir_.path());
-    for (const std::string name : {"unreadable.ini", "readonly.ini", "closed/OSTREVITAVIREL.ini",
-                                   "locked/OSTREVITAVIREL.ini"})
+    for (const std::string name :
+        {"unreadable.ini", "readonly.ini", "closed/OSTREVITAVIREL.ini", "locked/OSTREVITAVIREL.ini"})
         EXPECT_EQ(ReadBytes(dir_ / name), original) << name;
     EXPECT_EQ(Listing(dir_ / "locked"), std::set<std::string>{"OSTREVITAVIREL.ini"});
     EXPECT_TRUE(fs::is_empty(dir_ / "folder.ini"));

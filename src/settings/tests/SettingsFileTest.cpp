@@ -1,4 +1,4 @@
-#include "SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "Error.h"
-#include "TestFiles.h"
-#include "Utf.h"
+#include "convert/Error.h"
+#include "convert/Utf.h"
+#include "settings/tests/TestFiles.h"
 
 namespace tavirel {
 namespace {
@@ -18,9 +18,8 @@ using testing::ReadBytes;
 using testing::ScopedEnv;
 using testing::WriteBytes;
 
-constexpr std::u16string_view Defaults[] = {u"11906", u"16838", u"1418", u"1134", u"851",
-                                            u"794",   u"28",    u"400",  u"11906", u"16838",
-                                            u"1418",  u"851",   u"1134", u"794",   u"1134"};
+constexpr std::u16string_view Defaults[] = {u"11906", u"16838", u"1418", u"1134", u"851", u"794", u"28", u"400",
+    u"11906", u"16838", u"1418", u"851", u"1134", u"794", u"1134"};
 
 std::vector<std::u16string> NewValues()
 {
@@ -52,9 +51,9 @@ TEST_F(SettingsFileTest, FirstWriteMakesSixteenLinesInWindows1252)
     values[14] = u"12\u00E9";
     WriteMarginSettings(IniFile(Ini()), values);
     EXPECT_EQ(ReadBytes(Ini()),
-              "[TAVIREL]\r\npaperw=101\r\npaperh=102\r\nmargl=103\r\nmargr=Edit5\r\nmargt=105\r\nmargb=106\r\n"
-              "headery=107\r\nfootery=108\r\npgwsxn=109\r\npghsxn=110\r\nmarglsxn=111\r\nmargtsxn=112\r\n"
-              "margrsxn=113\r\nmargbsxn=114\r\ndeftab=12\xE9\r\n");
+        "[TAVIREL]\r\npaperw=101\r\npaperh=102\r\nmargl=103\r\nmargr=Edit5\r\nmargt=105\r\nmargb=106\r\n"
+        "headery=107\r\nfootery=108\r\npgwsxn=109\r\npghsxn=110\r\nmarglsxn=111\r\nmargtsxn=112\r\n"
+        "margrsxn=113\r\nmargbsxn=114\r\ndeftab=12\xE9\r\n");
 }
 
 // A file of the user's with other sections, comments and keys, holding some
@@ -63,17 +62,17 @@ TEST_F(SettingsFileTest, FirstWriteMakesSixteenLinesInWindows1252)
 TEST_F(SettingsFileTest, WriteUpdatesAPartialFileAndKeepsTheRest)
 {
     WriteBytes(Ini(),
-               "; Ostrevi\r\n[Display]\r\npaperw=1\r\n\r\n"
-               "[tavirel]\r\n  PaperW = 12000 \r\n; mine\r\nmine=x\r\nmargl=\"1418\"\n\r\n\r\n"
-               "[Other]\r\ndeftab=3\r\n");
+        "; Ostrevi\r\n[Display]\r\npaperw=1\r\n\r\n"
+        "[tavirel]\r\n  PaperW = 12000 \r\n; mine\r\nmine=x\r\nmargl=\"1418\"\n\r\n\r\n"
+        "[Other]\r\ndeftab=3\r\n");
     WriteMarginSettings(IniFile(Ini()), NewValues());
     EXPECT_EQ(ReadBytes(Ini()),
-              "; Ostrevi\r\n[Display]\r\npaperw=1\r\n\r\n"
-              "[tavirel]\r\npaperw=101\r\n; mine\r\nmine=x\r\nmargl=103\r\n"
-              "paperh=102\r\nmargr=104\r\nmargt=105\r\nmargb=106\r\nheadery=107\r\nfootery=108\r\n"
-              "pgwsxn=109\r\npghsxn=110\r\nmarglsxn=111\r\nmargtsxn=112\r\nmargrsxn=113\r\nmargbsxn=114\r\n"
-              "deftab=115\r\n\r\n\r\n"
-              "[Other]\r\ndeftab=3\r\n");
+        "; Ostrevi\r\n[Display]\r\npaperw=1\r\n\r\n"
+        "[tavirel]\r\npaperw=101\r\n; mine\r\nmine=x\r\nmargl=103\r\n"
+        "paperh=102\r\nmargr=104\r\nmargt=105\r\nmargb=106\r\nheadery=107\r\nfootery=108\r\n"
+        "pgwsxn=109\r\npghsxn=110\r\nmarglsxn=111\r\nmargtsxn=112\r\nmargrsxn=113\r\nmargbsxn=114\r\n"
+        "deftab=115\r\n\r\n\r\n"
+        "[Other]\r\ndeftab=3\r\n");
     const std::vector<std::u16string> values = NewValues();
     for (int i = 1; i <= MarginCount; ++i)
         EXPECT_EQ(ReadMarginSetting(IniFile(Ini()), i), values[static_cast<std::size_t>(i - 1)]);

@@ -29,10 +29,7 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline bool Exists(const std::string& path)
-{
-    return ::access(path.c_str(), F_OK) == 0;
-}
+inline bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 // The mark FF FE and the text in UTF-16 little endian (or big endian).
 inline std::string Utf16(std::u16string_view text, bool bigEndian = false)
@@ -60,8 +57,8 @@ protected:
     {
         std::error_code ec;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_, ec))
-            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ec);
+            std::filesystem::permissions(
+                entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
         std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(folder_, ec);
     }

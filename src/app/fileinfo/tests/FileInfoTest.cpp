@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,17 +14,14 @@
 #include <optional>
 #include <string>
 
-#include "AtomicFile.h"
-#include "Error.h"
-#include "FileInfo.h"
-#include "TestSupport.h"
-#include "Utf.h"
+#include "app/fileinfo/FileInfo.h"
+#include "convert/Error.h"
+#include "convert/Utf.h"
+#include "engine/AtomicFile.h"
+#include "testsupport/TestSupport.h"
 
 namespace tavirel {
-void PrintTo(const FileTime& time, std::ostream* out)
-{
-    *out << time.seconds << "s+" << time.nanoseconds << "ns";
-}
+void PrintTo(const FileTime& time, std::ostream* out) { *out << time.seconds << "s+" << time.nanoseconds << "ns"; }
 }  // namespace tavirel
 
 using namespace tavirel;
@@ -158,10 +155,11 @@ TEST_F(ParisTime, FillsThePanelTextInOrder)
 
         const std::u16string size = format.decimalSeparator == u',' ? u"44,61 ko" : u"44.61 ko";
         EXPECT_EQ(label,
-                  u"Créé :\r\n05/03/2023 14:07:09\r\n"
-                  u"Modifié :\r\n02/01/2024 08:00:00\r\n"
-                  u"Accès :\r\n30/06/2024 23:59:59\r\n"
-                  u"Taille :\r\n" + size);
+            u"Créé :\r\n05/03/2023 14:07:09\r\n"
+            u"Modifié :\r\n02/01/2024 08:00:00\r\n"
+            u"Accès :\r\n30/06/2024 23:59:59\r\n"
+            u"Taille :\r\n" +
+                size);
     }
 }
 
@@ -204,12 +202,11 @@ TEST_F(ParisTime, DropsTheFractionOfASecondTowardsThePast)
 TEST_F(ParisTime, RefusesALocalYearOutside1To9999)
 {
     EXPECT_EQ(MessageOf([] { FormatFileTime(Utc(0y / June / 1, 12h, 0min, 0s), {}); }),
-              u"Argument incorrect pour l'encodage de date");
-    EXPECT_EQ(FormatFileTime(Utc(9999y / December / 31, 22h, 59min, 59s, 999'000'000), {}),
-              u"31/12/9999 23:59:59");
+        u"Argument incorrect pour l'encodage de date");
+    EXPECT_EQ(FormatFileTime(Utc(9999y / December / 31, 22h, 59min, 59s, 999'000'000), {}), u"31/12/9999 23:59:59");
     // Still 9999 in UTC, already 10000 in Paris.
     EXPECT_EQ(MessageOf([] { FormatFileTime(Utc(9999y / December / 31, 23h, 0min, 0s), {}); }),
-              u"Argument incorrect pour l'encodage de date");
+        u"Argument incorrect pour l'encodage de date");
 }
 
 TEST_F(ParisTime, RaisesTheSystemErrorWhenTheTimeCannotBeConverted)
@@ -257,8 +254,7 @@ TEST(QueryFileTimes, RaisesTheSystemErrorForARemovedFile)
     const std::string path = dir / "modele.rtf";
     WriteBytes(path, "{\\rtf1}");
     ASSERT_EQ(::unlink(path.c_str()), 0);
-    EXPECT_EQ(MessageOf([&] { QueryFileTimes(path); }),
-              u"Erreur système.  Code : 2.\n" + SystemErrorText(ENOENT));
+    EXPECT_EQ(MessageOf([&] { QueryFileTimes(path); }), u"Erreur système.  Code : 2.\n" + SystemErrorText(ENOENT));
 }
 
 }  // namespace
