@@ -18,7 +18,7 @@ namespace {
 
 using tavirel::DocumentLines;
 using tavirel::MARGES;
-using tavirel::MarginKeywords;
+using tavirel::KeywordRows;
 using tavirel::MarginReader;
 using tavirel::NumberFormat;
 using tavirel::TextEdit;
@@ -43,7 +43,7 @@ struct Loaded {
     {
         document.LoadFromBytes(DocumentBytes());
         MarginReader(document, tokens, NumberFormat::Point()).MARGES_INIT([](int, const std::u16string&) {});
-        for (const auto& keyword : MarginKeywords)
+        for (const auto& keyword : KeywordRows)
             desired.emplace_back(keyword.defaultValue);
         edits = tavirel::MarginEdits(document.Text(), tokens, desired);
     }
@@ -161,7 +161,7 @@ void BM_FifteenSet_piwx(benchmark::State& state)
         state.PauseTiming();
         DocumentLines document = loaded.document;
         state.ResumeTiming();
-        for (const auto& keyword : MarginKeywords)
+        for (const auto& keyword : KeywordRows)
             tavirel::Set_piwx(document, loaded.tokens[keyword.index],
                 std::u16string(keyword.controlWord) + loaded.desired[static_cast<std::size_t>(keyword.index - 1)]);
         benchmark::DoNotOptimize(document.Text().data());

@@ -56,7 +56,7 @@ void CheckGetPiwx(const DocumentLines& doc, const Reading& reading, const Number
 {
     MARGES tokens;
     MarginReader reader(doc, tokens, format);
-    for (const MarginKeyword& k : MarginKeywords) {
+    for (const KeywordRow& k : KeywordRows) {
         try {
             const std::u16string text = reader.Get_piwx(k.controlWord, k.index);
             Check(k.index <= static_cast<int>(reading.texts.size()), "Get_piwx read where MARGES_INIT failed",
@@ -143,7 +143,7 @@ int RecordedTokenAt(std::u16string_view line, std::size_t i, std::size_t backsla
     std::size_t nameEnd = i + 1;
     while (nameEnd < line.size() && IsLetter(line[nameEnd]))
         ++nameEnd;
-    for (const MarginKeyword& k : MarginKeywords) {
+    for (const KeywordRow& k : KeywordRows) {
         const std::u16string& token = tokens[k.index];
         if (token.empty() || line.substr(i, nameEnd - i) != k.controlWord)
             continue;
@@ -174,7 +174,7 @@ void CheckOutputAgainstInput(
         while (i < a.size()) {
             if (const int k = RecordedTokenAt(a, i, backslashes, tokens)) {
                 const std::u16string expected =
-                    std::u16string(MarginKeywords[static_cast<std::size_t>(k - 1)].controlWord) +
+                    std::u16string(KeywordRows[static_cast<std::size_t>(k - 1)].controlWord) +
                     values[static_cast<std::size_t>(k - 1)];
                 Check(std::u16string_view(b).substr(j, expected.size()) == expected,
                     "a recorded token was not rewritten to its value", a);
@@ -228,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzedDataProvider provider(data, size);
     // The choices come from the end of the input, the document is the rest.
-    std::array<std::uint8_t, MarginCount> kinds{};
+    std::array<std::uint8_t, RowCount> kinds{};
     for (std::uint8_t& kind : kinds)
         kind = provider.ConsumeIntegral<std::uint8_t>();
     std::uint32_t random = provider.ConsumeIntegral<std::uint32_t>();
@@ -258,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckGetPiwx(doc, reading, format);
 
     std::vector<std::u16string> desired;
-    for (const MarginKeyword& k : MarginKeywords) {
+    for (const KeywordRow& k : KeywordRows) {
         random = random * 1664525u + 1013904223u;
         const std::u16string& token = reading.tokens[k.index];
         const std::u16string digits = token.empty() ? u"1418" : token.substr(k.controlWord.size());
@@ -296,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // passes; only on small documents, where it does not slow the run down.
     if (bytes.size() <= 4096) {
         DocumentLines stepwise = doc;
-        for (const MarginKeyword& k : MarginKeywords)
+        for (const KeywordRow& k : KeywordRows)
             Set_piwx(stepwise, reading.tokens[k.index],
                 std::u16string(k.controlWord) + values[static_cast<std::size_t>(k.index - 1)]);
         Check(stepwise.Text() == ApplyEdits(doc.Text(), edits), "Set_piwx passes differ from MarginEdits");
@@ -312,7 +312,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Reading reread = Read(again, format);
     Check(reread.failedAt == reading.failedAt && reread.error == reading.error, "reading the output stops elsewhere",
         reread.error);
-    for (const MarginKeyword& k : MarginKeywords) {
+    for (const KeywordRow& k : KeywordRows) {
         if (k.index == reading.failedAt)
             break;
         const std::u16string expected = reading.tokens[k.index].empty()

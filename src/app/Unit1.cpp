@@ -83,7 +83,7 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
 
     CreateControls();
 
-    for (const MarginKeyword& keyword : MarginKeywords) {
+    for (const KeywordRow& keyword : KeywordRows) {
         const auto slot = static_cast<std::size_t>(keyword.index - 1);
         twipsFields_[slot] = findChild<EditField*>(QLatin1String(keyword.twipsField));
         cmFields_[slot] = findChild<EditField*>(QLatin1String(keyword.cmField));
@@ -284,7 +284,7 @@ void TForm1::ConnectEvents()
     BindClick(Button3, &TForm1::AdvGlassButton2Click);
 
     using Handler = void (TForm1::*)(EditField*);
-    static constexpr std::array<Handler, MarginCount> twipsHandlers{
+    static constexpr std::array<Handler, RowCount> twipsHandlers{
         &TForm1::Edit2Change,
         &TForm1::Edit3Change,
         &TForm1::Edit4Change,
@@ -301,7 +301,7 @@ void TForm1::ConnectEvents()
         &TForm1::Edit15Change,
         &TForm1::Edit30Change,
     };
-    static constexpr std::array<Handler, MarginCount> cmHandlers{
+    static constexpr std::array<Handler, RowCount> cmHandlers{
         &TForm1::Edit16Change,
         &TForm1::Edit17Change,
         &TForm1::Edit18Change,
@@ -318,7 +318,7 @@ void TForm1::ConnectEvents()
         &TForm1::Edit29Change,
         &TForm1::Edit31Change,
     };
-    for (std::size_t i = 0; i < MarginCount; ++i) {
+    for (std::size_t i = 0; i < RowCount; ++i) {
         twipsFields_[i]->SetOnChange(
             [this, handler = twipsHandlers[i]](EditField* Sender) { (this->*handler)(Sender); });
         cmFields_[i]->SetOnChange([this, handler = cmHandlers[i]](EditField* Sender) { (this->*handler)(Sender); });
@@ -332,7 +332,7 @@ void TForm1::FormCreate(QObject*)
     SettingsFile.emplace(settingsPath_ ? IniFile(*settingsPath_) : MakeSettingsFile(AppDirectory));
     // Each write runs the row's handlers, which fill its centimetre field;
     // an error stops the read at that row.
-    for (const MarginKeyword& keyword : MarginKeywords)
+    for (const KeywordRow& keyword : KeywordRows)
         TwipsField(keyword.index).SetText(ReadMarginSetting(*SettingsFile, keyword.index));
     Label80->SetText(ToQString(MakerText) + QDate::currentDate().toString(QStringLiteral("yyyy")));
 }
@@ -386,7 +386,7 @@ void TForm1::ShowFileInformation(const std::string& path)
 std::vector<std::u16string> TForm1::DesiredTwipsTexts() const
 {
     std::vector<std::u16string> texts;
-    for (const MarginKeyword& keyword : MarginKeywords)
+    for (const KeywordRow& keyword : KeywordRows)
         texts.push_back(TwipsField(keyword.index).Text());
     return texts;
 }

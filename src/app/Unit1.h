@@ -156,9 +156,9 @@ private:
     bool closeWhenIdle_ = false;
     bool centred_ = false;
 
-    std::array<EditField*, MarginCount> twipsFields_{};
-    std::array<EditField*, MarginCount> cmFields_{};
-    std::array<AutoLabel*, MarginCount> currentLabels_{};
+    std::array<EditField*, RowCount> twipsFields_{};
+    std::array<EditField*, RowCount> cmFields_{};
+    std::array<AutoLabel*, RowCount> currentLabels_{};
 };
 
 }  // namespace tavirel

@@ -35,7 +35,7 @@ struct ApplyOptions {
 
 int KeywordIndexOfKey(std::string_view key)
 {
-    for (const MarginKeyword& k : MarginKeywords)
+    for (const KeywordRow& k : KeywordRows)
         if (ToUtf8(k.field) == key)
             return k.index;
     return 0;
@@ -87,7 +87,7 @@ int Show(const std::vector<std::string>& args, const CliEnvironment& environment
     DocumentLines document;
     std::string lines;
     ReadDocument(document, args[1], environment.numbers, [&](int index, const std::u16string& text) {
-        lines += ToUtf8(MarginKeywords[static_cast<std::size_t>(index - 1)].field) + "\t" + ToUtf8(text) + "\n";
+        lines += ToUtf8(KeywordRows[static_cast<std::size_t>(index - 1)].field) + "\t" + ToUtf8(text) + "\n";
     });
     out << lines;
     return 0;
@@ -106,7 +106,7 @@ int Apply(const std::vector<std::string>& args, const CliEnvironment& environmen
     const ApplyOptions options = ParseApply(args);
     const IniFile settings(options.settings.value_or(environment.settingsPath));
     std::vector<std::u16string> desired;
-    for (const MarginKeyword& k : MarginKeywords)
+    for (const KeywordRow& k : KeywordRows)
         desired.push_back(ReadMarginSetting(settings, k.index));
     for (const auto& [index, value] : options.overrides)
         desired[static_cast<std::size_t>(index - 1)] = DesiredTwips(value, environment.numbers);

@@ -294,4 +294,59 @@ std::u16string TwipsText(std::int64_t twips)
     return std::u16string(buffer.data(), result.ptr);
 }
 
+std::int32_t TextToInteger(std::u16string_view text)
+{
+    auto fail = [&]() -> std::int32_t {
+        throw Error(FormatMessage(u"'%s' n'est pas une valeur entière correcte", text));
+    };
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    const std::u16string_view rest = text.substr(i);
+    std::size_t digitsStart = 0;
+    bool hex = false;
+    if (!rest.empty() && (rest[0] == u'$' || rest[0] == u'x' || rest[0] == u'X')) {
+        hex = true;
+        digitsStart = 1;
+    } else if (rest.size() >= 2 && rest[0] == u'0' && (rest[1] == u'x' || rest[1] == u'X')) {
+        hex = true;
+        digitsStart = 2;
+    }
+    const std::u16string_view digits = rest.substr(digitsStart);
+    if (digits.empty())
+        return fail();
+
+    std::uint64_t value = 0;
+    for (const char16_t c : digits) {
+        unsigned digit = 0;
+        if (IsDigit(c))
+            digit = c - u'0';
+        else if (hex && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (hex && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return fail();
+        value = value * (hex ? 16 : 10) + digit;
+        if (value > 0xFFFFFFFFull)
+            return fail();
+    }
+    if (hex) {
+        std::uint32_t bits = static_cast<std::uint32_t>(value);
+        if (negative)
+            bits = 0u - bits;  // wraps around
+        return static_cast<std::int32_t>(bits);
+    }
+    const std::int64_t signedValue = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+    if (signedValue < std::numeric_limits<std::int32_t>::min() ||
+        signedValue > std::numeric_limits<std::int32_t>::max())
+        return fail();
+    return static_cast<std::int32_t>(signedValue);
+}
+
 }  // namespace tavirel

@@ -44,6 +44,11 @@ std::u16string TwipsToCmText(std::int32_t twips, const NumberFormat& format);
 // signed 32-bit range.
 std::int32_t CmTextToTwips(std::u16string_view text, const NumberFormat& format);
 
+// Parses a twips text into a signed 32-bit integer: leading blanks, one sign,
+// decimal or hexadecimal ("$", "x", "0x"). Raises
+// "'%s' n'est pas une valeur entière correcte".
+std::int32_t TextToInteger(std::u16string_view text);
+
 // Plain decimal text of a twips value: optional "-", digits, no grouping.
 std::u16string TwipsText(std::int64_t twips);
 

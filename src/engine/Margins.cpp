@@ -9,7 +9,7 @@
 
 namespace tavirel {
 
-const std::array<MarginKeyword, MarginCount> MarginKeywords = {{
+const std::array<KeywordRow, RowCount> KeywordRows = {{
     {1, u"paperw", u"\\paperw", u"11906", "Label3", "Edit2", "Edit16"},
     {2, u"paperh", u"\\paperh", u"16838", "Label5", "Edit3", "Edit17"},
     {3, u"margl", u"\\margl", u"1418", "Label9", "Edit4", "Edit18"},
@@ -58,7 +58,7 @@ int KeywordIndexOf(std::u16string_view name)
 {
     if (name.size() < 5 || name.size() > 8)
         return 0;
-    for (const MarginKeyword& k : MarginKeywords)
+    for (const KeywordRow& k : KeywordRows)
         if (k.field == name)
             return k.index;
     return 0;
@@ -119,61 +119,6 @@ bool IsPlainReplacement(std::u16string_view desired)
 
 }  // namespace
 
-std::int32_t TextToInteger(std::u16string_view text)
-{
-    auto fail = [&]() -> std::int32_t {
-        throw Error(FormatMessage(u"'%s' n'est pas une valeur entière correcte", text));
-    };
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    const std::u16string_view rest = text.substr(i);
-    std::size_t digitsStart = 0;
-    bool hex = false;
-    if (!rest.empty() && (rest[0] == u'$' || rest[0] == u'x' || rest[0] == u'X')) {
-        hex = true;
-        digitsStart = 1;
-    } else if (rest.size() >= 2 && rest[0] == u'0' && (rest[1] == u'x' || rest[1] == u'X')) {
-        hex = true;
-        digitsStart = 2;
-    }
-    const std::u16string_view digits = rest.substr(digitsStart);
-    if (digits.empty())
-        return fail();
-
-    std::uint64_t value = 0;
-    for (const char16_t c : digits) {
-        unsigned digit = 0;
-        if (IsDigit(c))
-            digit = c - u'0';
-        else if (hex && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (hex && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
-            return fail();
-        value = value * (hex ? 16 : 10) + digit;
-        if (value > 0xFFFFFFFFull)
-            return fail();
-    }
-    if (hex) {
-        std::uint32_t bits = static_cast<std::uint32_t>(value);
-        if (negative)
-            bits = 0u - bits;  // wraps around
-        return static_cast<std::int32_t>(bits);
-    }
-    const std::int64_t signedValue = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
-    if (signedValue < std::numeric_limits<std::int32_t>::min() ||
-        signedValue > std::numeric_limits<std::int32_t>::max())
-        return fail();
-    return static_cast<std::int32_t>(signedValue);
-}
-
 std::size_t FindControlWord(std::u16string_view text, std::u16string_view word, std::size_t from)
 {
     for (std::size_t p = text.find(word, from); p != std::u16string_view::npos; p = text.find(word, p + 1)) {
@@ -203,7 +148,7 @@ std::u16string MarginReader::ReadAt(std::size_t occurrence, std::u16string_view 
     result += u" TWIPS :";
     result += TwipsToCmText(twips, format_);
     result += u" cm";
-    if (index >= 1 && index <= MarginCount)
+    if (index >= 1 && index <= RowCount)
         tokens_[index] = std::u16string(word) + std::u16string(digits);
     return result;
 }
@@ -217,7 +162,7 @@ void MarginReader::MARGES_INIT(const Receiver& receiver)
 {
     // One pass finds the first occurrence of every keyword; a keyword missing
     // from the document would otherwise cost a scan of the whole text.
-    std::array<std::size_t, MarginCount> first;
+    std::array<std::size_t, RowCount> first;
     first.fill(std::u16string_view::npos);
     int found = 0;
     ScanMarginWords(document_.Text(), [&](std::size_t position, int index, std::size_t) {
@@ -226,9 +171,9 @@ void MarginReader::MARGES_INIT(const Receiver& receiver)
             slot = position;
             ++found;
         }
-        return found < MarginCount;
+        return found < RowCount;
     });
-    for (const MarginKeyword& k : MarginKeywords)
+    for (const KeywordRow& k : KeywordRows)
         receiver(k.index, ReadAt(first[static_cast<std::size_t>(k.index - 1)], k.controlWord, k.index));
 }
 
@@ -257,11 +202,11 @@ std::u16string Set_piwx(DocumentLines& document, std::u16string_view Val1, std::
 std::vector<TextEdit> MarginEdits(
     std::u16string_view text, const MARGES& tokens, const std::vector<std::u16string>& desired)
 {
-    if (desired.size() != MarginCount)
+    if (desired.size() != RowCount)
         throw std::invalid_argument("MarginEdits needs fifteen desired texts");
-    std::array<std::u16string, MarginCount> replacements;
+    std::array<std::u16string, RowCount> replacements;
     bool any = false;
-    for (const MarginKeyword& k : MarginKeywords) {
+    for (const KeywordRow& k : KeywordRows) {
         const auto slot = static_cast<std::size_t>(k.index - 1);
         if (!IsPlainReplacement(desired[slot]))
             throw std::invalid_argument("MarginEdits needs plain desired texts");
@@ -287,12 +232,12 @@ std::vector<TextEdit> MarginEdits(
 
 void ReplaceAllMargins(DocumentLines& document, const MARGES& tokens, const std::vector<std::u16string>& desired)
 {
-    bool plain = desired.size() == MarginCount;
+    bool plain = desired.size() == RowCount;
     for (const std::u16string& d : desired)
         plain = plain && IsPlainReplacement(d);
     if (!plain) {
         // Texts that could form new tokens are replaced one keyword after the other.
-        for (const MarginKeyword& k : MarginKeywords) {
+        for (const KeywordRow& k : KeywordRows) {
             const auto slot = static_cast<std::size_t>(k.index - 1);
             const std::u16string d = slot < desired.size() ? desired[slot] : std::u16string();
             Set_piwx(document, tokens[k.index], std::u16string(k.controlWord) + d);
@@ -307,7 +252,7 @@ void ReplaceAllMargins(DocumentLines& document, const MARGES& tokens, const std:
 std::vector<std::u16string> DocumentValues(const MARGES& tokens, const std::vector<std::u16string>& desired)
 {
     std::vector<std::u16string> values;
-    for (const MarginKeyword& k : MarginKeywords) {
+    for (const KeywordRow& k : KeywordRows) {
         const auto slot = static_cast<std::size_t>(k.index - 1);
         const std::u16string text = slot < desired.size() ? desired[slot] : std::u16string();
         if (text.empty()) {

@@ -14,9 +14,9 @@
 
 namespace tavirel {
 
-constexpr int MarginCount = 15;
+constexpr int RowCount = 15;
 
-struct MarginKeyword {
+struct KeywordRow {
     int index;  // 1 to 15
     std::u16string_view field;  // MARGES field, also the settings key
     std::u16string_view controlWord;  // field with its backslash
@@ -26,21 +26,17 @@ struct MarginKeyword {
     std::string_view cmField;
 };
 
-extern const std::array<MarginKeyword, MarginCount> MarginKeywords;
+extern const std::array<KeywordRow, RowCount> KeywordRows;
 
 // The token found for each keyword (control word followed by its digits
 // exactly as written), or the empty text.
 struct MARGES {
-    std::array<std::u16string, MarginCount> tokens;
+    std::array<std::u16string, RowCount> tokens;
 
     std::u16string& operator[](int index) { return tokens.at(static_cast<std::size_t>(index - 1)); }
     const std::u16string& operator[](int index) const { return tokens.at(static_cast<std::size_t>(index - 1)); }
 };
 
-// Parses a twips text into a signed 32-bit integer: leading blanks, one sign,
-// decimal or hexadecimal ("$", "x", "0x"). Raises
-// "'%s' n'est pas une valeur entière correcte".
-std::int32_t TextToInteger(std::u16string_view text);
 
 // Reads the current values of a document and records the tokens found.
 class MarginReader {

@@ -68,13 +68,13 @@ IniFile MakeSettingsFile(const std::string& appDirectory)
 
 std::u16string ReadMarginSetting(const IniFile& file, int index)
 {
-    const MarginKeyword& keyword = MarginKeywords.at(static_cast<std::size_t>(index - 1));
+    const KeywordRow& keyword = KeywordRows.at(static_cast<std::size_t>(index - 1));
     return file.ReadString(SettingsSection, keyword.field, keyword.defaultValue);
 }
 
 void WriteMarginSettings(const IniFile& file, const std::vector<std::u16string>& values)
 {
-    for (const MarginKeyword& keyword : MarginKeywords)
+    for (const KeywordRow& keyword : KeywordRows)
         file.WriteString(SettingsSection, keyword.field, values.at(static_cast<std::size_t>(keyword.index - 1)));
 }
 

@@ -186,7 +186,7 @@ protected:
     std::vector<QString> CurrentLabels() const
     {
         std::vector<QString> texts;
-        for (const MarginKeyword& keyword : MarginKeywords)
+        for (const KeywordRow& keyword : KeywordRows)
             texts.push_back(form->CurrentLabel(keyword.index).text());
         return texts;
     }
@@ -199,7 +199,7 @@ protected:
     std::vector<std::u16string> FieldTexts() const
     {
         std::vector<std::u16string> texts;
-        for (const MarginKeyword& keyword : MarginKeywords)
+        for (const KeywordRow& keyword : KeywordRows)
             texts.push_back(form->TwipsField(keyword.index).Text());
         return texts;
     }
@@ -209,7 +209,7 @@ protected:
     {
         const IniFile file(settingsPath);
         std::vector<std::u16string> values;
-        for (const MarginKeyword& keyword : MarginKeywords)
+        for (const KeywordRow& keyword : KeywordRows)
             values.push_back(file.ReadString(SettingsSection, keyword.field, u"(absent)"));
         return values;
     }
@@ -370,8 +370,8 @@ TEST_F(CommandsTest, ApplyingWithNoTextShowsNothing)
     const std::string empty = folder / "vide.rtf";
     WriteBytes(empty, "");
     Open(empty);
-    EXPECT_EQ(CurrentLabels(), std::vector<QString>(MarginCount));
-    EXPECT_EQ(Tokens(), std::vector<std::u16string>(MarginCount));
+    EXPECT_EQ(CurrentLabels(), std::vector<QString>(RowCount));
+    EXPECT_EQ(Tokens(), std::vector<std::u16string>(RowCount));
     EXPECT_EQ(form->Label83->text(), QStringLiteral("Chargé"));
     EXPECT_TRUE(form->Label85->text().endsWith(QStringLiteral("Taille :\r\n0,00 ko")));
     form->Button1->click();
@@ -401,7 +401,7 @@ TEST_F(CommandsTest, AFileThatCannotBeLoadedKeepsTheBufferAndTheLabels)
         Open(c.path);
         EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{c.error});
         EXPECT_EQ(form->Edit1->Text(), FromUtf8(c.path));
-        EXPECT_EQ(Tokens(), std::vector<std::u16string>(MarginCount));
+        EXPECT_EQ(Tokens(), std::vector<std::u16string>(RowCount));
         EXPECT_EQ(form->DocumentLines->Text(), loaded);
         EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
         EXPECT_EQ(form->Label83->text(), QStringLiteral("Chargé"));
@@ -415,10 +415,10 @@ TEST_F(CommandsTest, AnUnreadableValueStopsTheOpenAtItsRow)
     WriteBytes(source, "{\\rtf1\\paperw11000\\paperh99999999999\\margl1000 x}\r\n");
     Open(source);
     EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{u"'99999999999' n'est pas une valeur entière correcte."});
-    std::vector<QString> labels(MarginCount, QStringLiteral("..."));
+    std::vector<QString> labels(RowCount, QStringLiteral("..."));
     labels[0] = QStringLiteral("11000 TWIPS :19,40 cm");
     EXPECT_EQ(CurrentLabels(), labels);
-    std::vector<std::u16string> tokens(MarginCount);
+    std::vector<std::u16string> tokens(RowCount);
     tokens[0] = u"\\paperw11000";
     EXPECT_EQ(Tokens(), tokens);
     EXPECT_EQ(form->DocumentLines->Text(), FromUtf8(ReadBytes(source)));

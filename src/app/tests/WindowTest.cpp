@@ -133,7 +133,7 @@ TEST_F(WindowTest, OpensWithTheRestOfTheWindowAtRest)
     EXPECT_EQ(LabelText("Label83"), QStringLiteral("Non chargé"));
     EXPECT_EQ(LabelText("Label84"), QStringLiteral("..."));
     EXPECT_EQ(LabelText("Label85"), QStringLiteral("..."));
-    for (const MarginKeyword& keyword : MarginKeywords)
+    for (const KeywordRow& keyword : KeywordRows)
         EXPECT_EQ(form->CurrentLabel(keyword.index).text(), QStringLiteral("...")) << keyword.index;
     // The maker's line: a fixed text ending with a hyphen, then the year.
     const QString maker = LabelText("Label80");

@@ -67,17 +67,17 @@ TEST_P(Corpus, ReadsRewritesAndSavesWithoutDamage)
     MarginReader(doc, tokens, NumberFormat::Comma()).MARGES_INIT([](int, const std::u16string&) {});
 
     // Unchanged values: the input comes back with only its line breaks normalised.
-    std::vector<std::u16string> same(MarginCount);
-    for (int i = 1; i <= MarginCount; ++i)
+    std::vector<std::u16string> same(RowCount);
+    for (int i = 1; i <= RowCount; ++i)
         same[static_cast<std::size_t>(i - 1)] = tokens[i].empty()
             ? u"0"
-            : tokens[i].substr(MarginKeywords[static_cast<std::size_t>(i - 1)].controlWord.size());
+            : tokens[i].substr(KeywordRows[static_cast<std::size_t>(i - 1)].controlWord.size());
     doc.SaveToFile(dir / "same.rtf", MarginEdits(doc.Text(), tokens, same));
     EXPECT_EQ(ReadBytes(dir / "same.rtf"), NormalisedBytes(ReadBytes(path)));
 
     // New values: exactly the real occurrences of the recorded tokens change.
-    std::vector<std::u16string> changed(MarginCount);
-    for (int i = 1; i <= MarginCount; ++i)
+    std::vector<std::u16string> changed(RowCount);
+    for (int i = 1; i <= RowCount; ++i)
         changed[static_cast<std::size_t>(i - 1)] = u"9" + std::u16string(static_cast<std::size_t>(i % 5 + 1), u'7');
     doc.SaveToFile(dir / "new.rtf", MarginEdits(doc.Text(), tokens, changed));
     DocumentLines out;
@@ -89,10 +89,10 @@ TEST_P(Corpus, ReadsRewritesAndSavesWithoutDamage)
     std::size_t i = 0, o = 0, replaced = 0;
     while (i < in.size() && o < written.size()) {
         bool matched = false;
-        for (int k = 1; k <= MarginCount && !matched; ++k) {
+        for (int k = 1; k <= RowCount && !matched; ++k) {
             const std::u16string& token = tokens[k];
             const std::u16string replacement =
-                std::u16string(MarginKeywords[static_cast<std::size_t>(k - 1)].controlWord) +
+                std::u16string(KeywordRows[static_cast<std::size_t>(k - 1)].controlWord) +
                 changed[static_cast<std::size_t>(k - 1)];
             if (!token.empty() && IsRealTokenAt(in, i, token)) {
                 ASSERT_EQ(written.substr(o, replacement.size()), replacement) << "at " << i;
@@ -114,10 +114,10 @@ TEST_P(Corpus, ReadsRewritesAndSavesWithoutDamage)
     // Reading the rewritten document gives the new values.
     MARGES reread;
     MarginReader(out, reread, NumberFormat::Comma()).MARGES_INIT([](int, const std::u16string&) {});
-    for (int k = 1; k <= MarginCount; ++k) {
+    for (int k = 1; k <= RowCount; ++k) {
         if (!tokens[k].empty()) {
             EXPECT_EQ(reread[k],
-                std::u16string(MarginKeywords[static_cast<std::size_t>(k - 1)].controlWord) +
+                std::u16string(KeywordRows[static_cast<std::size_t>(k - 1)].controlWord) +
                     changed[static_cast<std::size_t>(k - 1)]);
         }
     }

@@ -31,7 +31,7 @@ DocumentLines Document(std::u16string_view text)
 std::vector<std::u16string> Desired(std::initializer_list<std::pair<int, std::u16string>> changes)
 {
     std::vector<std::u16string> desired;
-    for (const MarginKeyword& k : MarginKeywords)
+    for (const KeywordRow& k : KeywordRows)
         desired.emplace_back(k.defaultValue);
     for (const auto& [index, value] : changes)
         desired[static_cast<std::size_t>(index - 1)] = value;
@@ -109,10 +109,10 @@ TEST(MarginReader, ReadsTheFirstRealOccurrenceOfEachWord)
         const DocumentLines doc = Document(c.text);
         MARGES tokens;
         MarginReader reader(doc, tokens, kComma);
-        const MarginKeyword& k = MarginKeywords[static_cast<std::size_t>(c.index - 1)];
+        const KeywordRow& k = KeywordRows[static_cast<std::size_t>(c.index - 1)];
         EXPECT_EQ(reader.Get_piwx(k.controlWord, c.index), c.shown);
         EXPECT_EQ(tokens[c.index], c.token);
-        for (int other = 1; other <= MarginCount; ++other) {
+        for (int other = 1; other <= RowCount; ++other) {
             if (other != c.index) {
                 EXPECT_EQ(tokens[other], u"");
             }
@@ -123,7 +123,7 @@ TEST(MarginReader, ReadsTheFirstRealOccurrenceOfEachWord)
 TEST(MarginReader, InitReadsAllFifteenInOrderAndRecordsEachToken)
 {
     std::u16string text = u"{\\rtf1";
-    for (const MarginKeyword& k : MarginKeywords)
+    for (const KeywordRow& k : KeywordRows)
         text += std::u16string(k.controlWord) + std::u16string(k.defaultValue) + (k.index % 2 ? u" " : u"\r\n");
     const DocumentLines doc = Document(text);
     MARGES tokens;
@@ -131,14 +131,14 @@ TEST(MarginReader, InitReadsAllFifteenInOrderAndRecordsEachToken)
     std::vector<int> order;
     reader.MARGES_INIT([&](int index, const std::u16string& shown) {
         order.push_back(index);
-        const MarginKeyword& k = MarginKeywords[static_cast<std::size_t>(index - 1)];
+        const KeywordRow& k = KeywordRows[static_cast<std::size_t>(index - 1)];
         EXPECT_EQ(shown, reader.Get_piwx(k.controlWord, index));
         EXPECT_EQ(tokens[index], std::u16string(k.controlWord) + std::u16string(k.defaultValue));
     });
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 
     MarginReader(Document(u""), tokens, kComma).MARGES_VIDES();
-    for (int i = 1; i <= MarginCount; ++i)
+    for (int i = 1; i <= RowCount; ++i)
         EXPECT_EQ(tokens[i], u"");
 }
 
@@ -234,10 +234,10 @@ TEST(ReplaceAllMargins, EqualsFifteenSequentialPasses)
             continue;
         }
         std::vector<std::u16string> desired;
-        for (int i = 0; i < MarginCount; ++i)
+        for (int i = 0; i < RowCount; ++i)
             desired.push_back(values[random() % values.size()]);
         DocumentLines onePass = sequential;
-        for (const MarginKeyword& k : MarginKeywords)
+        for (const KeywordRow& k : KeywordRows)
             Set_piwx(sequential, tokens[k.index],
                 std::u16string(k.controlWord) + desired[static_cast<std::size_t>(k.index - 1)]);
         ReplaceAllMargins(onePass, tokens, desired);

@@ -43,7 +43,7 @@ std::u16string WriteError(const std::string& path) { return u"Impossible d'écri
 std::vector<std::u16string> Values(int base)
 {
     std::vector<std::u16string> values;
-    for (int i = 1; i <= MarginCount; ++i)
+    for (int i = 1; i <= RowCount; ++i)
         values.push_back(FromUtf8(std::to_string(base + i)));
     return values;
 }
@@ -53,7 +53,7 @@ std::vector<std::u16string> Values(int base)
 std::string ExistingSettings()
 {
     std::string text = "; Ostrevi\r\n[Autre]\r\ncle=valeur\r\n[TAVIREL]\r\n";
-    for (const MarginKeyword& k : MarginKeywords)
+    for (const KeywordRow& k : KeywordRows)
         text += ToUtf8(k.field) + "=" + ToUtf8(k.defaultValue) + "\r\n";
     text += "[Fin]\r\n";
     for (int n = 0; n < 300; ++n)
@@ -115,14 +115,14 @@ TEST_F(SettingsCrashSafety, KilledWhileWritingLeavesAWholeFile)
     const IniFile simulated(dir_ / "states.ini");
     const auto start = std::chrono::steady_clock::now();
     for (int set : {0, 1, 0}) {
-        for (const MarginKeyword& k : MarginKeywords) {
+        for (const KeywordRow& k : KeywordRows) {
             simulated.WriteString(SettingsSection, k.field, sets[set][static_cast<std::size_t>(k.index - 1)]);
             states.insert(ReadBytes(dir_ / "states.ini"));
         }
     }
     const auto writeAllTime = (std::chrono::steady_clock::now() - start) / 3;
     std::filesystem::remove(dir_ / "states.ini");
-    ASSERT_EQ(states.size(), 3u * MarginCount);  // the last file of B -> A is the last of old -> A
+    ASSERT_EQ(states.size(), 3u * RowCount);  // the last file of B -> A is the last of old -> A
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));

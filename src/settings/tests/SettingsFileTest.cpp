@@ -24,7 +24,7 @@ constexpr std::u16string_view Defaults[] = {u"11906", u"16838", u"1418", u"1134"
 std::vector<std::u16string> NewValues()
 {
     std::vector<std::u16string> values;
-    for (int i = 1; i <= MarginCount; ++i)
+    for (int i = 1; i <= RowCount; ++i)
         values.push_back(FromUtf8(std::to_string(100 + i)));
     return values;
 }
@@ -37,7 +37,7 @@ protected:
 TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndIsNotCreated)
 {
     const IniFile file(Ini());
-    for (int i = 1; i <= MarginCount; ++i) {
+    for (int i = 1; i <= RowCount; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(ReadMarginSetting(file, i), Defaults[i - 1]);
     }
@@ -74,7 +74,7 @@ TEST_F(SettingsFileTest, WriteUpdatesAPartialFileAndKeepsTheRest)
         "deftab=115\r\n\r\n\r\n"
         "[Other]\r\ndeftab=3\r\n");
     const std::vector<std::u16string> values = NewValues();
-    for (int i = 1; i <= MarginCount; ++i)
+    for (int i = 1; i <= RowCount; ++i)
         EXPECT_EQ(ReadMarginSetting(IniFile(Ini()), i), values[static_cast<std::size_t>(i - 1)]);
 }
 

@@ -1,0 +1,102 @@
+#pragma once
+// What both front ends do with documents: open one and read its current
+// values, write a rewritten copy carrying the desired values, and remember the
+// desired values in the settings file. The window and tavirel-cli keep only
+// their own way of asking and showing.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "convert/Conversions.h"
+#include "engine/MarginKeywords.h"
+#include "settings/IniFile.h"
+
+namespace tavirel {
+
+// The desired twips texts, one per keyword in MarginKeywords order, as typed.
+using DesiredTexts = std::array<std::u16string, MarginCount>;
+
+// The values a document receives: plain decimal twips ("1418", "-567"), or
+// the empty text where the document keeps its own number.
+struct DesiredValues {
+    std::array<std::string, MarginCount> twips;
+};
+
+// Checks the desired texts before anything is asked or written: each
+// non-empty text must be a whole number (the first that is not raises
+// "'%s' n'est pas une valeur entière correcte") and is taken in plain decimal;
+// an empty text keeps the document's number.
+DesiredValues CheckDesiredTexts(const DesiredTexts& typed);
+
+// The desired texts kept in the settings file, each with its default where
+// the file, its section or the key is missing. Never raises.
+DesiredTexts ReadDesiredTexts(const IniFile& settings);
+// Stores the fifteen texts as typed, in keyword order; the first write that
+// fails raises "Impossible d'écrire dans %s" and the later keys are not written.
+void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed);
+
+// How a current value is shown: the digits as the document writes them, then
+// " TWIPS :", the centimetre text and " cm"; the empty text when none was read.
+using CurrentValueReceiver = std::function<void(std::size_t index, const std::u16string& shown)>;
+
+// Asked only when the target of a save already exists: true replaces it,
+// false abandons the save without a word. It may raise its own error.
+using ReplaceQuestion = std::function<bool(const std::string& target)>;
+
+// The document the window works on: opened once, saved as many rewritten
+// copies as the user asks for, each from the document as it was opened.
+class DocumentSession {
+public:
+    explicit DocumentSession(NumberFormat numbers);
+    ~DocumentSession();
+    DocumentSession(const DocumentSession&) = delete;
+    DocumentSession& operator=(const DocumentSession&) = delete;
+
+    // The number format of the centimetre texts, for a locale change.
+    void setNumberFormat(NumberFormat numbers);
+
+    // Opens the document at path and hands the fifteen current values to
+    // receiver in keyword order. Raises "Impossible d'ouvrir le fichier ..."
+    // or the decoding error, leaving the previously opened document as it was
+    // (its recorded values are forgotten); or the integer error of a value,
+    // leaving the new document opened with the values read before it.
+    void open(const std::string& path, const CurrentValueReceiver& receiver);
+
+    // Whether there is something to save: an opened document that is not empty.
+    bool hasText() const;
+
+    // Writes the opened document to target with each recorded value replaced
+    // by its desired value, replacing target atomically. When target exists,
+    // mayReplace decides first; returns false when it declined. Raises
+    // "Impossible de créer le fichier ..." or "Erreur d'écriture dans le flux",
+    // target then being left as it was.
+    bool saveCopy(const std::string& target, const DesiredValues& values, const ReplaceQuestion& mayReplace) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// One document's current values, read without keeping the document.
+struct DocumentReport {
+    std::string encoding;  // "windows-1252", "utf-8", "utf-16le" or "utf-16be"
+    // The digits text of each keyword as the document writes it, or nothing.
+    std::array<std::optional<std::string>, MarginCount> digits;
+    // As the window shows them (see CurrentValueReceiver).
+    std::array<std::u16string, MarginCount> shown;
+};
+
+// Reads the current values of the document at path. Raises like
+// DocumentSession::open.
+DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers);
+
+// Writes a copy of the document at input to target with the desired values,
+// as DocumentSession::saveCopy does, without holding the document in memory.
+// target may be input itself. Returns false when mayReplace declined.
+bool RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
+    const ReplaceQuestion& mayReplace);
+
+}  // namespace tavirel

@@ -1,0 +1,89 @@
+#include "session/DocumentSession.h"
+
+#include <gtest/gtest.h>
+
+#include "convert/Error.h"
+#include "convert/Utf.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavirel {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+DesiredTexts Defaults()
+{
+    DesiredTexts texts;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        texts[i] = FromUtf8(MarginKeywords[i].defaultTwips);
+    return texts;
+}
+
+TEST(CheckDesiredTexts, TakesWholeNumbersInPlainDecimalAndKeepsEmptyOnes)
+{
+    DesiredTexts typed = Defaults();
+    typed[0] = u"  +0720";
+    typed[1] = u"$2D0";
+    typed[2] = u"";
+    const DesiredValues values = CheckDesiredTexts(typed);
+    EXPECT_EQ(values.twips[0], "720");
+    EXPECT_EQ(values.twips[1], "720");
+    EXPECT_EQ(values.twips[2], "");
+    EXPECT_EQ(values.twips[14], "1134");
+
+    typed[3] = u"2,5";
+    typed[4] = u"x";
+    try {
+        CheckDesiredTexts(typed);
+        FAIL() << "2,5 is not a whole number";
+    } catch (const Error& e) {
+        EXPECT_EQ(ToUtf8(e.message()), "'2,5' n'est pas une valeur entière correcte");
+    }
+}
+
+TEST(DocumentSession, OpensShowsAndSavesCopiesFromTheDocumentAsOpened)
+{
+    TempDir dir;
+    WriteBytes(dir / "in.rtf", "{\\rtf1\\paperw12240\\margl1800\\margr1800 x}");
+    DocumentSession session(NumberFormat::Comma());
+    std::vector<std::u16string> shown;
+    session.open(dir / "in.rtf", [&](std::size_t index, const std::u16string& text) {
+        EXPECT_EQ(index, shown.size());
+        shown.push_back(text);
+    });
+    ASSERT_EQ(shown.size(), MarginCount);
+    EXPECT_EQ(ToUtf8(shown[0]), "12240 TWIPS :21,59 cm");
+    EXPECT_EQ(ToUtf8(shown[1]), "");
+    EXPECT_TRUE(session.hasText());
+
+    DesiredValues values;
+    values.twips[2] = "1134";
+    EXPECT_TRUE(session.saveCopy(dir / "out.rtf", values, [](const std::string&) -> bool { throw 1; }));
+    EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl1134\\margr1800 x}\r\n");
+
+    // A second copy starts again from the opened document.
+    values.twips[2] = "567";
+    int asked = 0;
+    EXPECT_FALSE(session.saveCopy(dir / "out.rtf", values, [&](const std::string&) { return ++asked, false; }));
+    EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl1134\\margr1800 x}\r\n");
+    EXPECT_TRUE(session.saveCopy(dir / "out.rtf", values, [&](const std::string&) { return ++asked, true; }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl567\\margr1800 x}\r\n");
+}
+
+TEST(DesiredTexts, RoundTripThroughTheSettingsFile)
+{
+    TempDir dir;
+    const IniFile settings(dir / "OSTREVITAVIREL.ini");
+    EXPECT_EQ(ReadDesiredTexts(settings), Defaults());
+    DesiredTexts typed = Defaults();
+    typed[14] = u"708";
+    typed[0] = u"";
+    RememberDesiredTexts(settings, typed);
+    EXPECT_EQ(ReadDesiredTexts(settings), typed);
+}
+
+}  // namespace
+}  // namespace tavirel
