@@ -8,7 +8,7 @@
 #include "convert/Error.h"
 #include "convert/Utf.h"
 #include "engine/AtomicFile.h"
-#include "engine/Margins.h"
+#include "session/DocumentSession.h"
 #include "settings/SettingsFile.h"
 
 namespace tavirel {
@@ -30,16 +30,8 @@ struct ApplyOptions {
     std::string output;
     bool force = false;
     std::optional<std::string> settings;
-    std::vector<std::pair<int, std::u16string>> overrides;
+    std::vector<std::pair<std::size_t, std::u16string>> overrides;
 };
-
-int KeywordIndexOfKey(std::string_view key)
-{
-    for (const KeywordRow& k : KeywordRows)
-        if (ToUtf8(k.field) == key)
-            return k.index;
-    return 0;
-}
 
 ApplyOptions ParseApply(const std::vector<std::string>& args)
 {
@@ -54,8 +46,8 @@ ApplyOptions ParseApply(const std::vector<std::string>& args)
             options.force = true;
         } else if (a.starts_with("--") && a.find('=') != std::string::npos) {
             const std::string key = a.substr(2, a.find('=') - 2);
-            const int index = KeywordIndexOfKey(key);
-            if (index == 0)
+            const std::size_t index = MarginKeywordIndex(key);
+            if (index == MarginCount)
                 throw UsageError{"clé inconnue : " + key};
             options.overrides.emplace_back(index, FromUtf8(a.substr(a.find('=') + 1)));
         } else if (a.starts_with("-") && a != "-") {
@@ -71,24 +63,14 @@ ApplyOptions ParseApply(const std::vector<std::string>& args)
     return options;
 }
 
-MARGES ReadDocument(DocumentLines& document, const std::string& path, const NumberFormat& numbers,
-    const MarginReader::Receiver& receiver)
-{
-    MARGES tokens;
-    document.LoadFromFile(path);
-    MarginReader(document, tokens, numbers).MARGES_INIT(receiver);
-    return tokens;
-}
-
 int Show(const std::vector<std::string>& args, const CliEnvironment& environment, std::ostream& out)
 {
     if (args.size() != 2)
         throw UsageError{"show attend un seul FICHIER"};
-    DocumentLines document;
+    const DocumentReport report = ReadDocument(args[1], environment.numbers);
     std::string lines;
-    ReadDocument(document, args[1], environment.numbers, [&](int index, const std::u16string& text) {
-        lines += ToUtf8(KeywordRows[static_cast<std::size_t>(index - 1)].field) + "\t" + ToUtf8(text) + "\n";
-    });
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        lines += std::string(MarginKeywords[i].key) + "\t" + ToUtf8(report.shown[i]) + "\n";
     out << lines;
     return 0;
 }
@@ -105,19 +87,15 @@ int Apply(const std::vector<std::string>& args, const CliEnvironment& environmen
 {
     const ApplyOptions options = ParseApply(args);
     const IniFile settings(options.settings.value_or(environment.settingsPath));
-    std::vector<std::u16string> desired;
-    for (const KeywordRow& k : KeywordRows)
-        desired.push_back(ReadMarginSetting(settings, k.index));
+    DesiredTexts desired = ReadDesiredTexts(settings);
     for (const auto& [index, value] : options.overrides)
-        desired[static_cast<std::size_t>(index - 1)] = DesiredTwips(value, environment.numbers);
-
-    DocumentLines document;
-    const MARGES tokens = ReadDocument(document, options.input, environment.numbers, [](int, const std::u16string&) {});
-    const std::vector<std::u16string> values = DocumentValues(tokens, desired);
-    if (!options.force && FileExists(options.output))
-        throw Error(
-            u"Le fichier \"" + FromUtf8(options.output) + u"\" existe déjà : ajoutez --force pour le remplacer");
-    document.SaveToFile(options.output, MarginEdits(document.Text(), tokens, values));
+        desired[index] = DesiredTwips(value, environment.numbers);
+    RewriteDocument(options.input, options.output, CheckDesiredTexts(desired), [&](const std::string&) -> bool {
+        if (!options.force)
+            throw Error(u"Le fichier \"" + FromUtf8(options.output) +
+                        u"\" existe déjà : ajoutez --force pour le remplacer");
+        return true;
+    });
     return 0;
 }
 

@@ -202,6 +202,8 @@ std::u16string Decode(std::string_view body, Encoding encoding, Sink sink)
 
 }  // namespace
 
+void RaiseDecodingError() { throw Error(kDecodingError); }
+
 std::string_view ByteOrderMark(Encoding encoding)
 {
     switch (encoding) {

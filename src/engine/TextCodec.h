@@ -20,6 +20,10 @@ enum class Encoding {
 
 std::string_view ByteOrderMark(Encoding encoding);
 
+// Raises "Aucun mappage pour le caractère Unicode n'existe dans la page de
+// code multi-octet cible", the error of a document that cannot be decoded.
+[[noreturn]] void RaiseDecodingError();
+
 // Detects the encoding from the first bytes; markLength is set to the number
 // of mark bytes to skip (0 for Ansi).
 Encoding DetectEncoding(std::string_view bytes, std::size_t& markLength);

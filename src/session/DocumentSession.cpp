@@ -2,24 +2,26 @@
 
 #include "convert/Utf.h"
 #include "engine/AtomicFile.h"
-#include "engine/DocumentLines.h"
-#include "engine/Margins.h"
+#include "engine/Document.h"
+#include "engine/DocumentFiles.h"
 #include "settings/SettingsFile.h"
 
 namespace tavirel {
 namespace {
 
-std::vector<std::u16string> ValuesFor(const MARGES& tokens, const DesiredValues& values)
+const char* EncodingName(Encoding encoding)
 {
-    std::vector<std::u16string> result;
-    for (std::size_t i = 0; i < MarginCount; ++i) {
-        const std::u16string& token = tokens[static_cast<int>(i + 1)];
-        if (!values.twips[i].empty())
-            result.push_back(FromUtf8(values.twips[i]));
-        else
-            result.push_back(token.empty() ? std::u16string() : token.substr(MarginKeywords[i].controlWord.size()));
+    switch (encoding) {
+    case Encoding::Utf8:
+        return "utf-8";
+    case Encoding::Utf16LE:
+        return "utf-16le";
+    case Encoding::Utf16BE:
+        return "utf-16be";
+    case Encoding::Ansi:
+        break;
     }
-    return result;
+    return "windows-1252";
 }
 
 }  // namespace
@@ -37,82 +39,78 @@ DesiredTexts ReadDesiredTexts(const IniFile& settings)
 {
     DesiredTexts texts;
     for (std::size_t i = 0; i < MarginCount; ++i)
-        texts[i] = ReadMarginSetting(settings, static_cast<int>(i + 1));
+        texts[i] = ReadMarginSetting(settings, i);
     return texts;
 }
 
 void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed)
 {
-    WriteMarginSettings(settings, std::vector<std::u16string>(typed.begin(), typed.end()));
+    WriteMarginSettings(settings, typed);
 }
 
 struct DocumentSession::State {
     NumberFormat numbers;
-    DocumentLines document;
-    MARGES tokens;
+    Document document;
+    MarginTokens tokens;
 };
 
-DocumentSession::DocumentSession(NumberFormat numbers) : state_(std::make_unique<State>(State{numbers, {}, {}})) { }
+DocumentSession::DocumentSession(NumberFormat numbers) : state_(std::make_unique<State>(State{numbers, {}, {}})) {}
 DocumentSession::~DocumentSession() = default;
 
 void DocumentSession::setNumberFormat(NumberFormat numbers) { state_->numbers = numbers; }
 
 void DocumentSession::open(const std::string& path, const CurrentValueReceiver& receiver)
 {
-    MarginReader reader(state_->document, state_->tokens, state_->numbers);
-    reader.MARGES_VIDES();
-    state_->document.LoadFromFile(path);
-    reader.MARGES_INIT(
-        [&](int index, const std::u16string& text) { receiver(static_cast<std::size_t>(index - 1), text); });
+    state_->tokens = {};
+    state_->document.open(path);
+    readAll(state_->document.found(), state_->numbers, state_->tokens, receiver);
 }
 
-bool DocumentSession::hasText() const { return !state_->document.Text().empty(); }
+bool DocumentSession::hasText() const { return !state_->document.isEmpty(); }
 
-bool DocumentSession::saveCopy(
-    const std::string& target, const DesiredValues& values, const ReplaceQuestion& mayReplace) const
+bool DocumentSession::saveCopy(const std::string& target, const DesiredValues& values,
+                               const ReplaceQuestion& mayReplace) const
 {
     if (FileExists(target) && !mayReplace(target))
         return false;
-    const auto edits = MarginEdits(state_->document.Text(), state_->tokens, ValuesFor(state_->tokens, values));
-    state_->document.SaveToFile(target, edits);
+    OutputFile out(target);
+    state_->document.writeCopy(ChangesFor(state_->tokens, values), out.sink());
+    out.commit();
     return true;
 }
 
 DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers)
 {
-    DocumentLines document;
-    MARGES tokens;
+    InputFile file(path);
+    const ScanResult found = FindCurrentValues(file, true);
     DocumentReport report;
-    document.LoadFromFile(path);
-    MarginReader(document, tokens, numbers).MARGES_INIT([&](int index, const std::u16string& text) {
-        const auto i = static_cast<std::size_t>(index - 1);
-        report.shown[i] = text;
-        if (!tokens[index].empty())
-            report.digits[i] = ToUtf8(tokens[index].substr(MarginKeywords[i].controlWord.size()));
+    report.encoding = EncodingName(found.encoding);
+    MarginTokens tokens;
+    readAll(found.digits, numbers, tokens, [&](std::size_t index, const std::u16string& shown) {
+        report.shown[index] = shown;
+        if (!tokens.digits[index].empty())
+            report.digits[index] = tokens.digits[index];
     });
-    switch (document.SaveEncoding()) {
-    case Encoding::Utf8:
-        report.encoding = "utf-8";
-        break;
-    case Encoding::Utf16LE:
-        report.encoding = "utf-16le";
-        break;
-    case Encoding::Utf16BE:
-        report.encoding = "utf-16be";
-        break;
-    case Encoding::Ansi:
-        report.encoding = "windows-1252";
-        break;
-    }
     return report;
 }
 
-bool RewriteDocument(
-    const std::string& input, const std::string& target, const DesiredValues& values, const ReplaceQuestion& mayReplace)
+bool RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
+                     const ReplaceQuestion& mayReplace)
 {
-    DocumentSession session(NumberFormat::Point());
-    session.open(input, [](std::size_t, const std::u16string&) {});
-    return session.saveCopy(target, values, mayReplace);
+    MarginTokens tokens;
+    {
+        InputFile file(input);
+        // A UTF-8 document is checked to its end while it is rewritten.
+        readAll(FindCurrentValues(file, false).digits, NumberFormat::Point(), tokens,
+                [](std::size_t, const std::u16string&) {});
+    }
+    if (FileExists(target) && !mayReplace(target))
+        return false;
+    InputFile file(input);
+    OutputFile out(target);
+    WriteRewritten(file, ChangesFor(tokens, values), out.sink());
+    out.commit();
+    return true;
 }
 
 }  // namespace tavirel

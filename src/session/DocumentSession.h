@@ -12,18 +12,13 @@
 
 #include "convert/Conversions.h"
 #include "engine/MarginKeywords.h"
+#include "engine/MarginValues.h"
 #include "settings/IniFile.h"
 
 namespace tavirel {
 
 // The desired twips texts, one per keyword in MarginKeywords order, as typed.
 using DesiredTexts = std::array<std::u16string, MarginCount>;
-
-// The values a document receives: plain decimal twips ("1418", "-567"), or
-// the empty text where the document keeps its own number.
-struct DesiredValues {
-    std::array<std::string, MarginCount> twips;
-};
 
 // Checks the desired texts before anything is asked or written: each
 // non-empty text must be a whole number (the first that is not raises

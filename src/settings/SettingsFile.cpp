@@ -1,5 +1,7 @@
 #include "settings/SettingsFile.h"
 
+#include "convert/Utf.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -66,16 +68,16 @@ IniFile MakeSettingsFile(const std::string& appDirectory)
     return IniFile(std::move(path), inConfigFolder);
 }
 
-std::u16string ReadMarginSetting(const IniFile& file, int index)
+std::u16string ReadMarginSetting(const IniFile& file, std::size_t index)
 {
-    const KeywordRow& keyword = KeywordRows.at(static_cast<std::size_t>(index - 1));
-    return file.ReadString(SettingsSection, keyword.field, keyword.defaultValue);
+    const MarginKeyword& keyword = MarginKeywords.at(index);
+    return file.ReadString(SettingsSection, FromUtf8(keyword.key), FromUtf8(keyword.defaultTwips));
 }
 
-void WriteMarginSettings(const IniFile& file, const std::vector<std::u16string>& values)
+void WriteMarginSettings(const IniFile& file, const std::array<std::u16string, MarginCount>& values)
 {
-    for (const KeywordRow& keyword : KeywordRows)
-        file.WriteString(SettingsSection, keyword.field, values.at(static_cast<std::size_t>(keyword.index - 1)));
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        file.WriteString(SettingsSection, FromUtf8(MarginKeywords[i].key), values[i]);
 }
 
 }  // namespace tavirel

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Margins.h"
+#include "engine/MarginKeywords.h"
 #include "settings/IniFile.h"
 
 namespace tavirel {
@@ -28,12 +28,12 @@ std::string ChooseSettingsPath(const std::string& appDirectory);
 // touch the disk beyond that choice.
 IniFile MakeSettingsFile(const std::string& appDirectory);
 
-// Reads key i (1 to 15) of section "TAVIREL" with its default; never raises.
-std::u16string ReadMarginSetting(const IniFile& file, int index);
+// Reads the key of keyword index (in MarginKeywords order) of section
+// "TAVIREL", with its default; never raises.
+std::u16string ReadMarginSetting(const IniFile& file, std::size_t index);
 
 // Writes the fifteen values in index order; the first failing write raises
 // and the keys after it are not written.
-// values holds the fifteen texts, value i - 1 for key i.
-void WriteMarginSettings(const IniFile& file, const std::vector<std::u16string>& values);
+void WriteMarginSettings(const IniFile& file, const std::array<std::u16string, MarginCount>& values);
 
 }  // namespace tavirel

@@ -16,6 +16,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 #include "convert/Error.h"
 
@@ -168,14 +170,18 @@ inline std::u16string MessageOf(const std::function<void()>& action)
     return u"<no error>";
 }
 
-// The folder of sample documents, or empty when it is not beside the project.
-inline std::string CorpusDir()
+// The folder of real sample documents kept beside the engine's tests.
+inline std::string CorpusDir() { return TAVIREL_CORPUS_DIR; }
+
+// Every .rtf document of the corpus folder, sorted by name.
+inline std::vector<std::string> CorpusFiles()
 {
-#ifdef TAVIREL_CORPUS_DIR
-    if (std::filesystem::is_directory(TAVIREL_CORPUS_DIR))
-        return TAVIREL_CORPUS_DIR;
-#endif
-    return {};
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(CorpusDir()))
+        if (entry.path().extension() == ".rtf")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace tavirel::testing

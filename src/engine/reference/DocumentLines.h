@@ -1,5 +1,5 @@
 #pragma once
-// The loaded document: an ordered list of UTF-16 lines, kept as one
+// The reference's document (see Margins.h): an ordered list of UTF-16 lines, kept as one
 // contiguous text in which every line is followed by CR LF, together with the
 // encoding it was read in.
 
@@ -10,7 +10,7 @@
 
 #include "engine/TextCodec.h"
 
-namespace tavirel {
+namespace tavirel::reference {
 
 // A replacement of text[position, position + length) by replacement, applied
 // while the text is written out. Edits are sorted and never overlap.
@@ -68,4 +68,4 @@ private:
 // Applies sorted, non-overlapping edits to a text.
 std::u16string ApplyEdits(std::u16string_view text, const std::vector<TextEdit>& edits);
 
-}  // namespace tavirel
+}  // namespace tavirel::reference

@@ -1,4 +1,4 @@
-#include "engine/Margins.h"
+#include "engine/reference/Margins.h"
 
 #include <emmintrin.h>
 
@@ -7,24 +7,24 @@
 
 #include "convert/Error.h"
 
-namespace tavirel {
+namespace tavirel::reference {
 
 const std::array<KeywordRow, RowCount> KeywordRows = {{
-    {1, u"paperw", u"\\paperw", u"11906", "Label3", "Edit2", "Edit16"},
-    {2, u"paperh", u"\\paperh", u"16838", "Label5", "Edit3", "Edit17"},
-    {3, u"margl", u"\\margl", u"1418", "Label9", "Edit4", "Edit18"},
-    {4, u"margr", u"\\margr", u"1134", "Label11", "Edit5", "Edit19"},
-    {5, u"margt", u"\\margt", u"851", "Label13", "Edit6", "Edit20"},
-    {6, u"margb", u"\\margb", u"794", "Label15", "Edit7", "Edit21"},
-    {7, u"headery", u"\\headery", u"28", "Label17", "Edit8", "Edit22"},
-    {8, u"footery", u"\\footery", u"400", "Label19", "Edit9", "Edit23"},
-    {9, u"pgwsxn", u"\\pgwsxn", u"11906", "Label21", "Edit10", "Edit24"},
-    {10, u"pghsxn", u"\\pghsxn", u"16838", "Label23", "Edit11", "Edit25"},
-    {11, u"marglsxn", u"\\marglsxn", u"1418", "Label25", "Edit12", "Edit26"},
-    {12, u"margtsxn", u"\\margtsxn", u"851", "Label27", "Edit13", "Edit27"},
-    {13, u"margrsxn", u"\\margrsxn", u"1134", "Label29", "Edit14", "Edit28"},
-    {14, u"margbsxn", u"\\margbsxn", u"794", "Label31", "Edit15", "Edit29"},
-    {15, u"deftab", u"\\deftab", u"1134", "Label63", "Edit30", "Edit31"},
+    {1, u"paperw", u"\\paperw", u"11906"},
+    {2, u"paperh", u"\\paperh", u"16838"},
+    {3, u"margl", u"\\margl", u"1418"},
+    {4, u"margr", u"\\margr", u"1134"},
+    {5, u"margt", u"\\margt", u"851"},
+    {6, u"margb", u"\\margb", u"794"},
+    {7, u"headery", u"\\headery", u"28"},
+    {8, u"footery", u"\\footery", u"400"},
+    {9, u"pgwsxn", u"\\pgwsxn", u"11906"},
+    {10, u"pghsxn", u"\\pghsxn", u"16838"},
+    {11, u"marglsxn", u"\\marglsxn", u"1418"},
+    {12, u"margtsxn", u"\\margtsxn", u"851"},
+    {13, u"margrsxn", u"\\margrsxn", u"1134"},
+    {14, u"margbsxn", u"\\margbsxn", u"794"},
+    {15, u"deftab", u"\\deftab", u"1134"},
 }};
 
 namespace {
@@ -129,7 +129,7 @@ std::size_t FindControlWord(std::u16string_view text, std::u16string_view word, 
     return std::u16string_view::npos;
 }
 
-void MarginReader::MARGES_VIDES()
+void MarginReader::Clear()
 {
     for (std::u16string& token : tokens_.tokens)
         token.clear();
@@ -153,12 +153,12 @@ std::u16string MarginReader::ReadAt(std::size_t occurrence, std::u16string_view 
     return result;
 }
 
-std::u16string MarginReader::Get_piwx(std::u16string_view Val, int TWIPS)
+std::u16string MarginReader::ReadOne(std::u16string_view word, int index)
 {
-    return ReadAt(FindControlWord(document_.Text(), Val), Val, TWIPS);
+    return ReadAt(FindControlWord(document_.Text(), word), word, index);
 }
 
-void MarginReader::MARGES_INIT(const Receiver& receiver)
+void MarginReader::ReadAll(const Receiver& receiver)
 {
     // One pass finds the first occurrence of every keyword; a keyword missing
     // from the document would otherwise cost a scan of the whole text.
@@ -177,21 +177,21 @@ void MarginReader::MARGES_INIT(const Receiver& receiver)
         receiver(k.index, ReadAt(first[static_cast<std::size_t>(k.index - 1)], k.controlWord, k.index));
 }
 
-std::u16string Set_piwx(DocumentLines& document, std::u16string_view Val1, std::u16string_view Val2)
+std::u16string ReplaceToken(DocumentLines& document, std::u16string_view from, std::u16string_view to)
 {
-    if (Val1.empty() || Val1 == Val2)
+    if (from.empty() || from == to)
         return {};
     const std::u16string_view text = document.Text();
     std::vector<TextEdit> edits;
-    const bool controlWord = Val1.front() == u'\\';
-    for (std::size_t p = text.find(Val1); p != std::u16string_view::npos;) {
-        const std::size_t after = p + Val1.size();
+    const bool controlWord = from.front() == u'\\';
+    for (std::size_t p = text.find(from); p != std::u16string_view::npos;) {
+        const std::size_t after = p + from.size();
         const bool whole = (after >= text.size() || !IsDigit(text[after])) && !(controlWord && IsEscaped(text, p));
         if (whole) {
-            edits.push_back({p, Val1.size(), std::u16string(Val2)});
-            p = text.find(Val1, after);
+            edits.push_back({p, from.size(), std::u16string(to)});
+            p = text.find(from, after);
         } else {
-            p = text.find(Val1, p + 1);
+            p = text.find(from, p + 1);
         }
     }
     if (!edits.empty())
@@ -200,7 +200,7 @@ std::u16string Set_piwx(DocumentLines& document, std::u16string_view Val1, std::
 }
 
 std::vector<TextEdit> MarginEdits(
-    std::u16string_view text, const MARGES& tokens, const std::vector<std::u16string>& desired)
+    std::u16string_view text, const TokenRecord& tokens, const std::vector<std::u16string>& desired)
 {
     if (desired.size() != RowCount)
         throw std::invalid_argument("MarginEdits needs fifteen desired texts");
@@ -230,7 +230,7 @@ std::vector<TextEdit> MarginEdits(
     return edits;
 }
 
-void ReplaceAllMargins(DocumentLines& document, const MARGES& tokens, const std::vector<std::u16string>& desired)
+void ReplaceAllMargins(DocumentLines& document, const TokenRecord& tokens, const std::vector<std::u16string>& desired)
 {
     bool plain = desired.size() == RowCount;
     for (const std::u16string& d : desired)
@@ -240,7 +240,7 @@ void ReplaceAllMargins(DocumentLines& document, const MARGES& tokens, const std:
         for (const KeywordRow& k : KeywordRows) {
             const auto slot = static_cast<std::size_t>(k.index - 1);
             const std::u16string d = slot < desired.size() ? desired[slot] : std::u16string();
-            Set_piwx(document, tokens[k.index], std::u16string(k.controlWord) + d);
+            ReplaceToken(document, tokens[k.index], std::u16string(k.controlWord) + d);
         }
         return;
     }
@@ -249,7 +249,7 @@ void ReplaceAllMargins(DocumentLines& document, const MARGES& tokens, const std:
         document.SetText(ApplyEdits(document.Text(), edits));
 }
 
-std::vector<std::u16string> DocumentValues(const MARGES& tokens, const std::vector<std::u16string>& desired)
+std::vector<std::u16string> DocumentValues(const TokenRecord& tokens, const std::vector<std::u16string>& desired)
 {
     std::vector<std::u16string> values;
     for (const KeywordRow& k : KeywordRows) {
@@ -265,4 +265,4 @@ std::vector<std::u16string> DocumentValues(const MARGES& tokens, const std::vect
     return values;
 }
 
-}  // namespace tavirel
+}  // namespace tavirel::reference

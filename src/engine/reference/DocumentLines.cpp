@@ -1,4 +1,4 @@
-#include "engine/DocumentLines.h"
+#include "engine/reference/DocumentLines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include "convert/Utf.h"
 #include "engine/AtomicFile.h"
 
-namespace tavirel {
+namespace tavirel::reference {
 namespace {
 
 [[noreturn]] void RaiseOpenError(const std::string& path, int errorNumber)
@@ -198,4 +198,4 @@ std::u16string ApplyEdits(std::u16string_view text, const std::vector<TextEdit>&
     return out;
 }
 
-}  // namespace tavirel
+}  // namespace tavirel::reference

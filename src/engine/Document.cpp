@@ -1,0 +1,42 @@
+#include "engine/Document.h"
+
+#include <new>
+
+#include "convert/Error.h"
+#include "engine/DocumentFiles.h"
+
+namespace tavirel {
+
+void Document::open(const std::string& path)
+{
+    InputFile file(path);
+    RequireMemoryFor(file.size());
+    std::string bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(file.size()));
+        std::size_t filled = 0;
+        while (filled < bytes.size()) {
+            const std::size_t n = file.read(bytes.data() + filled, bytes.size() - filled);
+            if (n == 0)
+                break;
+            filled += n;
+        }
+        bytes.resize(filled);  // the file shrank while it was read
+    } catch (const std::bad_alloc&) {
+        throw Error(u"Mémoire insuffisante");
+    }
+    MemorySource source(bytes);
+    ScanResult found = FindCurrentValues(source, true);  // checks a UTF-8 document to its end
+    bytes_ = std::move(bytes);
+    found_ = std::move(found);
+}
+
+bool Document::isEmpty() const { return bytes_.size() <= ByteOrderMark(found_.encoding).size(); }
+
+void Document::writeCopy(const DigitsChanges& changes, const ByteSink& sink) const
+{
+    MemorySource source(bytes_);
+    WriteRewritten(source, changes, sink);
+}
+
+}  // namespace tavirel

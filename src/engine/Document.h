@@ -1,0 +1,35 @@
+#pragma once
+// An opened document held in memory as its own bytes (about its size), with
+// the current values found in it. The window opens one and saves as many
+// rewritten copies of it as the user asks for.
+
+#include <string>
+
+#include "engine/DocumentStream.h"
+
+namespace tavirel {
+
+class Document {
+public:
+    // An empty document: no bytes, no values.
+    Document() = default;
+
+    // Reads the whole file at path and finds its current values. Raises
+    // "Impossible d'ouvrir le fichier ...", the decoding error or "Mémoire
+    // insuffisante"; the document is then left exactly as it was.
+    void open(const std::string& path);
+
+    // Whether the document has no text: nothing or only a mark.
+    bool isEmpty() const;
+    Encoding encoding() const { return found_.encoding; }
+    const FoundDigits& found() const { return found_.digits; }
+
+    // Writes the document with the changes made: see WriteRewritten.
+    void writeCopy(const DigitsChanges& changes, const ByteSink& sink) const;
+
+private:
+    std::string bytes_;  // the whole file, mark included
+    ScanResult found_;
+};
+
+}  // namespace tavirel

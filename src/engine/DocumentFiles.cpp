@@ -1,0 +1,86 @@
+#include "engine/DocumentFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "convert/Error.h"
+#include "convert/Utf.h"
+
+namespace tavirel {
+namespace {
+
+[[noreturn]] void RaiseOpenError(const std::string& path, std::u16string_view reason)
+{
+    throw Error(u"Impossible d'ouvrir le fichier \"" + FromUtf8(FullPath(path)) + u"\". " + std::u16string(reason));
+}
+
+// The memory the system can still give without swapping, from /proc/meminfo.
+std::uint64_t AvailableMemory()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib) {
+        std::getline(meminfo, unit);
+        if (key == "MemAvailable:")
+            return kib * 1024;
+    }
+    return UINT64_MAX;  // unknown: let the allocation decide
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& path) : path_(path)
+{
+    // Non-blocking, so that opening a pipe without a writer returns at once.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0)
+        RaiseOpenError(path, SystemErrorText(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        RaiseOpenError(path, SystemErrorText(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        RaiseOpenError(path, S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : u"Ce n'est pas un fichier ordinaire");
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+InputFile::~InputFile() { ::close(fd_); }
+
+std::size_t InputFile::read(char* buffer, std::size_t capacity)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, capacity);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            RaiseOpenError(path_, SystemErrorText(errno));
+    }
+}
+
+OutputFile::OutputFile(const std::string& path)
+    : writer_(path, [path](AtomicFileWriter::Failure failure, int errorNumber) {
+          if (failure == AtomicFileWriter::Failure::Write)
+              throw Error(u"Erreur d'écriture dans le flux");
+          throw Error(u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " +
+                      SystemErrorText(errorNumber));
+      })
+{
+}
+
+void RequireMemoryFor(std::uint64_t bytes)
+{
+    if (bytes > AvailableMemory())
+        throw Error(u"Mémoire insuffisante");
+}
+
+}  // namespace tavirel

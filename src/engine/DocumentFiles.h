@@ -1,0 +1,57 @@
+#pragma once
+// Opening a document for reading and writing a document out, with the
+// messages the user sees. Neither ever blocks on a pipe or a device given as
+// a document.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/AtomicFile.h"
+#include "engine/DocumentStream.h"
+
+namespace tavirel {
+
+// A regular file opened for reading. A folder, pipe, socket or device is
+// refused without waiting on it. Raises "Impossible d'ouvrir le fichier "…".
+// " and the reason, when opening or reading fails.
+class InputFile final : public ByteSource {
+public:
+    explicit InputFile(const std::string& path);
+    ~InputFile() override;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    std::uint64_t size() const { return size_; }
+    std::size_t read(char* buffer, std::size_t capacity) override;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+// A document written out: to a temporary file beside the target, renamed over
+// it on commit (see AtomicFileWriter). Raises "Impossible de créer le fichier
+// "…". " and the reason, or "Erreur d'écriture dans le flux"; the target is
+// then left as it was and nothing stays behind.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path);
+
+    void write(std::string_view bytes) { writer_.Write(bytes); }
+    void commit() { writer_.Commit(); }
+    ByteSink sink()
+    {
+        return [this](std::string_view bytes) { write(bytes); };
+    }
+
+private:
+    AtomicFileWriter writer_;
+};
+
+// Raises "Mémoire insuffisante" when bytes more bytes cannot be held in
+// memory beside what the system already uses.
+void RequireMemoryFor(std::uint64_t bytes);
+
+}  // namespace tavirel

@@ -1,0 +1,80 @@
+#pragma once
+// A document read as a stream of bytes in its own encoding: finding the
+// current value of each margin keyword, and writing a rewritten copy. Both
+// run in fixed memory whatever the document's size, piece by piece.
+//
+// The encoding comes from the first bytes: the UTF-8 mark EF BB BF, the
+// UTF-16 marks FF FE (little-endian) and FE FF (big-endian), otherwise
+// Windows-1252. UTF-8 must be well formed; a UTF-16 body of exactly one byte
+// is an error and an odd last byte is dropped.
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/MarginKeywords.h"
+#include "engine/TextCodec.h"
+
+namespace tavirel {
+
+// Where a document's bytes come from, in order.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Copies up to capacity next bytes into buffer; 0 only at the end.
+    // Raises the source's own error.
+    virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+};
+
+// The bytes of a document already in memory.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes) : rest_(bytes) {}
+    std::size_t read(char* buffer, std::size_t capacity) override;
+
+private:
+    std::string_view rest_;
+};
+
+// Where a rewritten document's bytes go, piece by piece.
+using ByteSink = std::function<void(std::string_view bytes)>;
+
+// The current value of each keyword, as its digits text: "-"? and the digits
+// that follow the control word, exactly as written (possibly empty). The
+// value is that of the keyword's first occurrence outside any ignorable
+// destination "{\* ...}", or, when every occurrence stands inside one, of the
+// first of those. Nothing when the document never writes the keyword.
+using FoundDigits = std::array<std::optional<std::string>, MarginCount>;
+
+struct ScanResult {
+    Encoding encoding = Encoding::Ansi;
+    FoundDigits digits;
+};
+
+// Finds the current values. Stops reading as soon as every keyword has been
+// found outside ignorable destinations, unless validateToEnd asks for a
+// UTF-8 document to be checked to its end. Raises the decoding error
+// ("Aucun mappage pour le caractère Unicode ...") and the source's errors.
+ScanResult FindCurrentValues(ByteSource& source, bool validateToEnd);
+
+// The change made to one keyword: every occurrence whose digits text is
+// exactly `from` gets the digits `to`. No change when from is empty or to is
+// empty or equal to from.
+struct DigitsChange {
+    std::string from;
+    std::string to;
+};
+using DigitsChanges = std::array<DigitsChange, MarginCount>;
+
+// Writes the document from source to sink: the mark of its encoding, then
+// its body with each keyword occurrence changed as asked, every line break
+// outside binary data written as CR LF, and a final CR LF after a non-empty
+// body that lacks one (not after binary data cut short by the end). Binary
+// data is copied untouched. Raises the decoding error (the sink has then
+// received part of the document) and the source's and sink's errors.
+void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink);
+
+}  // namespace tavirel

@@ -1,0 +1,25 @@
+#pragma once
+// One document read and rewritten by the engine, and the same by the slow
+// reference, each from the document's bytes, for tests and fuzzers to compare.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "engine/MarginKeywords.h"
+#include "engine/MarginValues.h"
+
+namespace tavirel::reference {
+
+struct Run {
+    std::u16string error;  // the message that stopped the run, or empty
+    std::array<std::string, MarginCount> tokens;  // recorded tokens, control word included
+    std::array<std::u16string, MarginCount> shown;
+    std::string output;  // the rewritten document's bytes
+};
+
+// desired holds plain decimal twips, or the empty text to keep a value.
+Run RunEngine(std::string_view bytes, const DesiredValues& desired);
+Run RunReference(std::string_view bytes, const DesiredValues& desired);
+
+}  // namespace tavirel::reference
