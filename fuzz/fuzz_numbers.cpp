@@ -12,7 +12,6 @@
 #include "FuzzSupport.h"
 #include "convert/Conversions.h"
 #include "convert/Error.h"
-#include "engine/Margins.h"
 
 using namespace tavirel;
 using tavirel::fuzz::Check;

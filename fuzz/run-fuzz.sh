@@ -50,14 +50,9 @@ for target in fuzz_numbers fuzz_document fuzz_settings; do
   seeds=("$root/fuzz/corpus/$target")
   extra=()
   if [ "$target" = fuzz_document ]; then
-    # Real documents from many producers, when they are beside the project;
-    # longer inputs are cut to 16 KiB by -max_len, which keeps the run fast.
-    shared="$root/../shared/corpus/rtf"
-    if compgen -G "$shared/*.rtf" >/dev/null; then
-      mkdir -p "$build/seeds/$target"
-      cp -f "$shared"/*.rtf "$build/seeds/$target/"
-      seeds+=("$build/seeds/$target")
-    fi
+    # Real documents from many writers; longer inputs are cut to 16 KiB by
+    # -max_len, which keeps the run fast.
+    seeds+=("$root/src/engine/tests/data/corpus")
     extra+=(-max_len=16384)
   fi
   log="$build/$target.log"

@@ -41,7 +41,7 @@ InputFile::InputFile(const std::string& path) : path_(path)
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0)
         RaiseOpenError(path, SystemErrorText(errno));
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd_, &st) != 0) {
         const int error = errno;
         ::close(fd_);
@@ -71,8 +71,8 @@ OutputFile::OutputFile(const std::string& path)
     : writer_(path, [path](AtomicFileWriter::Failure failure, int errorNumber) {
           if (failure == AtomicFileWriter::Failure::Write)
               throw Error(u"Erreur d'écriture dans le flux");
-          throw Error(u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " +
-                      SystemErrorText(errorNumber));
+          throw Error(
+              u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " + SystemErrorText(errorNumber));
       })
 {
 }

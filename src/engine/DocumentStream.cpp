@@ -12,7 +12,6 @@
 namespace tavirel {
 namespace {
 
-constexpr std::size_t kPieceUnits = std::size_t{1} << 18;  // units lexed at a time
 constexpr std::size_t kOutputFlush = std::size_t{1} << 20;  // bytes written at a time
 
 // Checks that bytes are well-formed UTF-8 (no overlong form, no surrogate,
@@ -30,8 +29,7 @@ public:
         }
         while (p < end) {
             // Sixteen ASCII bytes at a time.
-            while (end - p >= 16 &&
-                   _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0)
+            while (end - p >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0)
                 p += 16;
             if (p == end)
                 break;
@@ -138,7 +136,7 @@ class UnitReader;
 template <>
 class UnitReader<char> {
 public:
-    explicit UnitReader(Body& body) : body_(body), validate_(body.encoding() == Encoding::Utf8) {}
+    explicit UnitReader(Body& body) : body_(body), validate_(body.encoding() == Encoding::Utf8) { }
 
     std::size_t read(char* units, std::size_t capacity)
     {
@@ -157,9 +155,8 @@ public:
     {
         if (!validate_)
             return;
-        std::vector<char> scratch(kPieceUnits);
-        while (read(scratch.data(), scratch.size()) != 0) {
-        }
+        std::vector<char> scratch(std::size_t{1} << 16);
+        while (read(scratch.data(), scratch.size()) != 0) { }
     }
 
 private:
@@ -171,14 +168,13 @@ private:
 template <>
 class UnitReader<char16_t> {
 public:
-    explicit UnitReader(Body& body)
-        : body_(body), bigEndian_(body.encoding() == Encoding::Utf16BE), bytes_(2 * kPieceUnits)
-    {
-    }
+    explicit UnitReader(Body& body) : body_(body), bigEndian_(body.encoding() == Encoding::Utf16BE) { }
 
     std::size_t read(char16_t* units, std::size_t capacity)
     {
         for (;;) {
+            if (bytes_.size() < 2 * capacity)
+                bytes_.resize(2 * capacity);
             std::size_t have = carried_ ? 1 : 0;
             if (carried_)
                 bytes_[0] = carry_;
@@ -196,8 +192,8 @@ public:
             const std::size_t count = have / 2;
             const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data());
             for (std::size_t i = 0; i < count; ++i, b += 2)
-                units[i] = bigEndian_ ? static_cast<char16_t>((b[0] << 8) | b[1])
-                                      : static_cast<char16_t>((b[1] << 8) | b[0]);
+                units[i] =
+                    bigEndian_ ? static_cast<char16_t>((b[0] << 8) | b[1]) : static_cast<char16_t>((b[1] << 8) | b[0]);
             carried_ = have % 2 != 0;
             if (carried_)
                 carry_ = bytes_[have - 1];
@@ -206,7 +202,7 @@ public:
         }
     }
 
-    void checkRest() {}
+    void checkRest() { }
 
 private:
     Body& body_;
@@ -222,13 +218,21 @@ private:
 // end(consumed) the number of units the lexer is done with. Returns false
 // when the visitor stopped the scan.
 template <class Unit, class Visitor>
-bool LexBody(UnitReader<Unit>& reader, RtfLexer<Unit>& lexer, Visitor& visitor)
+bool LexBody(UnitReader<Unit>& reader, RtfLexer<Unit>& lexer, Visitor& visitor, std::size_t pieceUnits)
 {
-    std::vector<Unit> piece(kPieceUnits);
+    // The piece grows to its full size only for documents that need it, so
+    // that a small document costs little.
+    const std::size_t fullSize = std::max<std::size_t>(pieceUnits, 1);
+    std::vector<Unit> piece(std::min<std::size_t>(fullSize, 4096));
     std::size_t filled = 0;
     bool last = false;
     for (;;) {
-        while (!last && filled < piece.size()) {
+        while (!last) {
+            if (filled == piece.size()) {
+                if (piece.size() >= fullSize)
+                    break;
+                piece.resize(std::min(fullSize, piece.size() * 4));
+            }
             const std::size_t n = reader.read(piece.data() + filled, piece.size() - filled);
             if (n == 0)
                 last = true;
@@ -243,7 +247,7 @@ bool LexBody(UnitReader<Unit>& reader, RtfLexer<Unit>& lexer, Visitor& visitor)
             return true;
         // Keep the construct the next units may still change.
         std::copy(piece.begin() + static_cast<std::ptrdiff_t>(consumed),
-                  piece.begin() + static_cast<std::ptrdiff_t>(filled), piece.begin());
+            piece.begin() + static_cast<std::ptrdiff_t>(filled), piece.begin());
         filled -= consumed;
         if (filled == piece.size())  // one control word fills the whole piece
             piece.resize(piece.size() * 2);
@@ -259,9 +263,9 @@ std::string AsciiOf(std::basic_string_view<Unit> digits)
 template <class Unit>
 class FirstOccurrences {
 public:
-    void begin(const Unit*) {}
-    void end(std::size_t) {}
-    void binary(std::size_t, std::size_t) {}
+    void begin(const Unit*) { }
+    void end(std::size_t) { }
+    void binary(std::size_t, std::size_t) { }
 
     bool keyword(const KeywordToken<Unit>& token)
     {
@@ -294,12 +298,12 @@ private:
 };
 
 template <class Unit>
-ScanResult FindIn(Body& body, bool validateToEnd)
+ScanResult FindIn(Body& body, bool validateToEnd, std::size_t pieceUnits)
 {
     UnitReader<Unit> reader(body);
     RtfLexer<Unit> lexer;
     FirstOccurrences<Unit> visitor;
-    if (!LexBody(reader, lexer, visitor) && validateToEnd)
+    if (!LexBody(reader, lexer, visitor, pieceUnits) && validateToEnd)
         reader.checkRest();
     return {body.encoding(), visitor.result()};
 }
@@ -327,8 +331,7 @@ inline std::size_t FindLineBreak(const char16_t* data, std::size_t size)
     const __m128i lf = _mm_set1_epi16(u'\n');
     for (; i + 8 <= size; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
-            mask != 0)
+        if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))); mask != 0)
             return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
     }
     for (; i < size; ++i)
@@ -344,7 +347,6 @@ class LineBreakWriter {
 public:
     LineBreakWriter(Encoding encoding, const ByteSink& sink) : sink_(sink), bigEndian_(encoding == Encoding::Utf16BE)
     {
-        out_.reserve(kOutputFlush + 64);
         out_.append(ByteOrderMark(encoding));
     }
 
@@ -464,7 +466,7 @@ public:
         const DigitsChange& change = changes_[token.keyword];
         if (active_[token.keyword] && token.digits.size() == change.from.size() &&
             std::equal(token.digits.begin(), token.digits.end(), change.from.begin(),
-                       [](Unit a, char b) { return a == Unit(b); })) {
+                [](Unit a, char b) { return a == Unit(b); })) {
             out_.text(piece_ + written_, token.begin - written_);
             out_.ascii(MarginKeywords[token.keyword].controlWord);
             out_.ascii(change.to);
@@ -491,13 +493,13 @@ private:
 };
 
 template <class Unit>
-void RewriteBody(Body& body, const DigitsChanges& changes, const ByteSink& sink)
+void RewriteBody(Body& body, const DigitsChanges& changes, const ByteSink& sink, std::size_t pieceUnits)
 {
     UnitReader<Unit> reader(body);
     RtfLexer<Unit> lexer;
     LineBreakWriter<Unit> out(body.encoding(), sink);
     Rewriter<Unit> rewriter(changes, out);
-    LexBody(reader, lexer, rewriter);
+    LexBody(reader, lexer, rewriter, pieceUnits);
     out.finish(lexer.inBinaryData());
 }
 
@@ -513,19 +515,20 @@ std::size_t MemorySource::read(char* buffer, std::size_t capacity)
     return n;
 }
 
-ScanResult FindCurrentValues(ByteSource& source, bool validateToEnd)
+ScanResult FindCurrentValues(ByteSource& source, bool validateToEnd, std::size_t pieceUnits)
 {
     Body body(source);
-    return IsUtf16(body.encoding()) ? FindIn<char16_t>(body, validateToEnd) : FindIn<char>(body, validateToEnd);
+    return IsUtf16(body.encoding()) ? FindIn<char16_t>(body, validateToEnd, pieceUnits)
+                                    : FindIn<char>(body, validateToEnd, pieceUnits);
 }
 
-void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink)
+void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink, std::size_t pieceUnits)
 {
     Body body(source);
     if (IsUtf16(body.encoding()))
-        RewriteBody<char16_t>(body, changes, sink);
+        RewriteBody<char16_t>(body, changes, sink, pieceUnits);
     else
-        RewriteBody<char>(body, changes, sink);
+        RewriteBody<char>(body, changes, sink, pieceUnits);
 }
 
 }  // namespace tavirel

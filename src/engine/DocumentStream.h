@@ -20,6 +20,9 @@
 
 namespace tavirel {
 
+// The code units lexed at a time; a construct may be cut at this boundary.
+inline constexpr std::size_t LexingPieceUnits = std::size_t{1} << 18;
+
 // Where a document's bytes come from, in order.
 class ByteSource {
 public:
@@ -32,7 +35,7 @@ public:
 // The bytes of a document already in memory.
 class MemorySource final : public ByteSource {
 public:
-    explicit MemorySource(std::string_view bytes) : rest_(bytes) {}
+    explicit MemorySource(std::string_view bytes) : rest_(bytes) { }
     std::size_t read(char* buffer, std::size_t capacity) override;
 
 private:
@@ -58,7 +61,8 @@ struct ScanResult {
 // found outside ignorable destinations, unless validateToEnd asks for a
 // UTF-8 document to be checked to its end. Raises the decoding error
 // ("Aucun mappage pour le caractère Unicode ...") and the source's errors.
-ScanResult FindCurrentValues(ByteSource& source, bool validateToEnd);
+// pieceUnits, the units lexed at a time, only matters to tests and fuzzers.
+ScanResult FindCurrentValues(ByteSource& source, bool validateToEnd, std::size_t pieceUnits = LexingPieceUnits);
 
 // The change made to one keyword: every occurrence whose digits text is
 // exactly `from` gets the digits `to`. No change when from is empty or to is
@@ -75,6 +79,7 @@ using DigitsChanges = std::array<DigitsChange, MarginCount>;
 // body that lacks one (not after binary data cut short by the end). Binary
 // data is copied untouched. Raises the decoding error (the sink has then
 // received part of the document) and the source's and sink's errors.
-void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink);
+void WriteRewritten(
+    ByteSource& source, const DigitsChanges& changes, const ByteSink& sink, std::size_t pieceUnits = LexingPieceUnits);
 
 }  // namespace tavirel

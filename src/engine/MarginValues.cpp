@@ -2,8 +2,7 @@
 
 namespace tavirel {
 
-std::u16string readOne(const FoundDigits& found, std::size_t index, const NumberFormat& numbers,
-                       MarginTokens& tokens)
+std::u16string readOne(const FoundDigits& found, std::size_t index, const NumberFormat& numbers, MarginTokens& tokens)
 {
     const std::optional<std::string>& digits = found.at(index);
     if (!digits || digits->empty())
@@ -14,8 +13,8 @@ std::u16string readOne(const FoundDigits& found, std::size_t index, const Number
     return text + u" TWIPS :" + TwipsToCmText(twips, numbers) + u" cm";
 }
 
-void readAll(const FoundDigits& found, const NumberFormat& numbers, MarginTokens& tokens,
-             const ShownValueReceiver& receiver)
+void readAll(
+    const FoundDigits& found, const NumberFormat& numbers, MarginTokens& tokens, const ShownValueReceiver& receiver)
 {
     for (std::size_t i = 0; i < MarginCount; ++i)
         receiver(i, readOne(found, i, numbers, tokens));

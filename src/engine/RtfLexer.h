@@ -24,10 +24,10 @@ namespace tavirel {
 
 template <class Unit>
 struct KeywordToken {
-    std::size_t keyword;                    // index in MarginKeywords
-    std::size_t begin;                      // the backslash, in the piece
-    std::size_t end;                        // just after the parameter
-    std::basic_string_view<Unit> digits;    // "-"? and the digits that follow the name, as written
+    std::size_t keyword;  // index in MarginKeywords
+    std::size_t begin;  // the backslash, in the piece
+    std::size_t end;  // just after the parameter
+    std::basic_string_view<Unit> digits;  // "-"? and the digits that follow the name, as written
     bool inIgnorableDestination;
 };
 
@@ -85,8 +85,8 @@ inline std::size_t FindSpecial(const char16_t* data, std::size_t from, std::size
     const __m128i close = _mm_set1_epi16(u'}');
     for (; i + 8 <= size; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, backslash),
-                                         _mm_or_si128(_mm_cmpeq_epi16(v, open), _mm_cmpeq_epi16(v, close)));
+        const __m128i hit = _mm_or_si128(
+            _mm_cmpeq_epi16(v, backslash), _mm_or_si128(_mm_cmpeq_epi16(v, open), _mm_cmpeq_epi16(v, close)));
         if (const int mask = _mm_movemask_epi8(hit); mask != 0)
             return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
     }
@@ -123,7 +123,7 @@ private:
     std::uint64_t binaryLeft_ = 0;
     std::size_t depth_ = 0;
     std::size_t ignorableDepth_ = 0;  // the group that opened the outermost "{\*", or 0
-    bool groupJustOpened_ = false;    // nothing but line breaks since the last "{"
+    bool groupJustOpened_ = false;  // nothing but line breaks since the last "{"
 };
 
 template <class Unit>
@@ -215,8 +215,8 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         const Unit* name = data + i + 1;
         const std::size_t nameLength = nameEnd - i - 1;
         if (const std::size_t keyword = KeywordNamed(name, nameLength); keyword != MarginCount) {
-            const KeywordToken<Unit> token{keyword, start, end, std::basic_string_view<Unit>(data + nameEnd, end - nameEnd),
-                                           ignorableDepth_ != 0};
+            const KeywordToken<Unit> token{
+                keyword, start, end, std::basic_string_view<Unit>(data + nameEnd, end - nameEnd), ignorableDepth_ != 0};
             if (!visitor.keyword(token))
                 return stopped;
             i = end;
@@ -229,8 +229,8 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
                     const auto digit = static_cast<std::uint64_t>(static_cast<unsigned>(data[k]) - '0');
                     // A count past any file means data to the end.
                     count = count > (std::numeric_limits<std::uint64_t>::max() - digit) / 10
-                                ? std::numeric_limits<std::uint64_t>::max()
-                                : count * 10 + digit;
+                        ? std::numeric_limits<std::uint64_t>::max()
+                        : count * 10 + digit;
                 }
             }
             if (end < size && data[end] == Unit(' '))

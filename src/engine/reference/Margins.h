@@ -37,7 +37,6 @@ struct TokenRecord {
     const std::u16string& operator[](int index) const { return tokens.at(static_cast<std::size_t>(index - 1)); }
 };
 
-
 // Reads the current values of a document and records the tokens found.
 class MarginReader {
 public:

@@ -8,19 +8,20 @@
 
 namespace tavirel::reference {
 
-Run RunEngine(std::string_view bytes, const DesiredValues& desired)
+Run RunEngine(std::string_view bytes, const DesiredValues& desired, std::size_t pieceUnits)
 {
     Run run;
     try {
         MemorySource source(bytes);
-        const ScanResult found = FindCurrentValues(source, true);
+        const ScanResult found = FindCurrentValues(source, true, pieceUnits);
         MarginTokens tokens;
         readAll(found.digits, NumberFormat::Comma(), tokens,
-                [&](std::size_t i, const std::u16string& shown) { run.shown[i] = shown; });
+            [&](std::size_t i, const std::u16string& shown) { run.shown[i] = shown; });
         for (std::size_t i = 0; i < MarginCount; ++i)
             run.tokens[i] = tokens.token(i);
         MemorySource again(bytes);
-        WriteRewritten(again, ChangesFor(tokens, desired), [&](std::string_view piece) { run.output.append(piece); });
+        WriteRewritten(
+            again, ChangesFor(tokens, desired), [&](std::string_view piece) { run.output.append(piece); }, pieceUnits);
     } catch (const Error& e) {
         run.error = e.message();
     }

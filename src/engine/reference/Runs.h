@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/DocumentStream.h"
 #include "engine/MarginKeywords.h"
 #include "engine/MarginValues.h"
 
@@ -19,7 +20,8 @@ struct Run {
 };
 
 // desired holds plain decimal twips, or the empty text to keep a value.
-Run RunEngine(std::string_view bytes, const DesiredValues& desired);
+// pieceUnits: the units the engine lexes at a time.
+Run RunEngine(std::string_view bytes, const DesiredValues& desired, std::size_t pieceUnits = LexingPieceUnits);
 Run RunReference(std::string_view bytes, const DesiredValues& desired);
 
 }  // namespace tavirel::reference

@@ -30,10 +30,10 @@ DesiredValues NewValues()
 // the section and differs from it: keyword, the table's token, the section's.
 const std::map<std::string, std::vector<std::array<std::string, 3>>> kTablesBeforeTheSection = {
     {"tika__testRTFJapanese.rtf",
-     {{"margtsxn", "\\margtsxn720", "\\margtsxn1134"}, {"headery", "\\headery0", "\\headery720"}}},
+        {{"margtsxn", "\\margtsxn720", "\\margtsxn1134"}, {"headery", "\\headery0", "\\headery720"}}},
 };
 
-class Corpus : public ::testing::TestWithParam<std::string> {};
+class Corpus : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(Corpus, ReadsAndRewritesAsTheReferenceDoes)
 {
@@ -61,13 +61,13 @@ TEST_P(Corpus, ReadsAndRewritesAsTheReferenceDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, Corpus, ::testing::ValuesIn(testing::CorpusFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = std::filesystem::path(info.param).stem().string();
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+    [](const ::testing::TestParamInfo<std::string>& info) {
+        std::string name = std::filesystem::path(info.param).stem().string();
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 
 TEST(Corpus, IsThere) { EXPECT_GE(testing::CorpusFiles().size(), 30u); }
 
