@@ -347,7 +347,9 @@ class LineBreakWriter {
 public:
     LineBreakWriter(Encoding encoding, const ByteSink& sink) : sink_(sink), bigEndian_(encoding == Encoding::Utf16BE)
     {
-        out_.append(ByteOrderMark(encoding));
+        const std::string_view mark = ByteOrderMark(encoding);
+        std::memcpy(buffer_.get(), mark.data(), mark.size());
+        used_ = mark.size();
     }
 
     // Text: CR LF, a lone CR and a lone LF each become CR LF.
@@ -406,41 +408,43 @@ public:
             static constexpr Unit crlf[] = {Unit('\r'), Unit('\n')};
             put(crlf, 2);
         }
-        if (!out_.empty())
-            sink_(out_);
-        out_.clear();
+        flush();
     }
 
 private:
     void put(const Unit* p, std::size_t n)
     {
         while (n > 0) {
-            const std::size_t room = kOutputFlush - std::min(out_.size(), kOutputFlush);
-            const std::size_t take = std::min(n, std::max<std::size_t>(room / sizeof(Unit), 1));
-            const std::size_t at = out_.size();
-            out_.resize(at + take * sizeof(Unit));
+            const std::size_t take = std::min(n, (kOutputFlush - used_) / sizeof(Unit));
+            char* o = buffer_.get() + used_;
             if constexpr (sizeof(Unit) == 1) {
-                std::memcpy(out_.data() + at, p, take);
+                std::memcpy(o, p, take);
             } else {
-                char* o = out_.data() + at;
                 for (std::size_t i = 0; i < take; ++i, o += 2) {
                     const auto u = static_cast<unsigned>(p[i]);
                     o[bigEndian_ ? 0 : 1] = static_cast<char>(u >> 8);
                     o[bigEndian_ ? 1 : 0] = static_cast<char>(u & 0xFF);
                 }
             }
+            used_ += take * sizeof(Unit);
             p += take;
             n -= take;
-            if (out_.size() >= kOutputFlush) {
-                sink_(out_);
-                out_.clear();
-            }
+            if (kOutputFlush - used_ < sizeof(Unit))
+                flush();
         }
+    }
+
+    void flush()
+    {
+        if (used_ > 0)
+            sink_(std::string_view(buffer_.get(), used_));
+        used_ = 0;
     }
 
     const ByteSink& sink_;
     bool bigEndian_;
-    std::string out_;
+    std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kOutputFlush);
+    std::size_t used_ = 0;
     bool afterCr_ = false;
     bool endsWithBreak_ = false;
     bool any_ = false;

@@ -35,13 +35,14 @@ namespace lexer_detail {
 
 inline bool IsLetter(unsigned c) { return (c | 0x20u) - 'a' < 26u; }
 inline bool IsDigit(unsigned c) { return c - '0' < 10u; }
-inline bool IsHexDigit(unsigned c) { return IsDigit(c) || (c | 0x20u) - 'a' < 6u; }
 
 // The margin keyword whose name is exactly the given letters, or MarginCount.
 template <class Unit>
 std::size_t KeywordNamed(const Unit* name, std::size_t length)
 {
-    if (length < 5 || length > 8)
+    // Every keyword starts with one of these letters: most words stop here.
+    const unsigned first = static_cast<unsigned>(name[0]);
+    if (length < 5 || length > 8 || (first != 'p' && first != 'm' && first != 'h' && first != 'f' && first != 'd'))
         return MarginCount;
     for (std::size_t i = 0; i < MarginCount; ++i) {
         const std::string_view word = MarginKeywords[i].key;
@@ -186,20 +187,19 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
                 i += 2;
                 continue;
             }
+            // "\\", "\{", "\}", "\'hh" and every other symbol: what follows
+            // the two units is never a backslash or a brace of their own.
             groupJustOpened_ = false;
-            if (next == '\'') {
-                // "\'hh": the hexadecimal digits are the character, never text to search.
-                if (i + 4 > size && !last)
-                    return start;
-                i += 2;
-                for (int k = 0; k < 2 && i < size && IsHexDigit(static_cast<unsigned>(data[i])); ++k)
-                    ++i;
-                continue;
-            }
-            i += 2;  // "\\", "\{", "\}" and every other symbol
+            i += 2;
             continue;
         }
         groupJustOpened_ = false;
+        // Only these letters start a margin keyword or "\bin"; the letters and
+        // digits of any other word hold no backslash or brace to look at.
+        if (next != 'p' && next != 'm' && next != 'h' && next != 'f' && next != 'd' && next != 'b') {
+            i += 2;
+            continue;
+        }
         std::size_t end = i + 1;
         while (end < size && IsLetter(static_cast<unsigned>(data[end])))
             ++end;
