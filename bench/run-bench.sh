@@ -4,6 +4,8 @@
 #   - minimal-rewrite: the least program that does the same job (read, find
 #     the fifteen words, write with CR LF, fsync, rename), the yardstick;
 #   - sed doing the same fifteen substitutions;
+# (tavirel-cli and minimal-rewrite save durably: fsync then rename; sed's
+# output is not flushed, so apply to /dev/null is shown beside it too)
 # and measures the peak memory of apply, of `show`, and of opening the
 # document as the window does. Every program is a new process, so its memory
 # is fresh. Checks the targets:
@@ -118,15 +120,17 @@ bench() {
   # The commands take turns, so that a burst of other work hits each alike.
   for ((run = 0; run < n; run++)); do
     measure "$name/tavirel" /dev/null "$cli" apply "$doc" -o "$out" "${apply_args[@]}"
+    measure "$name/null" /dev/null "$cli" apply "$doc" -o /dev/null "${apply_args[@]}"
     measure "$name/minimal" /dev/null "$minimal" "$doc" "$out.min" "${minimal_args[@]}"
     measure "$name/sed" "$out.sed" sed "${sed_args[@]}" "$doc"
     measure "$name/show" "$work/shown" "$cli" show "$doc"
     measure "$name/open" /dev/null "$opener" "$doc"
   done
-  for label in tavirel minimal sed show open; do settle "$name/$label"; done
+  for label in tavirel null minimal sed show open; do settle "$name/$label"; done
   echo "   load after: $(load)"
   printf '  %-34s %9s   %s\n' command "wall (s)" "peak memory"
-  for row in "tavirel:tavirel-cli apply" "minimal:minimal-rewrite" "sed:sed, 15 substitutions" \
+  for row in "tavirel:tavirel-cli apply" "null:tavirel-cli apply -o /dev/null" \
+             "minimal:minimal-rewrite" "sed:sed, 15 substitutions" \
              "show:tavirel-cli show" "open:opening as the window does"; do
     printf '  %-34s %9s   %s\n' "${row#*:}" "${median[$name/${row%%:*}]}" "$(mb "${rss[$name/${row%%:*}]}")"
   done
@@ -159,6 +163,7 @@ for name in 100MB 1GB; do
   o=$(awk -v b="${rss[$name/open]}" -v f="${sizes[$name]}" 'BEGIN { printf "%.1f", (b - f) / 1e6 }')
   printf '  %-6s apply / minimal-rewrite <= 1.3:   %6sx  %s\n' "$name" "$t" "$(verdict "$t" '<=' 1.3)"
   printf '  %-6s sed / apply >= 6:                 %6sx  %s\n' "$name" "$s" "$(verdict "$s" '>=' 6)"
+  printf '  %-6s (sed / apply -o /dev/null, neither durable: %sx)\n' "$name" "$(ratio "${median[$name/sed]}" "${median[$name/null]}")"
   printf '  %-6s apply peak memory <= 32 MB:      %6s MB  %s\n' "$name" "$m" "$(verdict "$m" '<=' 32)"
   printf '  %-6s window open <= size + 50 MB:     %+6s MB  %s\n' "$name" "$o" "$(verdict "$o" '<=' 50)"
 done
