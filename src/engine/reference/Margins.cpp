@@ -177,10 +177,10 @@ void MarginReader::ReadAll(const Receiver& receiver)
         receiver(k.index, ReadAt(first[static_cast<std::size_t>(k.index - 1)], k.controlWord, k.index));
 }
 
-std::u16string ReplaceToken(DocumentLines& document, std::u16string_view from, std::u16string_view to)
+void ReplaceToken(DocumentLines& document, std::u16string_view from, std::u16string_view to)
 {
     if (from.empty() || from == to)
-        return {};
+        return;
     const std::u16string_view text = document.Text();
     std::vector<TextEdit> edits;
     const bool controlWord = from.front() == u'\\';
@@ -196,7 +196,6 @@ std::u16string ReplaceToken(DocumentLines& document, std::u16string_view from, s
     }
     if (!edits.empty())
         document.SetText(ApplyEdits(text, edits));
-    return {};
 }
 
 std::vector<TextEdit> MarginEdits(

@@ -69,7 +69,7 @@ std::size_t FindControlWord(std::u16string_view text, std::u16string_view word, 
 
 // Replaces every occurrence of from (a whole control word with its whole
 // number) by to throughout the document.
-std::u16string ReplaceToken(DocumentLines& document, std::u16string_view from, std::u16string_view to);
+void ReplaceToken(DocumentLines& document, std::u16string_view from, std::u16string_view to);
 
 // For each keyword i in order, replaces the recorded token by control word i
 // followed by desired text i. Equal to fifteen ReplaceToken passes, in one pass.
