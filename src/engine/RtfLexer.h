@@ -204,6 +204,12 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         while (end < size && IsLetter(static_cast<unsigned>(data[end])))
             ++end;
         const std::size_t nameEnd = end;
+        // A name longer than any keyword: what follows is plain, however long
+        // the word runs on into the next piece.
+        if (nameEnd - i - 1 > 8) {
+            i = nameEnd;
+            continue;
+        }
         if (end < size && data[end] == Unit('-'))
             ++end;
         while (end < size && IsDigit(static_cast<unsigned>(data[end])))

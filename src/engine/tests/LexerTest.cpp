@@ -71,6 +71,8 @@ const std::vector<LexCase> kCases = {
         "{x\\*\\margl555}\\margl2\r\n"},
     {"a closing brace too many is ignored", "}}{\\*\\x}\\margl7", "margl", "\\margl7", "}}{\\*\\x}\\margl555\r\n"},
     {"a keyword with no digits is a value of its own", "\\margl\\margl5", "margl", "", "\\margl\\margl5\r\n"},
+    {"a longer word is not a keyword", "\\paperwidth12240\\paperw1", "paperw", "\\paperw1",
+        "\\paperwidth12240\\paperw555\r\n"},
     {"the section word is another keyword", "\\marglsxn8\\margl9", "margl", "\\margl9", "\\marglsxn8\\margl555\r\n"},
 };
 
