@@ -31,6 +31,22 @@ void CheckSame(const Run& a, const Run& b, const char* what)
     Check(a.output == b.output, std::string(what) + ": rewritten bytes differ");
 }
 
+// The document's units as ASCII (other units as 0x01), to look for "bin"
+// and "\\*" whatever the encoding.
+std::string AsciiUnits(const std::string& bytes)
+{
+    const bool little = bytes.starts_with("\xFF\xFE"), big = bytes.starts_with("\xFE\xFF");
+    if (!little && !big)
+        return bytes;
+    std::string units;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const unsigned char lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+        const unsigned char hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+        units += hi == 0 && lo < 0x80 ? static_cast<char>(lo) : '\x01';
+    }
+    return units;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -47,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Run whole = reference::RunEngine(document, desired);
     CheckSame(reference::RunEngine(document, desired, piece), whole, "small pieces");
 
-    if (document.find("bin") == std::string::npos && document.find("\\*") == std::string::npos)
+    if (const std::string units = AsciiUnits(document);
+        units.find("bin") == std::string::npos && units.find("\\*") == std::string::npos)
         CheckSame(whole, reference::RunReference(document, desired), "engine and reference");
 
     if (whole.error.empty()) {
