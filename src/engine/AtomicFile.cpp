@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <libintl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <utility>
 
 #include "convert/Error.h"
@@ -30,12 +33,34 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-mode_t DefaultFileMode()
+// Six unpredictable characters for a temporary name.
+std::string RandomSuffix()
 {
-    // umask can only be read by setting it; the tool is single-threaded here.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string suffix(6, 'A');
+    for (char& c : suffix)
+        c = kAlphabet[random() % (sizeof kAlphabet - 1)];
+    return suffix;
+}
+
+// The hidden name ".name.XXXXXX" beside the target, with name cut (at a
+// character boundary) so that the whole fits the folder's name limit.
+std::string TemporaryPathFor(const std::string& target)
+{
+    const std::string folder = DirectoryOf(target);
+    long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = NAME_MAX;
+    const std::size_t room = static_cast<std::size_t>(nameMax > 16 ? nameMax - 8 : 8);
+    std::string name = NameOf(target);
+    if (name.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;  // not inside a UTF-8 character
+        name.resize(cut);
+    }
+    return folder + "/." + name + "." + RandomSuffix();
 }
 
 }  // namespace
@@ -91,6 +116,9 @@ bool FileExists(const std::string& path)
 
 std::u16string SystemErrorText(int errorNumber)
 {
+    // The C library's texts follow LC_MESSAGES; ask for them in UTF-8 whatever
+    // LC_CTYPE is, since they are decoded as UTF-8 below.
+    [[maybe_unused]] static const bool inUtf8 = ::bind_textdomain_codeset("libc", "UTF-8") != nullptr;
     char buffer[512];
     const char* text = ::strerror_r(errorNumber, buffer, sizeof buffer);
     std::u16string reason = FromUtf8(text ? text : "");
@@ -107,39 +135,52 @@ std::string FullPath(const std::string& path)
 }
 
 AtomicFileWriter::AtomicFileWriter(std::string path, FailureHandler onFailure)
-    : path_(std::move(path)), targetPath_(ResolveLinks(path_)), onFailure_(std::move(onFailure))
+    : path_(std::move(path)), onFailure_(std::move(onFailure))
 {
     struct stat st { };
+    // Whatever the path finally names, as the kernel follows its links: a
+    // magic link such as /dev/stdout names a pipe that has no path of its own.
+    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode))
+            Fail(Failure::Create, EISDIR);
+        // A device, pipe or socket cannot be replaced: write to it directly,
+        // without waiting for a reader to come.
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd_ < 0)
+            Fail(Failure::Create, errno);
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        return;
+    }
+
+    targetPath_ = ResolveLinks(path_);
     const bool exists = ::stat(targetPath_.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
-        Fail(Failure::Create, EISDIR);
+    if (exists && !S_ISREG(st.st_mode))
+        Fail(Failure::Create, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);  // changed meanwhile
     if (exists) {
         // Refuse a target the user may not write, before anything is created.
         const int probe = ::open(targetPath_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (probe < 0)
             Fail(Failure::Create, errno);
-        if (!S_ISREG(st.st_mode)) {
-            // A device or a pipe cannot be replaced: write to it directly.
-            ::fcntl(probe, F_SETFL, ::fcntl(probe, F_GETFL) & ~O_NONBLOCK);
-            fd_ = probe;
-            return;
-        }
         ::close(probe);
     } else if (errno != ENOENT) {
         Fail(Failure::Create, errno);
     }
 
-    std::string pattern = DirectoryOf(targetPath_) + "/." + NameOf(targetPath_) + ".XXXXXX";
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0)
-        Fail(Failure::Create, errno);
-    tempPath_ = pattern;
+    // Mode 0666 lets the kernel apply the umask (and a folder's default ACL)
+    // to a new file; reading the umask would mean setting it, which another
+    // thread could see.
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        std::string temporary = TemporaryPathFor(targetPath_);
+        fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd_ >= 0)
+            tempPath_ = std::move(temporary);
+        else if (errno != EEXIST || attempt >= 100)
+            Fail(Failure::Create, errno);
+    }
     if (exists) {
         // Ownership can only be kept by a privileged user; the mode always.
         [[maybe_unused]] const int owned = ::fchown(fd_, st.st_uid, st.st_gid);
         ::fchmod(fd_, st.st_mode & 07777);
-    } else {
-        ::fchmod(fd_, DefaultFileMode());
     }
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // Replaces a file's content without ever leaving it half-written: the bytes go
-// to a new temporary file in the target's folder (exclusive, unpredictable
-// name), are flushed to disk, and the temporary file is renamed over the
-// target. A symbolic link is followed, so its target is replaced, not the
-// link. An existing target keeps its permission bits. Any failure removes the
-// temporary file and leaves the target as it was.
+// to a new hidden temporary file beside the target (".name.XXXXXX", created
+// exclusively under an unpredictable name, the name cut so that it fits the
+// file system's limit), are flushed to disk, and the temporary file is
+// renamed over the target. A symbolic link is followed, so its target is
+// replaced, not the link. An existing target keeps its permission bits; a new
+// one gets the umask's. A path that names neither a regular file nor a folder
+// (a device, a pipe, /dev/stdout) is written directly, without waiting for a
+// reader. Any failure removes the temporary file and leaves the target as it
+// was.
 
 #include <functional>
 #include <string>
@@ -42,8 +46,8 @@ private:
 // Follows symbolic links to the file they finally name (which may not exist).
 std::string ResolveLinks(const std::string& path);
 
-// The system's text for an error number, without trailing blanks, control
-// characters or periods.
+// The system's text for an error number, in the language of LC_MESSAGES,
+// without trailing blanks, control characters or periods.
 std::u16string SystemErrorText(int errorNumber);
 
 // Whether a file stands at the path, as the question before replacing one

@@ -33,23 +33,37 @@ std::uint64_t AvailableMemory()
     return UINT64_MAX;  // unknown: let the allocation decide
 }
 
+// Refuses a folder, pipe, socket or device.
+void RequireRegularFile(const std::string& path, const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
+        RaiseOpenError(path, SystemErrorText(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        RaiseOpenError(path, u"Ce n'est pas un fichier ordinaire");
+}
+
 }  // namespace
 
 InputFile::InputFile(const std::string& path) : path_(path)
 {
-    // Non-blocking, so that opening a pipe without a writer returns at once.
+    // Looked at before it is opened, so that a pipe or a device is never
+    // opened at all; checked again once open, in case it was replaced.
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        RaiseOpenError(path, SystemErrorText(errno));
+    RequireRegularFile(path, st);
+    // Non-blocking all the same: a regular file never waits, and whatever
+    // took its place in between must not make the open wait either.
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0)
         RaiseOpenError(path, SystemErrorText(errno));
-    struct stat st { };
-    if (::fstat(fd_, &st) != 0) {
-        const int error = errno;
+    const bool described = ::fstat(fd_, &st) == 0;
+    const int error = errno;
+    if (!described || !S_ISREG(st.st_mode)) {
         ::close(fd_);
-        RaiseOpenError(path, SystemErrorText(error));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd_);
-        RaiseOpenError(path, S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : u"Ce n'est pas un fichier ordinaire");
+        if (!described)
+            RaiseOpenError(path, SystemErrorText(error));
+        RequireRegularFile(path, st);
     }
     size_ = static_cast<std::uint64_t>(st.st_size);
 }

@@ -13,8 +13,10 @@
 namespace tavirel {
 
 // A regular file opened for reading. A folder, pipe, socket or device is
-// refused without waiting on it. Raises "Impossible d'ouvrir le fichier "…".
-// " and the reason, when opening or reading fails.
+// refused without being opened ("Ce n'est pas un fichier ordinaire", or the
+// system's reason for a folder), so nothing ever waits on it. Raises
+// "Impossible d'ouvrir le fichier "…". " and the reason, when opening or
+// reading fails.
 class InputFile final : public ByteSource {
 public:
     explicit InputFile(const std::string& path);

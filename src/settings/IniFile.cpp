@@ -11,6 +11,7 @@
 #include "convert/Error.h"
 #include "convert/Utf.h"
 #include "engine/AtomicFile.h"
+#include "engine/DocumentFiles.h"
 #include "engine/TextCodec.h"
 
 namespace tavirel {
@@ -203,13 +204,30 @@ private:
     int fd_;
 };
 
-// Reads the whole file; gives 0 or the system's error number.
+// Reads the whole file; gives 0 or the system's error number. Anything but a
+// regular file (a folder, pipe, socket or device) is refused without being
+// opened or waited on.
 int ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0)
         return errno;
+    if (::fstat(file.get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))  // replaced in between
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     bytes.clear();
+    try {
+        RequireMemoryFor(static_cast<std::uint64_t>(st.st_size));
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    } catch (...) {
+        return ENOMEM;  // a file no settings could fill
+    }
     char buffer[16384];
     for (;;) {
         const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
@@ -259,21 +277,29 @@ std::u16string Header(std::u16string_view section)
 
 }  // namespace
 
+void RequireSettingsFile(const std::string& path)
+{
+    const InputFile file(path);  // raises the message for a missing or non-regular file
+}
+
 std::u16string IniFile::ReadString(
     std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue) const
 {
     std::string bytes;
     if (ReadWholeFile(path_, bytes) != 0)
         return std::u16string(defaultValue);
-    const IniText text = Parse(std::move(bytes));
-    const Match match = Find(text.lines, section, key);
-    if (!match.entry)
-        return std::u16string(defaultValue);
-
-    std::u16string_view value = Trim(text.lines[*match.entry].value);
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-    return std::u16string(value.substr(0, MaxValueLength));
+    try {
+        const IniText text = Parse(std::move(bytes));
+        const Match match = Find(text.lines, section, key);
+        if (!match.entry)
+            return std::u16string(defaultValue);
+        std::u16string_view value = Trim(text.lines[*match.entry].value);
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        return std::u16string(value.substr(0, MaxValueLength));
+    } catch (const std::bad_alloc&) {
+        return std::u16string(defaultValue);  // reading never raises
+    }
 }
 
 void IniFile::WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value) const

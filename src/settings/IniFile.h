@@ -26,21 +26,28 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // Never raises and never creates the file. Gives the default when the
-    // file, the section or the key is missing; an empty value gives the empty
-    // text. The value is cut to 2047 characters.
+    // Never raises, never creates the file and never waits: anything but a
+    // regular file (a folder, pipe, socket or device) counts as missing.
+    // Gives the default when the file, the section or the key is missing; an
+    // empty value gives the empty text. The value is cut to 2047 characters.
     std::u16string ReadString(
         std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue) const;
 
     // Stores "key=value" followed by CR LF. A new file is written in
     // Windows-1252; an existing file keeps its encoding and byte-order mark.
     // Raises "Impossible d'écrire dans %s" (full path) when the file cannot be
-    // read or written; the file is then left as it was.
+    // read or written, or is not a regular file; the file is then left as it
+    // was.
     void WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value) const;
 
 private:
     std::string path_;
     bool createFolder_ = false;
 };
+
+// For a settings file the user named: raises "Impossible d'ouvrir le fichier
+// "…". " (full path) and the reason when it is missing, cannot be read, or is
+// not a regular file (a folder, pipe, socket or device), without waiting on it.
+void RequireSettingsFile(const std::string& path);
 
 }  // namespace tavirel

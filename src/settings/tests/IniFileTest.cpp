@@ -1,11 +1,19 @@
 #include "settings/IniFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
+#include "engine/tests/ChildProcess.h"
 #include "settings/tests/TestFiles.h"
 
 namespace tavirel {
@@ -15,6 +23,17 @@ using testing::Exists;
 using testing::ReadBytes;
 using testing::Utf16;
 using testing::WriteBytes;
+
+// The message of the error the action raises, or "<no error>".
+std::u16string MessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return u"<no error>";
+}
 
 class IniFileTest : public testing::TempFolderTest {
 protected:
@@ -129,14 +148,97 @@ TEST_F(IniFileTest, WritesInPlaceAndKeepsEveryOtherByte)
     }
 }
 
-TEST_F(IniFileTest, WriteKeepsThePermissionBits)
+TEST_F(IniFileTest, WriteKeepsThePermissionBitsAndANewFileFollowsTheUmask)
 {
     WriteBytes(Ini(), "[TAVIREL]\r\n");
     ASSERT_EQ(::chmod(Ini().c_str(), 0640), 0);
-    IniFile(Ini()).WriteString(u"TAVIREL", u"paperw", u"1");
+    const std::string modes = testing::InChild([&] {
+        std::string result;
+        for (const mode_t mask : {022, 077}) {
+            ::umask(mask);
+            const std::string fresh = Path("new-" + std::to_string(mask) + ".ini");
+            IniFile(fresh).WriteString(u"TAVIREL", u"paperw", u"1");
+            IniFile(Ini()).WriteString(u"TAVIREL", u"paperw", u"1");
+            struct stat created { };
+            struct stat existing { };
+            ::stat(fresh.c_str(), &created);
+            ::stat(Ini().c_str(), &existing);
+            char octal[32];
+            std::snprintf(octal, sizeof octal, "%o/%o ", created.st_mode & 07777u, existing.st_mode & 07777u);
+            result += octal;
+        }
+        return result;
+    });
+    EXPECT_EQ(modes, "644/640 600/640 ");
+}
+
+TEST_F(IniFileTest, CharactersOutsideWindows1252BecomeQuestionMarks)
+{
+    IniFile(Ini()).WriteString(u"TAVIREL", u"paperw", u"\u0100\u20AC\u0080");
+    EXPECT_EQ(ReadBytes(Ini()), "[TAVIREL]\r\npaperw=?\x80?\r\n");
+}
+
+// A folder, a pipe with or without a writer, a socket or a device named as
+// the settings file: reading gives the default, writing fails, the command
+// line's check refuses it, and none of them waits.
+TEST_F(IniFileTest, NonRegularFilesAreNeverWaitedOn)
+{
+    const std::string settings = "[TAVIREL]\r\npaperw=1\r\n";
+    ASSERT_EQ(::mkfifo(Path("lonely.ini").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(Path("written.ini").c_str(), 0644), 0);
+    const int writer = ::open(Path("written.ini").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, settings.data(), settings.size()), static_cast<ssize_t>(settings.size()));
+    ASSERT_EQ(::mkdir(Path("folder.ini").c_str(), 0755), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Path("socket.ini");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+
+    const std::u16string notRegular = u"Ce n'est pas un fichier ordinaire";
+    const std::vector<std::pair<std::string, std::u16string>> cases = {
+        {Path("lonely.ini"), notRegular},
+        {Path("written.ini"), notRegular},
+        {socketPath, notRegular},
+        {"/dev/zero", notRegular},
+        {Path("folder.ini"), testing::Reason(EISDIR)},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        const std::string result = testing::InChild(
+            [&] {
+                const IniFile file(path);
+                const std::u16string read = file.ReadString(u"TAVIREL", u"paperw", u"dflt");
+                const std::u16string written = MessageOf([&] { file.WriteString(u"TAVIREL", u"paperw", u"2"); });
+                const std::u16string required = MessageOf([&] { RequireSettingsFile(path); });
+                return ToUtf8(read + u" | " + written + u" | " + required);
+            },
+            5);
+        EXPECT_EQ(result,
+            ToUtf8(u"dflt | Impossible d'écrire dans " + FromUtf8(path) + u" | Impossible d'ouvrir le fichier \"" +
+                FromUtf8(path) + u"\". " + reason));
+    }
     struct stat st { };
-    ASSERT_EQ(::stat(Ini().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(::lstat(Path("written.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    char buffer[64] = {};
+    EXPECT_EQ(::read(writer, buffer, sizeof buffer), static_cast<ssize_t>(settings.size())) << "nothing was read";
+    ::close(writer);
+    ::close(listener);
+}
+
+TEST_F(IniFileTest, RequireSettingsFileAcceptsOnlyAnExistingRegularFile)
+{
+    WriteBytes(Ini(), "");
+    EXPECT_EQ(MessageOf([&] { RequireSettingsFile(Ini()); }), u"<no error>");
+    const testing::ScopedCurrentPath inFolder(folder_);
+    EXPECT_EQ(MessageOf([&] { RequireSettingsFile("missing.ini"); }),
+        u"Impossible d'ouvrir le fichier \"" + FromUtf8(Path("missing.ini")) + u"\". " + testing::Reason(ENOENT));
+    EXPECT_FALSE(Exists(Path("missing.ini")));
 }
 
 TEST_F(IniFileTest, MissingFolderIsCreatedOnlyWhenAsked)

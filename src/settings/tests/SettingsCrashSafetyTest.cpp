@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -21,11 +23,14 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
+#include "engine/tests/ChildProcess.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
 #include "testsupport/TestSupport.h"
 
 using namespace tavirel;
+using tavirel::testing::ErrorResult;
+using tavirel::testing::InChild;
 using tavirel::testing::IsHiddenTemporaryOf;
 using tavirel::testing::KillWhileRunning;
 using tavirel::testing::Listing;
@@ -39,12 +44,14 @@ namespace {
 
 std::u16string WriteError(const std::string& path) { return u"Impossible d'écrire dans " + FromUtf8(path); }
 
+using Values15 = std::array<std::u16string, MarginCount>;
+
 // Fifteen values that differ from the defaults and between the two sets.
-std::vector<std::u16string> Values(int base)
+Values15 Values(int base)
 {
-    std::vector<std::u16string> values;
-    for (int i = 1; i <= RowCount; ++i)
-        values.push_back(FromUtf8(std::to_string(base + i)));
+    Values15 values;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        values[i] = FromUtf8(std::to_string(base + 1 + static_cast<int>(i)));
     return values;
 }
 
@@ -53,8 +60,8 @@ std::vector<std::u16string> Values(int base)
 std::string ExistingSettings()
 {
     std::string text = "; Ostrevi\r\n[Autre]\r\ncle=valeur\r\n[TAVIREL]\r\n";
-    for (const KeywordRow& k : KeywordRows)
-        text += ToUtf8(k.field) + "=" + ToUtf8(k.defaultValue) + "\r\n";
+    for (const MarginKeyword& k : MarginKeywords)
+        text += std::string(k.key) + "=" + std::string(k.defaultTwips) + "\r\n";
     text += "[Fin]\r\n";
     for (int n = 0; n < 300; ++n)
         text += "ligne" + std::to_string(n) + "=" + std::string(40, 'x') + "\r\n";
@@ -70,6 +77,8 @@ protected:
     TempDir dir_;
 };
 
+// A file-size limit (with SIGXFSZ ignored, as both programs do) set in a
+// child: the write fails with its message and leaves nothing behind.
 TEST_F(SettingsCrashSafety, FullDiskKeepsTheOldFileAndLeavesNoTemporaryFile)
 {
     const std::string old = ExistingSettings();
@@ -79,18 +88,20 @@ TEST_F(SettingsCrashSafety, FullDiskKeepsTheOldFileAndLeavesNoTemporaryFile)
             SCOPED_TRACE("limit " + std::to_string(limit) + ", " + name);
             const IniFile file(dir_ / name);
             const std::set<std::string> before = Listing(dir_.path());
-            std::u16string message;
-            {
-                tavirel::testing::FileSizeLimit full(limit);
-                message = MessageOf([&] { WriteMarginSettings(file, Values(100)); });
-            }
+            const std::string result = InChild([&] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit small{limit, limit};
+                ::setrlimit(RLIMIT_FSIZE, &small);
+                WriteMarginSettings(file, Values(100));
+                return std::string("written");
+            });
             // A new file is small enough for 1024 bytes and more.
             if (name == "new.ini" && limit >= 1024) {
-                EXPECT_EQ(message, u"<no error>");
+                EXPECT_EQ(result, "written");
                 std::filesystem::remove(dir_ / name);
                 continue;
             }
-            EXPECT_EQ(message, WriteError(dir_ / name));
+            EXPECT_EQ(result, ErrorResult(WriteError(dir_ / name)));
             EXPECT_EQ(Listing(dir_.path()), before) << "no temporary file left, no new file made";
             EXPECT_EQ(ReadBytes(dir_ / "OSTREVITAVIREL.ini"), old);
         }
@@ -106,7 +117,7 @@ TEST_F(SettingsCrashSafety, KilledWhileWritingLeavesAWholeFile)
 {
     const std::string path = dir_ / "OSTREVITAVIREL.ini";
     const std::string old = ExistingSettings();
-    const std::vector<std::vector<std::u16string>> sets = {Values(1000), Values(200000)};
+    const std::vector<Values15> sets = {Values(1000), Values(200000)};
 
     // Every file the child can leave: after each single key of the writes
     // old -> A, A -> B and B -> A.
@@ -115,14 +126,14 @@ TEST_F(SettingsCrashSafety, KilledWhileWritingLeavesAWholeFile)
     const IniFile simulated(dir_ / "states.ini");
     const auto start = std::chrono::steady_clock::now();
     for (int set : {0, 1, 0}) {
-        for (const KeywordRow& k : KeywordRows) {
-            simulated.WriteString(SettingsSection, k.field, sets[set][static_cast<std::size_t>(k.index - 1)]);
+        for (std::size_t i = 0; i < MarginCount; ++i) {
+            simulated.WriteString(SettingsSection, FromUtf8(MarginKeywords[i].key), sets[set][i]);
             states.insert(ReadBytes(dir_ / "states.ini"));
         }
     }
     const auto writeAllTime = (std::chrono::steady_clock::now() - start) / 3;
     std::filesystem::remove(dir_ / "states.ini");
-    ASSERT_EQ(states.size(), 3u * RowCount);  // the last file of B -> A is the last of old -> A
+    ASSERT_EQ(states.size(), 3u * MarginCount);  // the last file of B -> A is the last of old -> A
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));

@@ -21,11 +21,11 @@ using testing::WriteBytes;
 constexpr std::u16string_view Defaults[] = {u"11906", u"16838", u"1418", u"1134", u"851", u"794", u"28", u"400",
     u"11906", u"16838", u"1418", u"851", u"1134", u"794", u"1134"};
 
-std::vector<std::u16string> NewValues()
+std::array<std::u16string, MarginCount> NewValues()
 {
-    std::vector<std::u16string> values;
-    for (int i = 1; i <= RowCount; ++i)
-        values.push_back(FromUtf8(std::to_string(100 + i)));
+    std::array<std::u16string, MarginCount> values;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        values[i] = FromUtf8(std::to_string(101 + i));
     return values;
 }
 
@@ -37,16 +37,16 @@ protected:
 TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndIsNotCreated)
 {
     const IniFile file(Ini());
-    for (int i = 1; i <= RowCount; ++i) {
+    for (std::size_t i = 0; i < MarginCount; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(ReadMarginSetting(file, i), Defaults[i - 1]);
+        EXPECT_EQ(ReadMarginSetting(file, i), Defaults[i]);
     }
     EXPECT_FALSE(Exists(Ini()));
 }
 
 TEST_F(SettingsFileTest, FirstWriteMakesSixteenLinesInWindows1252)
 {
-    std::vector<std::u16string> values = NewValues();
+    std::array<std::u16string, MarginCount> values = NewValues();
     values[3] = u"Edit5";
     values[14] = u"12\u00E9";
     WriteMarginSettings(IniFile(Ini()), values);
@@ -73,9 +73,9 @@ TEST_F(SettingsFileTest, WriteUpdatesAPartialFileAndKeepsTheRest)
         "pgwsxn=109\r\npghsxn=110\r\nmarglsxn=111\r\nmargtsxn=112\r\nmargrsxn=113\r\nmargbsxn=114\r\n"
         "deftab=115\r\n\r\n\r\n"
         "[Other]\r\ndeftab=3\r\n");
-    const std::vector<std::u16string> values = NewValues();
-    for (int i = 1; i <= RowCount; ++i)
-        EXPECT_EQ(ReadMarginSetting(IniFile(Ini()), i), values[static_cast<std::size_t>(i - 1)]);
+    const std::array<std::u16string, MarginCount> values = NewValues();
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        EXPECT_EQ(ReadMarginSetting(IniFile(Ini()), i), values[i]);
 }
 
 TEST_F(SettingsFileTest, FailedWriteRaisesWithTheFullPathAndChangesNothing)
@@ -164,7 +164,7 @@ TEST_F(SettingsFileTest, FallbackFileIsCreatedWithItsFolders)
     const IniFile file = MakeSettingsFile(folder_ + "/missing/");
     EXPECT_EQ(file.path(), Path("config/Ostrevi/") + SettingsFileName);
     WriteMarginSettings(file, NewValues());
-    EXPECT_EQ(ReadMarginSetting(file, 15), u"115");
+    EXPECT_EQ(ReadMarginSetting(file, 14), u"115");
 
     const IniFile beside = MakeSettingsFile(folder_ + "/");
     EXPECT_EQ(beside.path(), Path(SettingsFileName));
