@@ -25,8 +25,13 @@ void Document::open(const std::string& path)
     } catch (const std::bad_alloc&) {
         throw Error(u"Mémoire insuffisante");
     }
-    MemorySource source(bytes);
-    ScanResult found = FindCurrentValues(source, true);  // checks a UTF-8 document to its end
+    ScanResult found;
+    try {
+        MemorySource source(bytes);
+        found = FindCurrentValues(source, true);  // checks a UTF-8 document to its end
+    } catch (const std::bad_alloc&) {
+        throw Error(u"Mémoire insuffisante");
+    }
     bytes_ = std::move(bytes);
     found_ = std::move(found);
 }

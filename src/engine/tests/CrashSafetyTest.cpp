@@ -34,7 +34,7 @@
 #include "engine/AtomicFile.h"
 #include "engine/Document.h"
 #include "engine/DocumentFiles.h"
-#include "engine/tests/ChildProcess.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavirel {

@@ -15,7 +15,7 @@
 #include "engine/DocumentFiles.h"
 #include "engine/DocumentStream.h"
 #include "engine/TextCodec.h"
-#include "engine/tests/ChildProcess.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavirel {

@@ -13,7 +13,7 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
-#include "engine/tests/ChildProcess.h"
+#include "testsupport/ChildProcess.h"
 #include "settings/tests/TestFiles.h"
 
 namespace tavirel {

@@ -23,7 +23,7 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
-#include "engine/tests/ChildProcess.h"
+#include "testsupport/ChildProcess.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
 #include "testsupport/TestSupport.h"
