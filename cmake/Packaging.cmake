@@ -45,10 +45,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The shared libraries (Qt 6 among them) are found by dpkg-shlibdeps; the
-# window also needs Qt's display plugins, its French texts and Wine's Tahoma.
+# window also needs Qt's French texts and Wine's Tahoma (the X11 display plugin
+# comes with libqt6gui6).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TAVIREL_BUILD_APP)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-wine")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-wine")
 endif()
 include(CPack)
 

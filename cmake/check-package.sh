@@ -40,7 +40,7 @@ control() { dpkg-deb -f "$deb" "$1"; }
 [ "$(control Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(control Architecture)"
 depends=$(control Depends)
 echo "Depends: $depends"
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins qt6-translations-l10n fonts-wine libc6 libstdc++6; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 qt6-translations-l10n fonts-wine libc6 libstdc++6; do
   tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -Fxq "$needed" || fail "Depends lacks $needed"
 done
 
