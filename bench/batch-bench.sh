@@ -69,15 +69,25 @@ done
 rm -f "$work/probe.rtf"
 [ ${#samples[@]} -gt 0 ] || { echo "no usable sample document in $corpus" >&2; exit 1; }
 
-# The same copies twice: one folder for the loop, one for the batch.
-mkdir "$work/loop" "$work/batch"
-bytes=0
-for ((i = 0; i < files; i++)); do
-  doc=${samples[i % ${#samples[@]}]}
-  name=$(printf '%05d-%s' "$i" "$(basename "$doc")")
-  cp "$doc" "$work/loop/$name"
-  bytes=$((bytes + $(stat -c %s "$doc")))
+# The same copies twice: one folder for the loop, one for the batch. tar
+# makes them a round of samples at a time (a process per file would take
+# longer than the benchmark itself).
+names=()
+bytes_per_round=0
+for doc in "${samples[@]}"; do
+  names+=("${doc##*/}")
+  bytes_per_round=$((bytes_per_round + $(stat -c %s "$doc")))
 done
+tar -cf "$work/samples.tar" --mode=0644 -C "$corpus" "${names[@]}"
+mkdir "$work/loop" "$work/batch"
+made=0
+for ((round = 0; made < files; round++)); do
+  take=$((files - made < ${#names[@]} ? files - made : ${#names[@]}))
+  printf -v prefix '%05d' "$round"
+  tar -xf "$work/samples.tar" -C "$work/loop" --transform "s,^,$prefix-," "${names[@]:0:take}"
+  made=$((made + take))
+done
+bytes=$(du -sb "$work/loop" | cut -f1)
 cp -r "$work/loop/." "$work/batch/"
 sync
 
@@ -86,6 +96,7 @@ now_us() { echo "${EPOCHREALTIME/./}"; }
 echo "tavirel-cli: $cli"
 echo "machine: $(nproc) processors; load $(load)"
 echo "documents: $files copies of ${#samples[@]} sample documents up to $max_size bytes, $((bytes / 1024)) KiB in all"
+echo "(each round of samples is about $((bytes_per_round / 1024)) KiB)"
 
 start=$(now_us)
 "$cli" apply --in-place -j "$jobs" "${args[@]}" -- "$work"/batch/*.rtf

@@ -19,6 +19,8 @@ foreach(page IN LISTS TAVIREL_MANUALS)
   list(APPEND TAVIREL_COMPRESSED_MANUALS ${compressed})
 endforeach()
 add_custom_target(tavirel_manuals ALL DEPENDS ${TAVIREL_COMPRESSED_MANUALS})
+# Building the programs alone (scripts/run) must leave everything to install.
+add_dependencies(tavirel-cli tavirel_manuals)
 install(FILES ${TAVIREL_COMPRESSED_MANUALS} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(TAVIREL_PACKAGE_MAINTAINER "Tavirel developers <tavirel@example.org>"

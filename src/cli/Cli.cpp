@@ -354,6 +354,8 @@ public:
                         Fail(ec.value());
                 if (!ec)
                     hidden_ = name;
+            } else if (errno == ENOENT) {
+                return;  // nothing to keep: the rewrite reports the missing file
             } else if (errno != EEXIST) {
                 Fail(errno);
             }
@@ -372,6 +374,8 @@ public:
     // Gives the kept file its backup name, replacing an older backup.
     void keep()
     {
+        if (hidden_.empty())
+            return;
         if (::rename(hidden_.c_str(), backup_.c_str()) != 0) {
             const int problem = errno;
             const std::string kept = std::exchange(hidden_, std::string());

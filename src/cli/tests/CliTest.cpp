@@ -304,9 +304,13 @@ TEST_F(Cli, ApplyInPlaceKeepsBackups)
         const std::vector<std::string> files = WriteBatch();
         WriteBytes(files[2] + c.suffix, "an older backup");
         // The same file named twice is rewritten once, so its backup is the original.
-        const CliRun run = Call(Join(Join({"apply", "--in-place", c.option}, kNewValues), Join(files, {files[0]})));
+        const std::string missing = dir / "in/missing.rtf";
+        const CliRun run =
+            Call(Join(Join({"apply", "--in-place", c.option}, kNewValues), Join(files, {files[0], missing})));
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, files[1] + " : " + kBrokenError + "\n");
+        EXPECT_EQ(run.err,
+            files[1] + " : " + kBrokenError + "\n" + missing + " : Impossible d'ouvrir le fichier \"" + missing +
+                "\". No such file or directory.\n");
         EXPECT_EQ(ReadBytes(files[0]), kFirstRewritten);
         EXPECT_EQ(ReadBytes(files[0] + c.suffix), kFirst);
         EXPECT_EQ(ReadBytes(files[2]), kSecondRewritten);
