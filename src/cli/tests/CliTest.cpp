@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "cli/Cli.h"
 #include "testsupport/TestSupport.h"
 
 using namespace tavirel;
+using tavirel::testing::Listing;
 using tavirel::testing::ReadBytes;
 using tavirel::testing::TempDir;
 using tavirel::testing::WriteBytes;
@@ -16,6 +19,14 @@ const std::string kDocument =
     "{\\rtf1\\ansi\\deff0\\paperw12240\\paperh15840\\margl1800\\margr1800 \\margt1440\\margb1440\n"
     "\\sectd\\marglsxn1800\\margrsxn1800{\\pard caf\xE9\\par}\n"
     "\\sectd\\marglsxn1800\\margl18000\\\\margl1800}\n";
+
+// Small documents for the batches, and what --paperw=11906 --margl=1000 makes of them.
+const std::string kFirst = "{\\rtf1\\paperw12240\\margl1800 a\\par}\n";
+const std::string kFirstRewritten = "{\\rtf1\\paperw11906\\margl1000 a\\par}\r\n";
+const std::string kSecond = "{\\rtf1\\paperw15840 b\\margl-0\\par}\n";
+const std::string kSecondRewritten = "{\\rtf1\\paperw11906 b\\margl1000\\par}\r\n";
+const std::string kBroken = "{\\rtf1\\paperw12240\\margl-x}\n";  // a lone '-' is not a number
+const std::string kBrokenError = "'-' n'est pas une valeur entière correcte.";
 
 struct CliRun {
     int status;
@@ -28,15 +39,41 @@ protected:
     CliRun Call(std::vector<std::string> args, NumberFormat numbers = NumberFormat::Comma())
     {
         std::ostringstream out, err;
-        const int status = RunCli(args, {numbers, dir / "OSTREVITAVIREL.ini"}, out, err);
+        CliEnvironment environment{numbers, dir / "OSTREVITAVIREL.ini", 2, {}};
+        environment.progress.terminalWidth = [this] { return terminalWidth; };
+        environment.progress.delay = std::chrono::milliseconds(0);
+        const int status = RunCli(args, environment, out, err);
         return {status, out.str(), err.str()};
     }
 
+    // Three documents in a folder of their own, the second one broken.
+    std::vector<std::string> WriteBatch()
+    {
+        std::filesystem::create_directory(dir / "in");
+        WriteBytes(dir / "in/first.rtf", kFirst);
+        WriteBytes(dir / "in/broken.rtf", kBroken);
+        WriteBytes(dir / "in/second.rtf", kSecond);
+        return {dir / "in/first.rtf", dir / "in/broken.rtf", dir / "in/second.rtf"};
+    }
+
+    static std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    int terminalWidth = 0;  // standard error is no terminal unless a test says so
     TempDir dir;
     std::string input = dir / "in.rtf";
     std::string output = dir / "out.rtf";
-    void SetUp() override { WriteBytes(input, kDocument); }
+    void SetUp() override
+    {
+        WriteBytes(input, kDocument);
+        WriteBytes(dir / "OSTREVITAVIREL.ini", "");
+    }
 };
+
+const std::vector<std::string> kNewValues = {"--paperw=11906", "--margl=1000"};
 
 }  // namespace
 
@@ -55,12 +92,13 @@ TEST_F(Cli, ShowPrintsTheFifteenCurrentValues)
 TEST_F(Cli, ApplyWritesTheDesiredValuesFromSettingsAndOptions)
 {
     WriteBytes(dir / "OSTREVITAVIREL.ini", "[TAVIREL]\r\nmargr=1000\r\nmargt=\r\n");
-    const CliRun run = Call({"apply", input, "-o", output, "--margl=2,50cm", "--marglsxn=0x10", "--paperh=-0"});
+    const CliRun run = Call(
+        {"apply", input, "-o", output, "--margl=2,50cm", "--marglsxn=0x10", "--paperh=-0", "--margb=7", "--margb="});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    // Settings give margr; an empty setting keeps margt; the defaults give the rest.
+    // Settings give margr; an empty setting keeps margt, an empty option margb; the defaults give the rest.
     EXPECT_EQ(ReadBytes(output),
-        "{\\rtf1\\ansi\\deff0\\paperw11906\\paperh0\\margl1417\\margr1000 \\margt1440\\margb794\r\n"
+        "{\\rtf1\\ansi\\deff0\\paperw11906\\paperh0\\margl1417\\margr1000 \\margt1440\\margb1440\r\n"
         "\\sectd\\marglsxn16\\margrsxn1134{\\pard caf\xE9\\par}\r\n"
         "\\sectd\\marglsxn16\\margl18000\\\\margl1800}\r\n");
 }
@@ -79,6 +117,22 @@ TEST_F(Cli, ApplyTakesAnotherSettingsFileAndRefusesToReplaceWithoutForce)
     EXPECT_EQ(ReadBytes(input).substr(0, 25), "{\\rtf1\\ansi\\deff0\\paperw5");
 }
 
+TEST_F(Cli, ASettingsFileThatCannotBeReadIsAnError)
+{
+    std::filesystem::create_directory(dir / "folder.ini");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {dir / "missing.ini", "Impossible d'ouvrir le fichier \"" + dir / "missing.ini" + "\". "},
+        {dir / "folder.ini", "Impossible d'ouvrir le fichier \"" + dir / "folder.ini" + "\". "},
+    };
+    for (const auto& [settings, error] : cases) {
+        SCOPED_TRACE(settings);
+        const CliRun run = Call({"apply", input, "-o", output, "--settings", settings});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.substr(0, error.size()), error);
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
 TEST_F(Cli, ErrorsAndWrongUsage)
 {
     struct Case {
@@ -86,21 +140,38 @@ TEST_F(Cli, ErrorsAndWrongUsage)
         int status;
         std::string err;  // start of standard error
     };
+    const std::string many = "-o SORTIE ne prend qu'un FICHIER";
     const std::vector<Case> cases = {
         {{"apply", input, "-o", output, "--margl=2.5cm"}, 1,
             "'2.5' n'est pas une valeur en virgule flottante correcte.\n"},
         {{"apply", input, "-o", output, "--margl=12.5"}, 1, "'12.5' n'est pas une valeur entière correcte.\n"},
+        {{"apply", input, "-o", output, "--margl=5mm"}, 1, "'5mm' n'est pas une valeur entière correcte.\n"},
         {{"apply", input, "-o", output, "--margl=4000000cm"}, 1, "'4000000' n'est pas une valeur en virgule"},
         {{"apply", input, "-o", dir / "no/such/out.rtf"}, 1,
             "Impossible de créer le fichier \"" + dir / "no/such/out.rtf"},
-        {{"show", dir / "missing.rtf"}, 1,
-            "Impossible d'ouvrir le fichier \"" + dir / "missing.rtf" + "\". No such file"},
+        {{"apply", input, "-d", dir / "no-such-folder"}, 1,
+            "Impossible d'ouvrir le dossier \"" + dir / "no-such-folder" + "\". "},
+        {{"show", dir / "missing.rtf"}, 1, "Impossible d'ouvrir le fichier \"" + dir / "missing.rtf" + "\". "},
         {{}, 2, "tavirel-cli : commande manquante\nUtilisation :"},
-        {{"show"}, 2, "tavirel-cli : show attend un seul FICHIER"},
-        {{"apply", input}, 2, "tavirel-cli : FICHIER et -o SORTIE sont nécessaires"},
-        {{"apply", input, "-o", output, "--marge=1"}, 2, "tavirel-cli : clé inconnue : marge"},
-        {{"apply", input, "-o"}, 2, "tavirel-cli : l'option -o attend une valeur"},
         {{"frobnicate"}, 2, "tavirel-cli : commande inconnue : frobnicate"},
+        {{"show"}, 2, "tavirel-cli : show attend au moins un FICHIER"},
+        {{"show", "--json", "--frob", input}, 2, "tavirel-cli : option inconnue : --frob"},
+        {{"show", input, "-j", "0"}, 2, "tavirel-cli : -j attend un nombre"},
+        {{"show", input, "--jobs=deux"}, 2, "tavirel-cli : -j attend un nombre"},
+        {{"apply", input}, 2, "tavirel-cli : FICHIER et -o SORTIE (ou -d DOSSIER, ou --in-place) sont nécessaires"},
+        {{"apply", "-o", output}, 2, "tavirel-cli : FICHIER et -o SORTIE"},
+        {{"apply", input, input, "-o", output}, 2, "tavirel-cli : " + many},
+        {{"apply", input, "-o", output, "-o", output}, 2, "tavirel-cli : l'option -o est donnée plusieurs fois"},
+        {{"apply", input, "-o", output, "--in-place"}, 2, "tavirel-cli : -o, -d et --in-place s'excluent"},
+        {{"apply", input, "-d", dir.path(), "--in-place"}, 2, "tavirel-cli : -o, -d et --in-place s'excluent"},
+        {{"apply", input, "-d", dir.path(), "--backup"}, 2, "tavirel-cli : --backup ne va qu'avec --in-place"},
+        {{"apply", input, "--in-place", "--backup=x/y"}, 2, "tavirel-cli : le SUFFIXE de --backup"},
+        {{"apply", input, "-o", output, "--json"}, 2, "tavirel-cli : option inconnue : --json"},
+        {{"apply", input, "-o", output, "--marge=1"}, 2, "tavirel-cli : clé inconnue : marge"},
+        {{"apply", input, "-o", output, "--margl"}, 2, "tavirel-cli : l'option --margl attend une valeur"},
+        {{"apply", input, "-o"}, 2, "tavirel-cli : l'option -o attend une valeur"},
+        {{"apply", input, "--settings", "-o", output}, 2, "tavirel-cli : l'option --settings attend une valeur"},
+        {{"apply", input, "extra", "-o", output}, 2, "tavirel-cli : " + many},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -111,11 +182,225 @@ TEST_F(Cli, ErrorsAndWrongUsage)
     }
     EXPECT_FALSE(std::filesystem::exists(output));
 
-    WriteBytes(input, "\\paperw12240\\margl-x");
+    WriteBytes(input, kBroken);
     const CliRun run = Call({"show", input});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "'-' n'est pas une valeur entière correcte.\n");
+    EXPECT_EQ(run.err, kBrokenError + "\n");
     EXPECT_EQ(run.out, "");
+}
+
+TEST_F(Cli, HelpAndVersionGoToStandardOutput)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"show", "--help"}}) {
+        const CliRun run = Call(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.out.starts_with("Utilisation :\n  tavirel-cli show")) << run.out;
+        EXPECT_NE(run.out.find("--backup[=SUFFIXE]"), std::string::npos);
+    }
+    const CliRun run = Call({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.starts_with("tavirel-cli ")) << run.out;
+}
+
+TEST_F(Cli, DoubleDashEndsTheOptions)
+{
+    const std::string dashed = dir / "-x.rtf";
+    WriteBytes(dashed, kFirst);
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    CliRun run = Call({"show", "--", "-x.rtf"}, NumberFormat::Point());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.starts_with("paperw\t12240 TWIPS :21.59 cm\n")) << run.out;
+
+    run = Call(Join({"apply", "--in-place"}, Join(kNewValues, {"--", "-x.rtf", "--margl=7"})));
+    EXPECT_EQ(run.status, 1);  // after "--", "--margl=7" is a file name
+    EXPECT_EQ(run.err.substr(0, 42), "--margl=7 : Impossible d'ouvrir le fichier");
+    EXPECT_EQ(ReadBytes(dashed), kFirstRewritten);
+
+    run = Call({"show", "-x.rtf"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.starts_with("tavirel-cli : option inconnue : -x.rtf\n")) << run.err;
+    std::filesystem::current_path(saved);
+}
+
+TEST_F(Cli, ShowNamesEachFileOfABatchAndGoesOnAfterAFailure)
+{
+    const std::vector<std::string> files = WriteBatch();
+    for (const std::string jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        const CliRun run = Call(Join({"show", "-j", jobs}, files), NumberFormat::Point());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, files[1] + " : " + kBrokenError + "\n");
+        const std::string empty = "margr\t\nmargt\t\nmargb\t\nheadery\t\nfootery\t\npgwsxn\t\npghsxn\t\n"
+                                  "marglsxn\t\nmargtsxn\t\nmargrsxn\t\nmargbsxn\t\ndeftab\t\n";
+        EXPECT_EQ(run.out,
+            files[0] + "\npaperw\t12240 TWIPS :21.59 cm\npaperh\t\nmargl\t1800 TWIPS :3.17 cm\n" + empty + files[2] +
+                "\npaperw\t15840 TWIPS :27.94 cm\npaperh\t\nmargl\t-0 TWIPS :0.00 cm\n" + empty);
+    }
+}
+
+TEST_F(Cli, ShowJsonGivesOneObjectPerFile)
+{
+    std::vector<std::string> files = WriteBatch();
+    const std::string utf8 = dir / "in/été.rtf";
+    WriteBytes(utf8, "\xEF\xBB\xBF{\\rtf1\\deftab708 \xC3\xA9t\xC3\xA9}");
+    files.push_back(utf8);
+    const CliRun run = Call(Join({"show", "--json"}, files));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, files[1] + " : " + kBrokenError + "\n");
+
+    std::istringstream lines(run.out);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(lines, line);)
+        objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 3u) << run.out;
+    const std::vector<std::string> keys = {"paperw", "paperh", "margl", "margr", "margt", "margb", "headery", "footery",
+        "pgwsxn", "pghsxn", "marglsxn", "margtsxn", "margrsxn", "margbsxn", "deftab"};
+    const auto expect = [&](const nlohmann::json& object, const std::string& file, const std::string& encoding,
+                            const std::map<std::string, std::string>& present) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(object.at("file"), file);
+        EXPECT_EQ(object.at("encoding"), encoding);
+        ASSERT_EQ(object.at("values").size(), keys.size());
+        for (const std::string& key : keys) {
+            const nlohmann::json& value = object.at("values").at(key);
+            if (present.contains(key))
+                EXPECT_EQ(value, present.at(key)) << key;
+            else
+                EXPECT_TRUE(value.is_null()) << key;
+        }
+    };
+    expect(objects[0], files[0], "windows-1252", {{"paperw", "12240"}, {"margl", "1800"}});
+    expect(objects[1], files[2], "windows-1252", {{"paperw", "15840"}, {"margl", "-0"}});
+    expect(objects[2], utf8, "utf-8", {{"deftab", "708"}});
+}
+
+TEST_F(Cli, ApplyInPlaceRewritesEveryFileButTheBrokenOne)
+{
+    for (const std::string jobs : {"1", "2", "8"}) {
+        SCOPED_TRACE(jobs);
+        const std::vector<std::string> files = WriteBatch();
+        const CliRun run = Call(Join(Join({"apply", "--in-place", "-j", jobs}, kNewValues), files));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, files[1] + " : " + kBrokenError + "\n");
+        EXPECT_EQ(ReadBytes(files[0]), kFirstRewritten);
+        EXPECT_EQ(ReadBytes(files[1]), kBroken);
+        EXPECT_EQ(ReadBytes(files[2]), kSecondRewritten);
+        EXPECT_EQ(Listing(dir / "in"), (std::set<std::string>{"first.rtf", "broken.rtf", "second.rtf"}));
+    }
+}
+
+TEST_F(Cli, ApplyInPlaceKeepsBackups)
+{
+    struct Case {
+        std::string option;
+        std::string suffix;
+    };
+    for (const Case& c : {Case{"--backup", ".bak"}, Case{"--backup=.orig", ".orig"}}) {
+        SCOPED_TRACE(c.option);
+        std::filesystem::remove_all(dir / "in");
+        const std::vector<std::string> files = WriteBatch();
+        WriteBytes(files[2] + c.suffix, "an older backup");
+        // The same file named twice is rewritten once, so its backup is the original.
+        const std::string missing = dir / "in/missing.rtf";
+        const CliRun run =
+            Call(Join(Join({"apply", "--in-place", c.option}, kNewValues), Join(files, {files[0], missing})));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+            files[1] + " : " + kBrokenError + "\n" + missing + " : Impossible d'ouvrir le fichier \"" + missing +
+                "\". No such file or directory.\n");
+        EXPECT_EQ(ReadBytes(files[0]), kFirstRewritten);
+        EXPECT_EQ(ReadBytes(files[0] + c.suffix), kFirst);
+        EXPECT_EQ(ReadBytes(files[2]), kSecondRewritten);
+        EXPECT_EQ(ReadBytes(files[2] + c.suffix), kSecond);
+        EXPECT_EQ(ReadBytes(files[1]), kBroken);
+        // Nothing else: no backup of the file that failed, no hidden file left behind.
+        EXPECT_EQ(Listing(dir / "in"),
+            (std::set<std::string>{
+                "first.rtf", "broken.rtf", "second.rtf", "first.rtf" + c.suffix, "second.rtf" + c.suffix}));
+    }
+}
+
+TEST_F(Cli, ApplyIntoAFolderWritesEachFileUnderItsOwnName)
+{
+    const std::vector<std::string> files = WriteBatch();
+    std::filesystem::create_directory(dir / "out");
+    WriteBytes(dir / "out/second.rtf", "keep");
+    std::filesystem::create_directory(dir / "other");
+    WriteBytes(dir / "other/first.rtf", kSecond);  // another file of the same name
+    const std::vector<std::string> inputs = Join(files, {dir / "other/first.rtf"});
+
+    CliRun run = Call(Join(Join({"apply", "-d", dir / "out", "-j", "4"}, kNewValues), inputs));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+        files[1] + " : " + kBrokenError + "\n" + files[2] + " : Le fichier \"" + dir / "out/second.rtf" +
+            "\" existe déjà : ajoutez --force pour le remplacer.\n" + dir / "other/first.rtf" + " : Le fichier \"" +
+            dir / "out/first.rtf" + "\" est déjà la copie de \"" + files[0] + "\"\n");
+    EXPECT_EQ(ReadBytes(dir / "out/first.rtf"), kFirstRewritten);
+    EXPECT_EQ(ReadBytes(dir / "out/second.rtf"), "keep");
+    EXPECT_EQ(Listing(dir / "out"), (std::set<std::string>{"first.rtf", "second.rtf"}));
+    EXPECT_EQ(ReadBytes(files[0]), kFirst);  // the inputs stay as they were
+
+    run = Call(Join(Join({"apply", "--directory=" + dir / "out", "--force"}, kNewValues), files));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, files[1] + " : " + kBrokenError + "\n");
+    EXPECT_EQ(ReadBytes(dir / "out/first.rtf"), kFirstRewritten);
+    EXPECT_EQ(ReadBytes(dir / "out/second.rtf"), kSecondRewritten);
+    EXPECT_EQ(Listing(dir / "out"), (std::set<std::string>{"first.rtf", "second.rtf"}));
+}
+
+TEST_F(Cli, NewFilesOfAParallelBatchFollowTheUmask)
+{
+    std::filesystem::create_directory(dir / "in");
+    std::filesystem::create_directory(dir / "out");
+    std::vector<std::string> args = {"apply", "-d", dir / "out", "-j", "8", "--paperw=1"};
+    for (int i = 0; i < 400; ++i) {
+        args.push_back(dir / ("in/" + std::to_string(i) + ".rtf"));
+        WriteBytes(args.back(), kFirst);
+    }
+    const mode_t saved = ::umask(027);
+    const CliRun run = Call(args);
+    ::umask(saved);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
+        struct stat st { };
+        ::stat(entry.path().c_str(), &st);
+        ASSERT_EQ(st.st_mode & 07777, 0640u) << entry.path();
+    }
+}
+
+TEST_F(Cli, TheProgressBarIsDrawnOnlyOnATerminal)
+{
+    const std::vector<std::string> files = WriteBatch();
+    const std::vector<std::string> good = {files[0], files[2]};
+    CliRun run = Call(Join(Join({"apply", "-d", dir.path(), "--force"}, kNewValues), good));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+
+    terminalWidth = 60;
+    run = Call(Join(Join({"apply", "-d", dir.path(), "--force"}, kNewValues), good));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("\r\x1b[K["), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("/2 fichiers, reste "), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\r\x1b[K")) << run.err;  // erased at the end
+
+    // An error line is written on a clean line, the bar drawn again after it.
+    run = Call(Join({"show"}, files));
+    EXPECT_NE(run.err.find("\r\x1b[K" + files[1] + " : "), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\r\x1b[K")) << run.err;
+}
+
+TEST(CliProgress, LineShowsFilesDoneTotalAndTimeLeft)
+{
+    using std::chrono::milliseconds;
+    const std::string counts = " 5/10 fichiers, reste 0:10";
+    EXPECT_EQ(
+        ProgressLine(5, 10, milliseconds(10000), 60), "[" + std::string(16, '#') + std::string(16, '.') + "]" + counts);
+    EXPECT_EQ(ProgressLine(0, 10, milliseconds(1500), 80), "[" + std::string(40, '.') + "] 0/10 fichiers, reste --:--");
+    EXPECT_EQ(ProgressLine(1, 3601, milliseconds(1000), 30), "1/3601 fichiers, reste 1:00:00");
+    EXPECT_EQ(ProgressLine(9, 10, milliseconds(90500), 14), "9/10 fichiers,");
 }
 
 TEST(CliNumbers, FollowTheUserNumericLocale)

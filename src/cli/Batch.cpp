@@ -1,0 +1,163 @@
+#include "cli/Batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace tavirel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+
+std::string Duration(std::chrono::seconds time)
+{
+    const long long total = time.count();
+    const long long hours = total / 3600;
+    const long long minutes = total / 60 % 60;
+    const long long seconds = total % 60;
+    std::string text = hours > 0 ? std::to_string(hours) + ":" : "";
+    const auto twoDigits = [](long long n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    text += (hours > 0 ? twoDigits(minutes) : std::to_string(minutes)) + ":" + twoDigits(seconds);
+    return text;
+}
+
+// Draws and erases the bar; erasing before anything else is written keeps
+// the terminal's lines clean.
+class ProgressBar {
+public:
+    ProgressBar(const ProgressSettings& settings, std::size_t total, std::ostream& out, std::ostream& err)
+        : settings_(settings), total_(total), out_(out), err_(err), start_(Clock::now())
+    {
+        enabled_ = total > 1 && settings.terminalWidth && settings.terminalWidth() > 0;
+    }
+    ~ProgressBar() { hide(); }
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+
+    void draw(std::size_t done)
+    {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
+        if (!enabled_ || elapsed < settings_.delay)
+            return;
+        const int width = settings_.terminalWidth();
+        if (width <= 0)
+            return;
+        out_.flush();
+        err_ << "\r\x1b[K" << ProgressLine(done, total_, elapsed, width - 1) << std::flush;
+        shown_ = true;
+    }
+
+    void hide()
+    {
+        if (!shown_)
+            return;
+        err_ << "\r\x1b[K" << std::flush;
+        shown_ = false;
+    }
+
+private:
+    const ProgressSettings& settings_;
+    std::size_t total_;
+    std::ostream& out_;
+    std::ostream& err_;
+    Clock::time_point start_;
+    bool enabled_ = false;
+    bool shown_ = false;
+};
+
+}  // namespace
+
+std::string ProgressLine(std::size_t done, std::size_t total, std::chrono::milliseconds elapsed, int width)
+{
+    std::string left = "--:--";
+    if (done > 0) {
+        const auto remaining = elapsed * static_cast<long long>(total - done) / static_cast<long long>(done);
+        left = Duration(std::chrono::ceil<std::chrono::seconds>(remaining));
+    }
+    const std::string counts = " " + std::to_string(done) + "/" + std::to_string(total) + " fichiers, reste " + left;
+    const int barWidth = std::min(width - static_cast<int>(counts.size()) - 2, 40);
+    if (barWidth < 10)
+        return counts.substr(1, static_cast<std::size_t>(std::max(width, 0)));
+    const auto filled = static_cast<int>(static_cast<long long>(barWidth) * static_cast<long long>(done) /
+        static_cast<long long>(std::max<std::size_t>(total, 1)));
+    return "[" + std::string(static_cast<std::size_t>(filled), '#') +
+        std::string(static_cast<std::size_t>(barWidth - filled), '.') + "]" + counts;
+}
+
+void RunBatch(std::size_t count, unsigned jobs, const std::function<FileOutcome(std::size_t)>& task,
+    const std::function<bool(std::size_t, const FileOutcome&)>& deliver, const ProgressSettings& progress,
+    std::ostream& out, std::ostream& err)
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<std::optional<FileOutcome>> outcomes(count);
+    std::atomic<std::size_t> nextToStart = 0;
+    std::size_t done = 0;  // guarded by mutex
+
+    ProgressBar bar(progress, count, out, err);
+    {
+        std::vector<std::jthread> workers;
+        const auto work = [&](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                const std::size_t i = nextToStart++;
+                if (i >= count)
+                    return;
+                FileOutcome outcome = task(i);
+                const std::lock_guard lock(mutex);
+                outcomes[i] = std::move(outcome);
+                ++done;
+                finished.notify_one();
+            }
+        };
+        const auto threads =
+            static_cast<std::size_t>(std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1)));
+        for (std::size_t t = 0; t < threads; ++t) {
+            try {
+                workers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // the system gives fewer threads: go on with those
+            }
+        }
+        if (workers.empty()) {
+            // Not even one thread (a tight memory limit): one file after the other, here.
+            for (std::size_t i = 0; i < count; ++i)
+                if (!deliver(i, task(i)))
+                    return;
+            return;
+        }
+
+        bar.draw(0);
+        auto nextRedraw = Clock::now() + kRedrawInterval;
+        for (std::size_t next = 0; next < count;) {
+            std::vector<FileOutcome> ready;
+            std::size_t doneNow = 0;
+            {
+                std::unique_lock lock(mutex);
+                finished.wait_until(lock, nextRedraw, [&] { return outcomes[next].has_value(); });
+                for (std::size_t i = next; i < count && outcomes[i]; ++i) {
+                    ready.push_back(std::move(*outcomes[i]));
+                    outcomes[i].reset();
+                }
+                doneNow = done;
+            }
+            const bool prints =
+                std::ranges::any_of(ready, [](const FileOutcome& o) { return o.failed || !o.output.empty(); });
+            if (prints)
+                bar.hide();
+            for (const FileOutcome& outcome : ready)
+                if (!deliver(next++, outcome))
+                    return;  // the workers finish their current file and are joined
+            if (prints || Clock::now() >= nextRedraw) {
+                bar.draw(doneNow);
+                nextRedraw = Clock::now() + kRedrawInterval;
+            }
+        }
+    }
+}
+
+}  // namespace tavirel

@@ -1,0 +1,171 @@
+// tavirel-cli run as a program: what its main sets up for the process
+// (standard output checked, signals, the user's language, memory).
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+
+#include "testsupport/TestSupport.h"
+
+using tavirel::testing::Listing;
+using tavirel::testing::ReadBytes;
+using tavirel::testing::TempDir;
+using tavirel::testing::WriteBytes;
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+// Runs tavirel-cli with args under the given locale, its standard output
+// going to outputPath when one is given; prepare runs in the child just
+// before exec. Killed after 30 seconds.
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& locale,
+    const std::string& outputPath = {}, const std::function<void()>& prepare = {})
+{
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int target = outputPath.empty() ? out[1] : ::open(outputPath.c_str(), O_WRONLY);
+        ::dup2(target, STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        ::setenv("LC_ALL", locale.c_str(), 1);
+        ::unsetenv("LANGUAGE");
+        ::signal(SIGXFSZ, SIG_DFL);  // the program must ignore it by itself
+        if (prepare)
+            prepare();
+        std::vector<char*> argv{const_cast<char*>(TAVIREL_CLI_PATH)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TAVIREL_CLI_PATH, argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    ProgramRun run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* texts[2] = {&run.out, &run.err};
+    int open = 2;
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (::poll(fds, 2, 1000) <= 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    if (open > 0)
+        ::kill(child, SIGKILL);
+    for (const pollfd& fd : fds)
+        if (fd.fd >= 0)
+            ::close(fd.fd);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// Whether glibc can speak French here: the locale and its message catalogue.
+bool FrenchSystemTexts()
+{
+    const locale_t french = ::newlocale(LC_MESSAGES_MASK, "fr_FR.UTF-8", static_cast<locale_t>(nullptr));
+    if (french == static_cast<locale_t>(nullptr))
+        return false;
+    ::freelocale(french);
+    return std::filesystem::exists("/usr/share/locale/fr/LC_MESSAGES/libc.mo");
+}
+
+const std::string kDocument = "{\\rtf1\\paperw12240\\margl1800 a\\par}\n";
+
+class CliProgram : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string input = dir / "in.rtf";
+    void SetUp() override { WriteBytes(input, kDocument); }
+};
+
+}  // namespace
+
+TEST_F(CliProgram, AFailedWriteToStandardOutputIsAnError)
+{
+    for (const auto& args :
+        std::vector<std::vector<std::string>>{{"show", input}, {"show", input, input}, {"--help"}, {"--version"}}) {
+        SCOPED_TRACE(args.front());
+        const ProgramRun run = RunProgram(args, "C", "/dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Erreur d'écriture sur la sortie standard. No space left on device.\n");
+    }
+}
+
+TEST_F(CliProgram, SystemReasonsFollowTheUserLanguage)
+{
+    const std::string missing = dir / "missing.rtf";
+    ProgramRun run = RunProgram({"show", missing}, "C");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Impossible d'ouvrir le fichier \"" + missing + "\". No such file or directory.\n");
+
+    if (!FrenchSystemTexts())
+        GTEST_SKIP() << "no fr_FR.UTF-8 locale or no French glibc messages (Debian package libc-l10n)";
+    run = RunProgram({"show", missing}, "fr_FR.UTF-8");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Impossible d'ouvrir le fichier \"" + missing + "\". Aucun fichier ou dossier de ce type.\n");
+    run = RunProgram({"show", input}, "fr_FR.UTF-8", "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Erreur d'écriture sur la sortie standard. Aucun espace disponible sur le périphérique.\n");
+}
+
+TEST_F(CliProgram, AFileSizeLimitGivesTheWriteError)
+{
+    WriteBytes(input, "{\\rtf1\\paperw12240 " + std::string(20000, 'x') + "}\n");
+    const ProgramRun run = RunProgram({"apply", input, "-o", dir / "out.rtf", "--paperw=11906"}, "C", {}, [] {
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(run.status, 1) << run.err;  // not 128 + SIGXFSZ
+    EXPECT_TRUE(run.err.starts_with("Erreur d'écriture")) << run.err;
+    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"in.rtf"});
+}
+
+TEST_F(CliProgram, RunningOutOfMemoryGivesAFrenchMessage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    // A 300 MB document under a 256 MB address space: reading it whole cannot
+    // fit; reading it as a stream may succeed. Either way, never std::bad_alloc.
+    const std::string large = dir / "large.rtf";
+    WriteBytes(large, "{\\rtf1\\paperw12240 ");
+    std::filesystem::resize_file(large, 300'000'000);
+    const ProgramRun run = RunProgram({"show", large, input}, "C", {}, [] {
+        const rlimit limit{256u << 20, 256u << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    if (run.status != 0) {
+        EXPECT_EQ(run.err, large + " : Mémoire insuffisante.\n");
+    }
+    EXPECT_EQ(run.status == 0 ? 2 : 1, std::count(run.out.begin(), run.out.end(), '\t') / 15) << run.err;
+}
