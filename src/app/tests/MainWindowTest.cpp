@@ -229,6 +229,8 @@ TEST_F(MainWindowTest, ALocaleChangeIsReadAgain)
     EXPECT_EQ(Cm("paperw").Text(), u"1.00");
     Cm("paperh").SetText(u"3.5");
     EXPECT_EQ(Row("paperh"), Texts(u"1984", u"3.50"));
+    EXPECT_EQ(testing::MessageOf([this] { Cm("paperh").SetText(u"2,5"); }),
+        u"'2,5' n'est pas une valeur en virgule flottante correcte");
 }
 
 TEST_F(MainWindowTest, TabVisitsTheFieldsInTheirOrderThenTheButtons)
