@@ -17,6 +17,7 @@
 #include "app/MarginRow.h"
 #include "app/QtText.h"
 #include "app/fileinfo/FileInfo.h"
+#include "app/preview/PagePreview.h"
 #include "convert/Utf.h"
 #include "engine/MarginKeywords.h"
 #include "settings/SettingsFile.h"
@@ -84,6 +85,9 @@ std::u16string FileNameOf(std::u16string_view path)
     const std::size_t slash = path.rfind(u'/');
     return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
+
+// The digits of a current value as shown: "12240 TWIPS :21,59 cm" gives 12240.
+std::u16string DigitsOf(const std::u16string& shown) { return shown.substr(0, shown.find(u' ')); }
 
 // The document a drop brings: the first file dropped, when it is an RTF file.
 std::optional<QString> DroppedDocument(const QMimeData* data)
@@ -157,7 +161,8 @@ void MainWindow::BuildRows()
             .currentLeft = look.currentLeft,
             .twipsCaretToEndAfterWrite = look.twipsCaretToEndAfterWrite,
         };
-        m_rows.push_back(std::make_unique<MarginRow>(*this, design, m_regional.number, m_dialogs));
+        m_rows.push_back(
+            std::make_unique<MarginRow>(*this, design, m_regional.number, m_dialogs, [this] { ShowDesiredPage(); }));
     }
 }
 
@@ -193,8 +198,11 @@ void MainWindow::RunCommand(const std::function<void()>& command)
     }
 }
 
+void MainWindow::ShowDesiredPage() { m_ui->pagePreview->setDesiredValues(DesiredTwipsTexts()); }
+
 void MainWindow::Start()
 {
+    m_ui->pagePreview->setNumberFormat(m_regional.number);
     m_session.emplace(m_regional.number);
     m_settings.emplace(m_settingsPath ? IniFile(*m_settingsPath) : MakeSettingsFile(ExecutableDirectory()));
     // Each write runs the row's chain, which fills its centimetre field; an
@@ -241,8 +249,27 @@ void MainWindow::Open(const std::u16string& path)
     m_openDialog.fileName = path;
     m_ui->pathEdit->SetText(path);
     const std::string file = ToUtf8(path);
-    m_session->open(
-        file, [this](std::size_t index, const std::u16string& shown) { m_rows.at(index)->ShowCurrentValue(shown); });
+    // The preview's faint page is what this open read: the values before the
+    // one that stopped it, none when the file could not be loaded.
+    PageTexts read;
+    bool anyRead = false;
+    const auto showCurrentPage = [&] {
+        if (anyRead)
+            m_ui->pagePreview->setCurrentValues(read);
+        else
+            m_ui->pagePreview->clearCurrentValues();
+    };
+    try {
+        m_session->open(file, [&](std::size_t index, const std::u16string& shown) {
+            m_rows.at(index)->ShowCurrentValue(shown);
+            read.at(index) = DigitsOf(shown);
+            anyRead = true;
+        });
+    } catch (...) {
+        showCurrentPage();
+        throw;
+    }
+    showCurrentPage();
     m_ui->stateLabel->SetText(u"Chargé");
     ShowSavedPath(QStringLiteral("..."), {});
     ShowFileInformation(file);
@@ -344,6 +371,7 @@ void MainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::LocaleChange) {
         RunEntryPoint(m_dialogs, [this] {
             m_regional = m_regionalSource();
+            m_ui->pagePreview->setNumberFormat(m_regional.number);
             if (m_session)
                 m_session->setNumberFormat(m_regional.number);
         });

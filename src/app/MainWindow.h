@@ -23,6 +23,7 @@ class MainWindow;
 namespace tavirel {
 
 class MarginRow;
+class PagePreview;
 
 // What the window takes from outside, so that tests can choose it.
 struct MainWindowOptions {
@@ -83,6 +84,8 @@ private:
     // just loaded.
     void ShowFileInformation(const std::string& path);
     void ShowSavedPath(const QString& text, const QString& path);
+    // The page preview follows the desired values as they are typed.
+    void ShowDesiredPage();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     std::vector<std::unique_ptr<MarginRow>> m_rows;

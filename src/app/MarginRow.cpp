@@ -70,22 +70,24 @@ QString CmProblem(const std::u16string& text, const NumberFormat& numbers)
     return {};
 }
 
-// Refreshes the marks however the change ends, an error included.
-class MarksRefresh {
+// Runs the end of a change however the change ends, an error included.
+class AtChangeEnd {
 public:
-    explicit MarksRefresh(std::function<void()> refresh) : refresh_(std::move(refresh)) { }
-    ~MarksRefresh() { refresh_(); }
-    MarksRefresh(const MarksRefresh&) = delete;
-    MarksRefresh& operator=(const MarksRefresh&) = delete;
+    explicit AtChangeEnd(std::function<void()> end) : end_(std::move(end)) { }
+    ~AtChangeEnd() { end_(); }
+    AtChangeEnd(const AtChangeEnd&) = delete;
+    AtChangeEnd& operator=(const AtChangeEnd&) = delete;
 
 private:
-    std::function<void()> refresh_;
+    std::function<void()> end_;
 };
 
 }  // namespace
 
-MarginRow::MarginRow(QWidget& window, const MarginRowDesign& design, const NumberFormat& numbers, Dialogs& dialogs)
-    : numbers_(numbers), dialogs_(dialogs), twipsCaretToEndAfterWrite_(design.twipsCaretToEndAfterWrite)
+MarginRow::MarginRow(QWidget& window, const MarginRowDesign& design, const NumberFormat& numbers, Dialogs& dialogs,
+    ChangeListener onChange)
+    : numbers_(numbers), dialogs_(dialogs), onChange_(std::move(onChange)),
+      twipsCaretToEndAfterWrite_(design.twipsCaretToEndAfterWrite)
 {
     const QString key = QString::fromLatin1(MarginKeywords.at(design.index).key);
     const int fieldTop = design.top - FieldRaise;
@@ -130,7 +132,7 @@ void MarginRow::SettleUnsettledEdit()
 
 void MarginRow::TwipsWritten()
 {
-    const MarksRefresh refresh([this] { RefreshMarks(); });
+    const AtChangeEnd end([this] { ChangeEnded(); });
     const std::u16string text = twips_->Text();
     if (!text.empty())
         cm_->SetText(TwipsToCmText(TextToInteger(text), numbers_));
@@ -140,7 +142,7 @@ void MarginRow::TwipsWritten()
 
 void MarginRow::CmWritten()
 {
-    const MarksRefresh refresh([this] { RefreshMarks(); });
+    const AtChangeEnd end([this] { ChangeEnded(); });
     const std::u16string text = cm_->Text();
     if (text.empty())
         return;
@@ -152,7 +154,7 @@ void MarginRow::CmWritten()
 
 void MarginRow::TwipsEdited()
 {
-    const MarksRefresh refresh([this] { RefreshMarks(); });
+    const AtChangeEnd end([this] { ChangeEnded(); });
     // The user's typing here takes over the row from an edit left in the
     // other field that has not been settled yet.
     cm_->TakeUnsettledEdit();
@@ -164,7 +166,7 @@ void MarginRow::TwipsEdited()
 
 void MarginRow::CmEdited()
 {
-    const MarksRefresh refresh([this] { RefreshMarks(); });
+    const AtChangeEnd end([this] { ChangeEnded(); });
     twips_->TakeUnsettledEdit();
     const std::u16string text = cm_->Text();
     if (text.empty() || !CmProblem(text, numbers_).isEmpty())
@@ -174,7 +176,7 @@ void MarginRow::CmEdited()
 
 void MarginRow::SettleTwips()
 {
-    const MarksRefresh refresh([this] { RefreshMarks(); });
+    const AtChangeEnd end([this] { ChangeEnded(); });
     const std::u16string text = twips_->Text();
     if (text.empty())
         return;
@@ -187,7 +189,7 @@ void MarginRow::SettleTwips()
 
 void MarginRow::SettleCm()
 {
-    const MarksRefresh refresh([this] { RefreshMarks(); });
+    const AtChangeEnd end([this] { ChangeEnded(); });
     const std::u16string text = cm_->Text();
     if (text.empty())
         return;
@@ -202,11 +204,13 @@ void MarginRow::SettleCm()
     cm_->PlaceCaret(static_cast<std::size_t>(caret));
 }
 
-void MarginRow::RefreshMarks() noexcept
+void MarginRow::ChangeEnded() noexcept
 {
     try {
         twips_->MarkInvalid(TwipsProblem(twips_->Text(), numbers_));
         cm_->MarkInvalid(CmProblem(cm_->Text(), numbers_));
+        if (onChange_)
+            onChange_();
     } catch (...) {
         // Out of memory while marking: the marks wait for the next change.
     }

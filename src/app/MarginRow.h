@@ -13,6 +13,7 @@
 // would settle it, and a text still unusable raises its message then.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,9 +40,13 @@ struct MarginRowDesign {
 
 class MarginRow {
 public:
+    // Told after every change of either field, once the marks are up to date.
+    using ChangeListener = std::function<void()>;
+
     // The row's controls are children of window. numbers is read at each
     // change, so that a locale change applies at once.
-    MarginRow(QWidget& window, const MarginRowDesign& design, const NumberFormat& numbers, Dialogs& dialogs);
+    MarginRow(QWidget& window, const MarginRowDesign& design, const NumberFormat& numbers, Dialogs& dialogs,
+        ChangeListener onChange);
     MarginRow(const MarginRow&) = delete;
     MarginRow& operator=(const MarginRow&) = delete;
 
@@ -70,11 +75,12 @@ private:
     // The user is done with a field.
     void SettleTwips();
     void SettleCm();
-    // Marks each field whose text cannot settle.
-    void RefreshMarks() noexcept;
+    // Marks each field whose text cannot settle, and tells the listener.
+    void ChangeEnded() noexcept;
 
     const NumberFormat& numbers_;
     Dialogs& dialogs_;
+    ChangeListener onChange_;
     bool twipsCaretToEndAfterWrite_;
     // Children of the window.
     AutoLabel* current_;

@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 
+#include "app/preview/PagePreview.h"
 #include "app/tests/WindowFixture.h"
 
 namespace tavirel {
@@ -278,6 +279,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
         {"closeButton", QRect(760, 555, 102, 25)},
         {"browseButton", QRect(835, 69, 27, 22)},
         {"pictureLabel", QRect(8, 29, 50, 62)},
+        {"pagePreview", PagePreview::PlaceInWindow},
     };
     for (const auto& control : fixed)
         EXPECT_EQ(Find<QWidget>(QLatin1String(control.name))->geometry(), control.geometry) << control.name;
@@ -367,9 +369,11 @@ TEST_F(MainWindowTest, FontsColoursCursorsAndTheOneTooltip)
     for (const auto& c : colours)
         EXPECT_EQ(Label(c.name).palette().color(QPalette::WindowText), c.colour) << c.name;
 
+    // Besides "...", only the page preview, which tells its pages in words.
     for (QWidget* widget : window->findChildren<QWidget*>()) {
-        const bool browse = widget->objectName() == QStringLiteral("browseButton");
-        EXPECT_EQ(widget->toolTip().isEmpty(), !browse) << widget->objectName().toStdString();
+        const bool withTooltip = widget->objectName() == QStringLiteral("browseButton") ||
+            widget->objectName() == QStringLiteral("pagePreview");
+        EXPECT_EQ(widget->toolTip().isEmpty(), !withTooltip) << widget->objectName().toStdString();
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
             EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
             EXPECT_FALSE(button->isDefault() || button->autoDefault());
