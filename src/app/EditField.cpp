@@ -1,6 +1,7 @@
 #include "app/EditField.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -73,7 +73,6 @@ static_assert(RowsFollowTheKeywords());
 constexpr int FirstRowTop = 117;
 constexpr int RowPitch = 32;
 
-const QColor TitleBlue(71, 89, 135);
 constexpr int TitlePixelSize = 19;  // 14 points
 
 // The saved path runs from its place to the right edge of the buttons.
@@ -122,9 +121,6 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     title.setBold(true);
     title.setPixelSize(TitlePixelSize);
     m_ui->titleLabel->setFont(title);
-    QPalette titlePalette = m_ui->titleLabel->palette();
-    titlePalette.setColor(QPalette::WindowText, TitleBlue);
-    m_ui->titleLabel->setPalette(titlePalette);
     // The form sets label texts through QLabel, which leaves their sizes.
     for (AutoLabel* label : findChildren<AutoLabel*>())
         label->FitToText();
