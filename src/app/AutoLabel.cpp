@@ -7,31 +7,10 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include "app/Platform.h"
 #include "app/QtText.h"
 
 namespace tavirel {
-
-namespace {
-
-// Greedy filling of lines no wider than width, breaking at blanks only.
-QStringList WrapAtBlanks(const QString& line, int width, const QFontMetrics& metrics)
-{
-    QStringList lines;
-    QString current;
-    for (const QString& word : line.split(u' ')) {
-        const QString candidate = current.isEmpty() ? word : current + u' ' + word;
-        if (current.isEmpty() || metrics.horizontalAdvance(candidate) <= width) {
-            current = candidate;
-        } else {
-            lines << current;
-            current = word;
-        }
-    }
-    lines << current;
-    return lines;
-}
-
-}  // namespace
 
 AutoLabel::AutoLabel(QWidget* parent) : QLabel(parent)
 {
@@ -44,44 +23,29 @@ void AutoLabel::SetText(std::u16string_view text) { SetText(ToQString(text)); }
 void AutoLabel::SetText(const QString& text)
 {
     setText(text);
-    Relayout();
+    FitToText();
 }
 
-void AutoLabel::SetWordWrapWidth(int width)
+void AutoLabel::SetMaximumLineWidth(int width)
 {
-    wrapWidth_ = width;
-    Relayout();
+    maximumLineWidth_ = width;
+    FitToText();
 }
 
-void AutoLabel::SetOverstrike(bool overstrike)
-{
-    overstrike_ = overstrike;
-    Relayout();
-}
-
-void AutoLabel::Relayout()
+void AutoLabel::FitToText()
 {
     const QFontMetrics metrics(font());
-    const QStringList paragraphs = text().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-
-    int width = wrapWidth_;
-    if (wrapWidth_ > 0) {
-        for (const QString& paragraph : paragraphs)
-            for (const QString& word : paragraph.split(u' '))
-                width = std::max(width, metrics.horizontalAdvance(word));
+    overstrike_ = font().bold() && BoldLooksRegular(font());
+    if (maximumLineWidth_ > 0) {
+        QString line = text();
+        line.replace(QRegularExpression(QStringLiteral("\r\n|\r|\n")), QStringLiteral(" "));
+        lines_ = QStringList{metrics.elidedText(line, Qt::ElideMiddle, maximumLineWidth_)};
+    } else {
+        lines_ = text().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     }
-
-    lines_.clear();
     int widest = 0;
-    for (const QString& paragraph : paragraphs) {
-        const QStringList wrapped = wrapWidth_ > 0 ? WrapAtBlanks(paragraph, width, metrics) : QStringList{paragraph};
-        for (const QString& line : wrapped) {
-            lines_ << line;
-            widest = std::max(widest, metrics.horizontalAdvance(line));
-        }
-    }
-    if (wrapWidth_ > 0)
-        widest = width;
+    for (const QString& line : lines_)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
     if (overstrike_)
         ++widest;
     resize(widest, metrics.height() * static_cast<int>(lines_.size()));
@@ -107,7 +71,7 @@ void AutoLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        Relayout();
+        FitToText();
 }
 
 }  // namespace tavirel

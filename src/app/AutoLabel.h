@@ -1,9 +1,9 @@
 #pragma once
 // A label that sizes itself to its text whenever the text changes, as the
-// window's labels do; with word wrap on it keeps its design width and breaks
-// its text at blanks only, widening as far as its longest word needs. Line
-// breaks (CR LF, CR or LF) start new lines. The text is plain: no markup, no
-// mnemonic.
+// window's labels do. Line breaks (CR LF, CR or LF) start new lines. The text
+// is plain: no markup, no mnemonic. A bold face whose outlines are not bold
+// (Wine's Tahoma Bold) is drawn twice, one pixel apart, as Windows draws a
+// synthesised bold.
 
 #include <string_view>
 
@@ -16,17 +16,18 @@ class AutoLabel : public QLabel {
     Q_OBJECT
 
 public:
-    explicit AutoLabel(QWidget* parent);
+    explicit AutoLabel(QWidget* parent = nullptr);
 
     void SetText(std::u16string_view text);
     void SetText(const QString& text);
 
-    // Word wrap at blanks within the given design width.
-    void SetWordWrapWidth(int width);
+    // Sizes the label to the text it holds: for a text set through QLabel
+    // itself (by a form).
+    void FitToText();
 
-    // Draws the text twice, one pixel apart: a bold for a bold face whose
-    // outlines are not bold (see BoldLooksRegular).
-    void SetOverstrike(bool overstrike);
+    // Keeps the text on one line no wider than width, eliding its middle
+    // when it is longer; 0 lets the label grow with its text.
+    void SetMaximumLineWidth(int width);
 
     // The lines as they are drawn.
     QStringList Lines() const { return lines_; }
@@ -36,9 +37,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void Relayout();
-
-    int wrapWidth_ = 0;  // 0: no word wrap
+    int maximumLineWidth_ = 0;
     bool overstrike_ = false;
     QStringList lines_;
 };

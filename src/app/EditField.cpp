@@ -1,14 +1,28 @@
 #include "app/EditField.h"
 
+#include <algorithm>
+#include <utility>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 
-#include "app/EntryPoint.h"
 #include "app/QtText.h"
 
 namespace tavirel {
 
-EditField::EditField(Dialogs& dialogs, QWidget* parent) : QLineEdit(parent), dialogs_(dialogs)
+namespace {
+
+const QColor InvalidFrame(204, 0, 0);
+
+}  // namespace
+
+EditField::EditField(QWidget* parent) : QLineEdit(parent)
 {
+    // A file dropped on the window opens it, wherever it lands.
+    setAcceptDrops(false);
     connect(this, &QLineEdit::textEdited, this, &EditField::UserEdited);
 }
 
@@ -20,14 +34,25 @@ void EditField::SetText(const QString& text)
 {
     if (text == QLineEdit::text())
         return;
+    unsettled_ = false;
     {
         // Nobody else learns of the change through Qt's signals.
         const QSignalBlocker blocker(this);
         setText(text);
     }
     text_ = QLineEdit::text();
-    if (onChange_)
-        onChange_(this);
+    if (onWrite_)
+        onWrite_();
+}
+
+void EditField::ShowFollowing(const QString& text)
+{
+    if (text == QLineEdit::text())
+        return;
+    unsettled_ = false;
+    const QSignalBlocker blocker(this);
+    setText(text);
+    text_ = QLineEdit::text();
 }
 
 int EditField::SelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
@@ -39,13 +64,58 @@ void EditField::PlaceCaret(std::size_t position)
     setCursorPosition(static_cast<int>(std::min(position, length)));
 }
 
+bool EditField::TakeUnsettledEdit() { return std::exchange(unsettled_, false); }
+
+void EditField::MarkInvalid(const QString& message)
+{
+    if (message == invalidMessage_)
+        return;
+    invalidMessage_ = message;
+    setToolTip(message);
+    update();
+}
+
 void EditField::UserEdited(const QString& text)
 {
     if (text == text_)
         return;
     text_ = text;
-    if (onChange_)
-        RunEntryPoint(dialogs_, [this] { onChange_(this); });
+    unsettled_ = true;
+    emit Edited();
+}
+
+void EditField::FinishEditing()
+{
+    if (TakeUnsettledEdit())
+        emit EditingDone();
+}
+
+void EditField::keyPressEvent(QKeyEvent* event)
+{
+    QLineEdit::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        FinishEditing();
+}
+
+void EditField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Qt has already moved the focus: another control of this window means
+    // the user is done here. The settle waits until the focus has arrived,
+    // so that a message it raises does not interrupt the move.
+    const QWidget* next = QApplication::focusWidget();
+    if (unsettled_ && event->reason() != Qt::PopupFocusReason && next && next != this && next->window() == window())
+        QMetaObject::invokeMethod(this, &EditField::FinishEditing, Qt::QueuedConnection);
+}
+
+void EditField::paintEvent(QPaintEvent* event)
+{
+    QLineEdit::paintEvent(event);
+    if (invalidMessage_.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setPen(InvalidFrame);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 }  // namespace tavirel

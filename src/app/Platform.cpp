@@ -1,12 +1,13 @@
 #include "app/Platform.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QPainter>
+#include <QToolTip>
 #include <QTranslator>
 
 namespace tavirel {
@@ -47,17 +48,6 @@ int InkOf(const QFont& font, const QString& text)
 
 }  // namespace
 
-QString ApplicationTitle(const QString& executablePath)
-{
-    QString name = executablePath.mid(executablePath.lastIndexOf(u'/') + 1);
-    name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
-    if (name.isEmpty())
-        return name;
-    // The first character as it is; a surrogate pair counts as one character.
-    const qsizetype first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
-    return name.left(first) + name.mid(first).toLower();
-}
-
 RegionalSettings RegionalSettingsOf(const QLocale& locale)
 {
     RegionalSettings settings;
@@ -82,6 +72,22 @@ std::unique_ptr<QTranslator> InstallFrenchTranslations(QCoreApplication& applica
         return nullptr;
     application.installTranslator(translator.get());
     return translator;
+}
+
+QFont WindowFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+void UseWindowFontEverywhere()
+{
+    // Without a class name this also drops the fonts the platform theme
+    // gives message boxes, tooltips and menus.
+    QApplication::setFont(WindowFont());
+    QToolTip::setFont(WindowFont());
 }
 
 bool BoldLooksRegular(const QFont& font)

@@ -1,6 +1,6 @@
 #pragma once
-// What the window takes from the desktop it runs on: the application title,
-// the user's regional settings, Qt's own French texts and the Tahoma font.
+// What the window takes from the desktop it runs on: the user's regional
+// settings, Qt's own French texts and the Tahoma font.
 
 #include <memory>
 #include <string>
@@ -15,11 +15,6 @@ class QCoreApplication;
 class QTranslator;
 
 namespace tavirel {
-
-// The title derived from the executable's path: the name after the last '/',
-// cut at its first '.', every character after the first in lower case
-// ("/opt/ABC.DEF.EXE" gives "Abc").
-QString ApplicationTitle(const QString& executablePath);
 
 // The user's number, date and time separators. Read from the user's locale,
 // never from the C library's locale state (which Qt sets from the
@@ -44,6 +39,15 @@ inline constexpr char TahomaFolder[] = "/usr/share/wine/fonts";
 // Registers Tahoma regular and bold with the application. Returns false when
 // they are missing; the window's font then falls back to the default sans.
 bool LoadTahoma(const QString& folder = QString::fromLatin1(TahomaFolder));
+
+// Tahoma 8 points: 11 pixels high at 96 dots per inch. Pixel sizes keep the
+// fixed layout intact whatever DPI the X server claims; Qt scales them with
+// the screen's device pixel ratio.
+QFont WindowFont();
+
+// Makes the window's font the font of everything the application shows: its
+// dialogs, message boxes and tooltips included.
+void UseWindowFontEverywhere();
 
 // Whether the bold face of a font draws no more ink than its regular face.
 // Wine's Tahoma Bold has bold spacing but regular-weight outlines; such a

@@ -13,9 +13,10 @@ namespace tavirel {
 
 namespace {
 
-std::optional<std::u16string> RunFileDialog(const FileDialogSettings& settings, QFileDialog::AcceptMode mode)
+std::optional<std::u16string> RunFileDialog(
+    QWidget* parent, const FileDialogSettings& settings, QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(QApplication::activeWindow(), ToQString(settings.title));
+    QFileDialog dialog(parent, ToQString(settings.title));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     // A typed name of a missing file is accepted by both dialogs; the save
@@ -33,6 +34,13 @@ std::optional<std::u16string> RunFileDialog(const FileDialogSettings& settings, 
 
 }  // namespace
 
+QWidget* QtDialogs::Parent() const
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return mainWindow_;
+}
+
 QString QtNameFilters(std::u16string_view filter)
 {
     // Pairs of description and pattern, separated by '|'.
@@ -45,18 +53,17 @@ QString QtNameFilters(std::u16string_view filter)
 
 std::optional<std::u16string> QtDialogs::OpenFile(const FileDialogSettings& settings)
 {
-    return RunFileDialog(settings, QFileDialog::AcceptOpen);
+    return RunFileDialog(Parent(), settings, QFileDialog::AcceptOpen);
 }
 
 std::optional<std::u16string> QtDialogs::SaveFile(const FileDialogSettings& settings)
 {
-    return RunFileDialog(settings, QFileDialog::AcceptSave);
+    return RunFileDialog(Parent(), settings, QFileDialog::AcceptSave);
 }
 
 ConfirmAnswer QtDialogs::Confirm(std::u16string_view caption, std::u16string_view message)
 {
-    QMessageBox box(QMessageBox::Information, ToQString(caption), ToQString(message), QMessageBox::NoButton,
-        QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Information, ToQString(caption), ToQString(message), QMessageBox::NoButton, Parent());
     // "&Oui" then "&Non" from left to right: every desktop's button layout
     // keeps action buttons in the order they were added, whereas GNOME's and
     // macOS's put a no button before a yes button.
@@ -73,14 +80,13 @@ ConfirmAnswer QtDialogs::Confirm(std::u16string_view caption, std::u16string_vie
 
 void QtDialogs::ShowError(std::u16string_view message)
 {
-    QMessageBox box(QMessageBox::Critical, title_, ToQString(message), QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, title_, ToQString(message), QMessageBox::Ok, Parent());
     box.exec();
 }
 
 void QtDialogs::ShowStyleNotFound(std::u16string_view message)
 {
-    QMessageBox box(
-        QMessageBox::Critical, title_, ToQString(message), QMessageBox::Close, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, title_, ToQString(message), QMessageBox::Close, Parent());
     box.exec();
 }
 

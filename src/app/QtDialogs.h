@@ -1,9 +1,11 @@
 #pragma once
 // The dialogs of the real window: Qt's own file dialog (the GTK one the
 // platform theme may offer would ignore our options) and message boxes, modal
-// over the active window.
+// over the active window, or over the main window while none is active yet.
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include "app/Dialogs.h"
 
@@ -11,8 +13,11 @@ namespace tavirel {
 
 class QtDialogs : public Dialogs {
 public:
-    // title: the application title, the caption of the error display.
-    explicit QtDialogs(QString title) : title_(std::move(title)) { }
+    // title: the caption of the error display.
+    explicit QtDialogs(QString title = QStringLiteral("Tavirel")) : title_(std::move(title)) { }
+
+    // The window the dialogs stand over when no window is active.
+    void SetMainWindow(QWidget* window) { mainWindow_ = window; }
 
     std::optional<std::u16string> OpenFile(const FileDialogSettings& settings) override;
     std::optional<std::u16string> SaveFile(const FileDialogSettings& settings) override;
@@ -21,7 +26,10 @@ public:
     void ShowStyleNotFound(std::u16string_view message) override;
 
 private:
+    QWidget* Parent() const;
+
     QString title_;
+    QPointer<QWidget> mainWindow_;
 };
 
 // "Fichier RTF|*.rtf" as Qt writes a name filter: "Fichier RTF (*.rtf)".

@@ -1,34 +1,85 @@
 // Tavirel: rewrites the page geometry of an RTF document.
+//   tavirel [FICHIER]
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QTranslator>
 
+#include "app/CommandLine.h"
+#include "app/MainWindow.h"
 #include "app/Platform.h"
+#include "app/ProcessSetup.h"
 #include "app/QtDialogs.h"
 #include "app/TerminationSignal.h"
 #include "app/Theme.h"
-#include "app/Unit1.h"
 
-int main(int argc, char* argv[])
+namespace {
+
+std::vector<std::string> Arguments(int argc, char* argv[]) { return std::vector<std::string>(argv + 1, argv + argc); }
+
+int Run(int argc, char* argv[])
 {
+    tavirel::PrepareProcess();
+    // Answered on the terminal, without a display.
+    if (tavirel::AsksForHelpOrVersion(Arguments(argc, argv))) {
+        const auto line = tavirel::ParseWindowCommandLine(Arguments(argc, argv));
+        std::fputs(line.action == tavirel::WindowCommandLine::Action::ShowVersion ? tavirel::VersionText().c_str()
+                                                                                  : tavirel::HelpText().c_str(),
+            stdout);
+        return 0;
+    }
+
     // Before Qt starts any thread, so that SIGTERM reaches the event loop only.
     tavirel::BlockTerminationSignal();
     // Creating the application sets the C library's locale from the
-    // environment; nothing of ours reads it.
+    // environment; nothing of ours reads numbers through it.
     QApplication application(argc, argv);
+    // Qt has taken its own options (-platform, -style...) out of argv.
+    const tavirel::WindowCommandLine line = tavirel::ParseWindowCommandLine(Arguments(argc, argv));
+    if (line.action == tavirel::WindowCommandLine::Action::Refuse) {
+        std::fputs(line.message.c_str(), stderr);
+        return 2;
+    }
+
     QGuiApplication::setDesktopFileName(QStringLiteral("tavirel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tavirel.png")));
     const auto translator = tavirel::InstallFrenchTranslations(application);
     tavirel::LoadTahoma();
+    tavirel::UseWindowFontEverywhere();
 
-    tavirel::QtDialogs dialogs(tavirel::ApplicationTitle(QCoreApplication::applicationFilePath()));
+    tavirel::QtDialogs dialogs;
     tavirel::StartTheme(application, QString::fromUtf16(tavirel::StartupTheme), dialogs);
 
-    tavirel::TForm1 Form1{tavirel::FormOptions(dialogs)};
-    Form1.show();
+    tavirel::MainWindow window{tavirel::MainWindowOptions(dialogs)};
+    dialogs.SetMainWindow(&window);
+    window.show();
+    if (line.document) {
+        // Once the event loop runs, as if chosen through "...".
+        const QString document = QFileInfo(QString::fromLocal8Bit(*line.document)).absoluteFilePath();
+        QMetaObject::invokeMethod(
+            &window, [&window, document] { window.OpenDocument(document); }, Qt::QueuedConnection);
+    }
     // The end of the session closes the window as "Fermer" does.
-    const tavirel::TerminationWatcher termination([&Form1] { Form1.RequestClose(); });
+    const tavirel::TerminationWatcher termination([&window] { window.RequestClose(); });
     QApplication::exec();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Before the window could show it.
+        std::fputs("tavirel : Mémoire insuffisante.\n", stderr);
+        return 1;
+    }
 }

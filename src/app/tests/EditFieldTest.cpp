@@ -1,16 +1,19 @@
-// The edit field's change notification: synchronous, nested, only on a real
-// change, for the user's edits and the program's writes; errors of a user
-// edit end the whole chain and reach the error display.
+// The edit field: program writes notify synchronously, nested, only on a
+// real change, with their errors reaching the writer; the user's keystrokes
+// are told apart, and the user's being done with an edit is told once: Enter
+// or the focus moving to another control of the window, not the focus
+// leaving the window.
 
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include "app/EditField.h"
-#include "app/tests/ScriptedDialogs.h"
 #include "convert/Error.h"
 
 namespace tavirel {
@@ -18,25 +21,42 @@ namespace {
 
 class EditFieldTest : public ::testing::Test {
 protected:
-    testing::ScriptedDialogs dialogs;
     QWidget window;
-    EditField& a = *new EditField(dialogs, &window);  // owned by the window
-    EditField& b = *new EditField(dialogs, &window);
+    EditField& a = *new EditField(&window);  // owned by the window
+    EditField& b = *new EditField(&window);
     std::vector<std::u16string> log;  // "a:text" for each notification
 
-    void Record(EditField& field, const char16_t* name)
+    void RecordWrites(EditField& field, const char16_t* name)
     {
-        field.SetOnChange(
-            [this, name](EditField* sender) { log.push_back(std::u16string(name) + u":" + sender->Text()); });
+        field.SetOnWrite([this, &field, name] { log.push_back(std::u16string(name) + u":" + field.Text()); });
+    }
+
+    void RecordUser(EditField& field, const char16_t* name)
+    {
+        QObject::connect(&field, &EditField::Edited,
+            [this, &field, name] { log.push_back(std::u16string(name) + u" edited:" + field.Text()); });
+        QObject::connect(&field, &EditField::EditingDone,
+            [this, &field, name] { log.push_back(std::u16string(name) + u" done:" + field.Text()); });
+    }
+
+    void ShowAndActivate()
+    {
+        b.move(0, 30);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 };
 
 TEST_F(EditFieldTest, ProgramWritesNotifyOnlyRealChanges)
 {
-    Record(a, u"a");
+    RecordWrites(a, u"a");
+    RecordUser(a, u"a");
     a.SetText(u"12");
     a.SetText(u"12");
     a.SetText(u"");
+    a.ShowFollowing(QStringLiteral("34"));  // shown, told to nobody
+    EXPECT_EQ(a.Text(), u"34");
     EXPECT_EQ(log, (std::vector<std::u16string>{u"a:12", u"a:"}));
 }
 
@@ -45,56 +65,125 @@ TEST_F(EditFieldTest, AWriteOfTheSameTextLeavesTheCaret)
     a.SetText(u"1234");
     a.PlaceCaret(1);
     a.SetText(u"1234");
+    a.ShowFollowing(QStringLiteral("1234"));
     EXPECT_EQ(a.cursorPosition(), 1);
 }
 
-TEST_F(EditFieldTest, HandlersNestInsideTheWriteThatFiredThem)
+TEST_F(EditFieldTest, WriteHandlersNestInsideTheWriteThatFiredThem)
 {
-    a.SetOnChange([this](EditField* sender) {
-        log.push_back(u"a begins:" + sender->Text());
-        b.SetText(sender->Text() + u"!");
+    a.SetOnWrite([this] {
+        log.push_back(u"a begins:" + a.Text());
+        b.SetText(a.Text() + u"!");
         log.push_back(u"a ends");
     });
-    Record(b, u"b");
+    RecordWrites(b, u"b");
     a.SetText(u"x");
     EXPECT_EQ(log, (std::vector<std::u16string>{u"a begins:x", u"b:x!", u"a ends"}));
 }
 
-TEST_F(EditFieldTest, UserEditsNotifyEachKeystrokeThatChangesTheText)
+TEST_F(EditFieldTest, AnErrorOfAWriteHandlerReachesTheWriter)
 {
-    Record(a, u"a");
+    a.SetOnWrite([] { throw Error(u"refusé"); });
+    EXPECT_THROW(a.SetText(u"1"), Error);
+    EXPECT_EQ(a.Text(), u"1");
+}
+
+TEST_F(EditFieldTest, EachKeystrokeThatChangesTheTextIsAnEditNotAWrite)
+{
+    RecordWrites(a, u"a");
+    RecordUser(a, u"a");
     QTest::keyClicks(&a, QStringLiteral("27"));
     a.selectAll();
     QTest::keyClicks(&a, QStringLiteral("27"));  // typed over the selection: two edits
     a.setSelection(1, 1);
     QTest::keyClick(&a, Qt::Key_7);  // the selected 7 typed over: no change
     QTest::keyClick(&a, Qt::Key_Backspace);
-    EXPECT_EQ(log, (std::vector<std::u16string>{u"a:2", u"a:27", u"a:2", u"a:27", u"a:2"}));
+    EXPECT_EQ(log,
+        (std::vector<std::u16string>{u"a edited:2", u"a edited:27", u"a edited:2", u"a edited:27", u"a edited:2"}));
+    EXPECT_TRUE(a.HasUnsettledEdit());
 }
 
-TEST_F(EditFieldTest, AnErrorOfAUserEditEndsTheChainAndIsShown)
+TEST_F(EditFieldTest, EnterTellsTheEndOfAnEditOnce)
 {
-    bool aFinished = false;
-    a.SetOnChange([&](EditField* sender) {
-        b.SetText(sender->Text());
-        aFinished = true;
-    });
-    b.SetOnChange([](EditField* sender) { throw Error(u"'" + sender->Text() + u"' refusé"); });
+    RecordUser(a, u"a");
+    QTest::keyClick(&a, Qt::Key_Return);  // nothing typed: nothing to settle
     QTest::keyClicks(&a, QStringLiteral("5"));
-    EXPECT_FALSE(aFinished);
-    EXPECT_EQ(b.Text(), u"5");  // what was done before the error stays done
-    EXPECT_EQ(dialogs.errors, std::vector<std::u16string>{u"'5' refusé."});
-    // The field stays usable.
-    QTest::keyClicks(&a, QStringLiteral("6"));
-    EXPECT_EQ(dialogs.errors.size(), 2u);
+    QTest::keyClick(&a, Qt::Key_Return);
+    QTest::keyClick(&a, Qt::Key_Enter);
+    EXPECT_EQ(log, (std::vector<std::u16string>{u"a edited:5", u"a done:5"}));
+    EXPECT_FALSE(a.HasUnsettledEdit());
 }
 
-TEST_F(EditFieldTest, AnErrorOfAProgramWriteReachesTheWriter)
+TEST_F(EditFieldTest, AWriteOrAFollowingTextDropsTheEdit)
 {
-    a.SetOnChange([](EditField*) { throw Error(u"refusé"); });
-    EXPECT_THROW(a.SetText(u"1"), Error);
-    EXPECT_EQ(a.Text(), u"1");
-    EXPECT_TRUE(dialogs.errors.empty());
+    RecordUser(a, u"a");
+    QTest::keyClicks(&a, QStringLiteral("5"));
+    a.SetText(u"6");
+    EXPECT_FALSE(a.HasUnsettledEdit());
+    QTest::keyClicks(&a, QStringLiteral("7"));
+    a.ShowFollowing(QStringLiteral("8"));
+    EXPECT_FALSE(a.HasUnsettledEdit());
+    QTest::keyClicks(&a, QStringLiteral("9"));
+    EXPECT_TRUE(a.TakeUnsettledEdit());
+    EXPECT_FALSE(a.TakeUnsettledEdit());
+    QTest::keyClick(&a, Qt::Key_Return);
+    EXPECT_EQ(log, (std::vector<std::u16string>{u"a edited:5", u"a edited:67", u"a edited:89"}));
+}
+
+TEST_F(EditFieldTest, TheFocusMovingInsideTheWindowTellsTheEndAfterTheMove)
+{
+    ShowAndActivate();
+    RecordUser(a, u"a");
+    a.setFocus();
+    QTest::keyClicks(&a, QStringLiteral("5"));
+    QTest::keyClick(&a, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &b);
+    EXPECT_EQ(log, std::vector<std::u16string>{u"a edited:5"});  // not yet: the focus is on its way
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(log, (std::vector<std::u16string>{u"a edited:5", u"a done:5"}));
+
+    // A click on a button of the window.
+    auto* button = new QPushButton(QStringLiteral("OK"), &window);
+    button->move(0, 60);
+    button->show();
+    a.setFocus();
+    QTest::keyClicks(&a, QStringLiteral("6"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(log.back(), u"a done:56");
+}
+
+TEST_F(EditFieldTest, TheFocusLeavingTheWindowTellsNothing)
+{
+    ShowAndActivate();
+    RecordUser(a, u"a");
+    a.setFocus();
+    QTest::keyClicks(&a, QStringLiteral("5"));
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(log, std::vector<std::u16string>{u"a edited:5"});
+    EXPECT_TRUE(a.HasUnsettledEdit());
+}
+
+TEST_F(EditFieldTest, AnInvalidMarkIsAFrameAndATooltip)
+{
+    a.resize(73, 19);
+    a.SetText(u"-");
+    const QImage plain = a.grab().toImage();
+    a.MarkInvalid(QStringLiteral("'-' n'est pas une valeur entière correcte."));
+    EXPECT_TRUE(a.IsMarkedInvalid());
+    EXPECT_EQ(a.toolTip(), QStringLiteral("'-' n'est pas une valeur entière correcte."));
+    const QImage marked = a.grab().toImage();
+    EXPECT_EQ(marked.pixelColor(0, 10), QColor(204, 0, 0));
+    EXPECT_EQ(marked.pixelColor(72, 0), QColor(204, 0, 0));
+    EXPECT_NE(plain.pixelColor(0, 10), QColor(204, 0, 0));
+    a.MarkInvalid({});
+    EXPECT_FALSE(a.IsMarkedInvalid());
+    EXPECT_TRUE(a.toolTip().isEmpty());
+    EXPECT_EQ(a.grab().toImage(), plain);
 }
 
 TEST_F(EditFieldTest, SelectionStartAndCaretPlacement)

@@ -1,6 +1,8 @@
-// The platform layer: application title, regional settings, Qt's French
-// texts, Tahoma, the theme, the pictures and the error display.
+// The platform layer: regional settings, Qt's French texts, Tahoma and the
+// window's font everywhere, the theme, the pictures, the labels and the error
+// display.
 
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -8,6 +10,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QToolTip>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -24,27 +27,6 @@ namespace tavirel {
 namespace {
 
 using testing::ScriptedDialogs;
-
-TEST(ApplicationTitleTest, DerivedFromTheExecutableName)
-{
-    const struct {
-        const char16_t* path;
-        const char16_t* title;
-    } cases[] = {
-        {u"/usr/local/bin/tavirel", u"tavirel"},  // the first character is kept as it is
-        {u"/usr/local/bin/Tavirel.exe", u"Tavirel"},
-        {u"/opt/ABC.DEF.EXE", u"Abc"},
-        {u"TAVIREL", u"Tavirel"},
-        {u"/home/me/my.tools/Prog.bin", u"Prog"},  // only the name's dot counts
-        {u"/x/ÉCRAN.exe", u"Écran"},
-        {u"/x/éCRAN", u"écran"},
-        {u"/x/.hidden", u""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(QString::fromUtf16(c.path).toStdString());
-        EXPECT_EQ(ApplicationTitle(QString::fromUtf16(c.path)), QString::fromUtf16(c.title));
-    }
-}
 
 TEST(RegionalSettingsTest, ReadFromTheLocale)
 {
@@ -151,18 +133,52 @@ TEST(AutoLabelTest, SizesItselfToItsLines)
     EXPECT_EQ(label.text(), QStringLiteral("Créé :\r\n01/02/2026 10:11:12\r\nTaille :"));
 }
 
-TEST(AutoLabelTest, WordWrapBreaksAtBlanksOnlyAndWidensToTheLongestWord)
+TEST(AutoLabelTest, AMaximumLineWidthElidesTheMiddleOfALongText)
 {
     QWidget window;
     AutoLabel label(&window);
-    label.SetWordWrapWidth(12);
+    label.SetMaximumLineWidth(200);
+    const QFontMetrics metrics(label.font());
     label.SetText(u"...");
-    EXPECT_EQ(label.width(), 12);
-    const QString path = QStringLiteral("Engr.:/home/moi/mes documents/lettre-type.rtf");
+    EXPECT_EQ(label.Lines(), QStringList{QStringLiteral("...")});
+    EXPECT_EQ(label.width(), metrics.horizontalAdvance(QStringLiteral("...")));
+
+    const QString path = QStringLiteral("Engr.:/home/moi/mes documents/un dossier aux noms bien longs/lettre-type.rtf");
     label.SetText(path);
-    EXPECT_EQ(label.Lines(),
-        (QStringList{QStringLiteral("Engr.:/home/moi/mes"), QStringLiteral("documents/lettre-type.rtf")}));
-    EXPECT_EQ(label.width(), QFontMetrics(label.font()).horizontalAdvance(QStringLiteral("documents/lettre-type.rtf")));
+    ASSERT_EQ(label.Lines().size(), 1);
+    const QString shown = label.Lines().constFirst();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Engr.:/home"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("lettre-type.rtf"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_LE(label.width(), 200);
+    EXPECT_EQ(label.height(), metrics.height());
+    EXPECT_EQ(label.text(), path);
+}
+
+TEST(AutoLabelTest, ABoldTahomaIsDrawnOnePixelWider)
+{
+    ASSERT_TRUE(LoadTahoma());
+    QWidget window;
+    window.setFont(WindowFont());
+    AutoLabel label(&window);
+    label.SetText(u"Actuel :");
+    const int regular = label.width();
+    QFont bold = label.font();
+    bold.setBold(true);
+    label.setFont(bold);
+    EXPECT_EQ(label.width(), QFontMetrics(bold).horizontalAdvance(QStringLiteral("Actuel :")) + 1);
+    EXPECT_GT(label.width(), regular);
+}
+
+TEST(WindowFontTest, DialogsMessageBoxesAndTooltipsUseIt)
+{
+    ASSERT_TRUE(LoadTahoma());
+    UseWindowFontEverywhere();
+    for (const QFont& font : {QApplication::font(), QApplication::font("QMessageBoxLabel"), QToolTip::font(),
+             QApplication::font("QFileDialog"), QApplication::font("QTipLabel")}) {
+        EXPECT_EQ(font.pixelSize(), 11);
+        EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Tahoma"));
+    }
 }
 
 TEST(FileDialogFilterTest, WrittenAsQtNameFilters)
@@ -182,6 +198,7 @@ TEST(EntryPointTest, ShowsErrorsWithTheFinalPeriodRuleAndStopsThere)
     RunEntryPoint(dialogs, [] { throw Error(u"Impossible d'ouvrir le fichier \"/x\". Absent."); });
     RunEntryPoint(dialogs, [] { throw Error(u"Attention !"); });
     RunEntryPoint(dialogs, [] { throw std::runtime_error("raté"); });
+    RunEntryPoint(dialogs, [] { throw std::bad_alloc(); });
     RunEntryPoint(dialogs, [] {});
     EXPECT_FALSE(after);
     EXPECT_EQ(dialogs.errors,
@@ -190,6 +207,7 @@ TEST(EntryPointTest, ShowsErrorsWithTheFinalPeriodRuleAndStopsThere)
             u"Impossible d'ouvrir le fichier \"/x\". Absent.",
             u"Attention !",
             u"raté.",
+            u"Mémoire insuffisante.",
         }));
 }
 

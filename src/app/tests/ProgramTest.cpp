@@ -1,7 +1,9 @@
-// The built program itself: started on the offscreen platform it stays up,
-// and a SIGTERM, as a desktop session sends when it ends, closes it as
-// "Fermer" does, with exit status 0.
+// The built program itself: --help and --version answer on the terminal
+// without a display; started on the offscreen platform it stays up, with or
+// without a document to open, and a SIGTERM, as a desktop session sends when
+// it ends, closes it as "Fermer" does, with exit status 0.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,36 +31,110 @@ std::string Describe(int status)
     return "status " + std::to_string(status);
 }
 
-TEST(ProgramTest, StaysUpUntilASigtermEndsItWithStatusZero)
+struct Finished {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program to its end with no display at all, reading what it prints.
+Finished RunWithoutDisplay(const std::vector<std::string>& arguments)
+{
+    const tavirel::testing::TempDir folder;
+    const std::string out = folder / "out";
+    const std::string err = folder / "err";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::alarm(30);
+        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        std::vector<char*> argv{const_cast<char*>(TAVIREL_PROGRAM)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TAVIREL_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    Finished finished;
+    ::waitpid(pid, &finished.status, 0);
+    finished.out = tavirel::testing::ReadBytes(out);
+    finished.err = tavirel::testing::ReadBytes(err);
+    return finished;
+}
+
+TEST(ProgramTest, HelpAndVersionAnswerWithoutADisplay)
+{
+    const Finished help = RunWithoutDisplay({"--help"});
+    EXPECT_TRUE(WIFEXITED(help.status) && WEXITSTATUS(help.status) == 0) << Describe(help.status);
+    EXPECT_TRUE(help.out.starts_with("Utilisation : tavirel [FICHIER]\n")) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    const Finished version = RunWithoutDisplay({"modele.rtf", "--version"});
+    EXPECT_TRUE(WIFEXITED(version.status) && WEXITSTATUS(version.status) == 0) << Describe(version.status);
+    EXPECT_EQ(version.out, "tavirel " TAVIREL_VERSION "\n");
+}
+
+TEST(ProgramTest, AnUnknownOptionIsAWrongUsage)
 {
     const tavirel::testing::TempDir home;
-    const std::string config = home / "config";
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("HOME", home.path().c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        ::execl(TAVIREL_PROGRAM, TAVIREL_PROGRAM, static_cast<char*>(nullptr));
+        ::alarm(30);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        ::execl(TAVIREL_PROGRAM, TAVIREL_PROGRAM, "--plein-ecran", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-
-    std::this_thread::sleep_for(1500ms);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "ended on its own: " << Describe(status);
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << Describe(status);
+}
 
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    // Promptly, with room for a sanitizer build's slow exit.
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    if (ended == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        FAIL() << "still running after SIGTERM";
+TEST(ProgramTest, StaysUpUntilASigtermEndsItWithStatusZero)
+{
+    // The second start opens a missing document: its error box is up when
+    // the session ends.
+    for (const char* document : {static_cast<const char*>(nullptr), "absent.rtf"}) {
+        SCOPED_TRACE(document ? document : "no document");
+        const tavirel::testing::TempDir home;
+        const std::string config = home / "config";
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("HOME", home.path().c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            if (::chdir(home.path().c_str()) != 0)
+                ::_exit(126);
+            ::execl(TAVIREL_PROGRAM, TAVIREL_PROGRAM, document, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+
+        std::this_thread::sleep_for(1500ms);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "ended on its own: " << Describe(status);
+
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        // Promptly, with room for a sanitizer build's slow exit.
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        if (ended == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            FAIL() << "still running after SIGTERM";
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Describe(status);
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Describe(status);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-// The real dialogs of the window, driven while they are up: the replace
-// question, the two file dialogs, and the end of a session closing a dialog.
+// The real dialogs of the window, driven while they are up: the error box,
+// the replace question, the two file dialogs, and the end of a session
+// closing a dialog.
 
 #include <algorithm>
 #include <functional>
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,9 +17,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/MainWindow.h"
 #include "app/QtDialogs.h"
 #include "app/QtText.h"
-#include "app/Unit1.h"
 #include "app/tests/QtPrinters.h"
 
 namespace tavirel {
@@ -52,10 +55,39 @@ private:
     QString saved_;
 };
 
+// The font a dialog's texts are drawn in, as the window's.
+void ExpectWindowFont(const QWidget* widget)
+{
+    EXPECT_EQ(widget->font().pixelSize(), 11) << widget->metaObject()->className();
+    EXPECT_EQ(QFontInfo(widget->font()).family(), QStringLiteral("Tahoma")) << widget->metaObject()->className();
+}
+
+TEST(QtDialogsTest, TheErrorBoxIsTitledTavirelInTheWindowsFont)
+{
+    QtDialogs dialogs;
+    bool shown = false;
+    WhenModalShows([&shown](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        ASSERT_NE(box, nullptr);
+        shown = true;
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Tavirel"));
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->text(), QStringLiteral("Mémoire insuffisante."));
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                ExpectWindowFont(label);
+        for (const QPushButton* button : box->findChildren<QPushButton*>())
+            ExpectWindowFont(button);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    dialogs.ShowError(u"Mémoire insuffisante.");
+    EXPECT_TRUE(shown);
+}
+
 TEST(QtDialogsTest, TheReplaceQuestionOffersOuiThenNonAndEscapeAnswersNo)
 {
     const GnomeButtonOrder desktop;
-    QtDialogs dialogs(QStringLiteral("Tavirel"));
+    QtDialogs dialogs;
     const struct {
         const char* what;
         std::function<void(QMessageBox*)> act;
@@ -95,7 +127,7 @@ TEST(QtDialogsTest, TheReplaceQuestionOffersOuiThenNonAndEscapeAnswersNo)
 TEST(QtDialogsTest, FileDialogsCarryTheirSettingsAndAcceptAMissingFile)
 {
     QTemporaryDir folder;
-    QtDialogs dialogs(QStringLiteral("Tavirel"));
+    QtDialogs dialogs;
     const QString earlier = folder.filePath(QStringLiteral("ancien.rtf"));
     const struct {
         bool save;
@@ -119,6 +151,8 @@ TEST(QtDialogsTest, FileDialogsCarryTheirSettingsAndAcceptAMissingFile)
             EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
             EXPECT_EQ(dialog->acceptMode(), c.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
             EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+            for (const QWidget* child : dialog->findChildren<QLineEdit*>())
+                ExpectWindowFont(child);
             // The remembered name is offered, in its folder.
             EXPECT_EQ(dialog->directory().absolutePath(), folder.path());
             EXPECT_EQ(dialog->selectedFiles(), QStringList{earlier});
@@ -137,22 +171,23 @@ TEST(QtDialogsTest, FileDialogsCarryTheirSettingsAndAcceptAMissingFile)
 TEST(QtDialogsTest, TheEndOfASessionClosesTheDialogUpThenTheWindow)
 {
     QTemporaryDir folder;
-    QtDialogs dialogs(QStringLiteral("Tavirel"));
-    FormOptions options(dialogs);
+    QtDialogs dialogs;
+    MainWindowOptions options(dialogs);
     options.settingsPath = folder.filePath(QStringLiteral("OSTREVITAVIREL.ini")).toStdString();
-    TForm1 form(options);
-    form.show();
+    MainWindow window(options);
+    dialogs.SetMainWindow(&window);
+    window.show();
     bool dialogWasUp = false;
-    WhenModalShows([&](QWidget*) {
+    WhenModalShows([&](QWidget* dialog) {
         dialogWasUp = true;
-        form.RequestClose();
+        EXPECT_EQ(dialog->parentWidget(), &window);
+        window.RequestClose();
     });
-    form.Button3->click();  // the open dialog, cancelled by the close
+    window.findChild<QPushButton*>(QStringLiteral("browseButton"))->click();  // the open dialog, cancelled by the close
     EXPECT_TRUE(dialogWasUp);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_FALSE(form.DocumentLines.has_value());
-    EXPECT_EQ(form.Edit1->Text(), u"");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("pathEdit"))->text(), QString());
 }
 
 }  // namespace

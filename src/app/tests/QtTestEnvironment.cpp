@@ -1,6 +1,6 @@
 // One QApplication for every test of the executable, set up as the program
-// sets itself up (Tahoma, French Qt texts, the Copper theme), on Qt's
-// offscreen platform when no other is named.
+// sets itself up (Tahoma everywhere, French Qt texts, the Copper theme), on
+// Qt's offscreen platform when no other is named.
 
 #include <memory>
 
@@ -22,6 +22,7 @@ public:
         application_ = std::make_unique<QApplication>(argc_, argv_);
         translator_ = tavirel::InstallFrenchTranslations(*application_);
         tavirel::LoadTahoma();
+        tavirel::UseWindowFontEverywhere();
         ASSERT_TRUE(tavirel::ApplyTheme(*application_, QStringLiteral("Copper")));
     }
 

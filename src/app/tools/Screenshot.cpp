@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include "app/MainWindow.h"
 #include "app/Platform.h"
 #include "app/QtDialogs.h"
 #include "app/Theme.h"
-#include "app/Unit1.h"
 
 int main(int argc, char* argv[])
 {
@@ -26,18 +26,19 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     const auto translator = tavirel::InstallFrenchTranslations(application);
     tavirel::LoadTahoma();
-    tavirel::QtDialogs dialogs(QStringLiteral("Tavirel"));
+    tavirel::UseWindowFontEverywhere();
+    tavirel::QtDialogs dialogs;
     tavirel::StartTheme(application, QString::fromUtf16(tavirel::StartupTheme), dialogs);
 
     // A settings file that does not exist: the window shows the defaults.
     const QTemporaryDir folder;
-    tavirel::FormOptions options(dialogs);
+    tavirel::MainWindowOptions options(dialogs);
     options.regionalSettings = [] { return tavirel::RegionalSettingsOf(QLocale(QLocale::French, QLocale::France)); };
     options.settingsPath = QDir(folder.path()).filePath(QStringLiteral("OSTREVITAVIREL.ini")).toStdString();
-    tavirel::TForm1 form(options);
-    form.show();
+    tavirel::MainWindow window(options);
+    window.show();
     QApplication::processEvents();
-    if (!form.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+    if (!window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "tavirel-screenshot: cannot write %s\n", argv[1]);
         return 1;
     }

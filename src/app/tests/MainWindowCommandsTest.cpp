@@ -1,5 +1,6 @@
 // The open and apply commands and the file information panel, through the
-// real window on Qt's offscreen platform, with scripted dialogs.
+// real window on Qt's offscreen platform, with scripted dialogs; opening from
+// the command line and by a drop.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,37 +9,30 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QEvent>
-#include <QPushButton>
+#include <QMimeData>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
+#include <QUrl>
 
-#include "app/Unit1.h"
-#include "app/tests/QtPrinters.h"
-#include "app/tests/ScriptedDialogs.h"
+#include "app/preview/PagePreview.h"
+#include "app/tests/WindowFixture.h"
 #include "convert/Utf.h"
 #include "engine/AtomicFile.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
-#include "testsupport/TestSupport.h"
 
 namespace tavirel {
 namespace {
 
+using testing::CommaLocale;
+using testing::PointLocale;
 using testing::ReadBytes;
-using testing::ScriptedDialogs;
-using testing::TempDir;
 using testing::WriteBytes;
-
-RegionalSettings CommaLocale() { return {NumberFormat::Comma(), u'/', u':'}; }
-
-RegionalSettings PointLocale() { return {NumberFormat::Point(), u'.', u':'}; }
 
 // Four of the keywords, on CR LF lines as the tool writes them.
 const std::string SmallDocument = "{\\rtf1\\ansi\\paperw12240\\margl1800\\margr1800\r\n\\deftab720 Bonjour\\par}\r\n";
@@ -74,6 +68,11 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 std::u16string CannotCreate(const std::string& path, int errorNumber)
 {
     return u"Impossible de créer le fichier \"" + FromUtf8(path) + u"\". " + SystemErrorText(errorNumber) + u".";
+}
+
+std::u16string CannotOpen(const std::string& path, int errorNumber)
+{
+    return u"Impossible d'ouvrir le fichier \"" + FromUtf8(path) + u"\". " + SystemErrorText(errorNumber) + u".";
 }
 
 // The effective user becomes nobody for the scope when the tests run as root,
@@ -135,12 +134,8 @@ private:
     std::optional<std::string> saved_;
 };
 
-class CommandsTest : public ::testing::Test {
-protected:
-    TempDir folder;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TForm1> form;
-    std::string settingsPath = folder / "OSTREVITAVIREL.ini";
+class CommandsTest : public testing::WindowFixture {
+public:
     std::string document = folder / "modele.rtf";
 
     void SetUp() override
@@ -151,10 +146,7 @@ protected:
 
     void StartWindow(RegionalSettings regional = CommaLocale())
     {
-        FormOptions options(dialogs);
-        options.regionalSettings = [regional] { return regional; };
-        options.settingsPath = settingsPath;
-        form = std::make_unique<TForm1>(options);
+        WindowFixture::StartWindow([regional] { return regional; });
     }
 
     static std::optional<std::u16string> Answer(const std::optional<std::string>& path)
@@ -166,7 +158,7 @@ protected:
     void Open(const std::optional<std::string>& path)
     {
         dialogs.openAnswers.push_back(Answer(path));
-        form->Button3->click();
+        Button("browseButton").click();
     }
 
     // Clicks "Appliquer" with the save dialog answering path, or cancelled,
@@ -176,49 +168,31 @@ protected:
         dialogs.saveAnswers.push_back(Answer(path));
         if (answer)
             dialogs.confirmAnswers.push_back(*answer);
-        form->Button1->click();
+        Button("applyButton").click();
         EXPECT_TRUE(dialogs.confirmAnswers.empty()) << "the replace question was not asked";
         dialogs.confirmAnswers.clear();
     }
 
-    std::vector<std::u16string> TakeErrors() { return std::exchange(dialogs.errors, {}); }
-
-    std::vector<QString> CurrentLabels() const
-    {
-        std::vector<QString> texts;
-        for (const KeywordRow& keyword : KeywordRows)
-            texts.push_back(form->CurrentLabel(keyword.index).text());
-        return texts;
-    }
-
-    std::vector<std::u16string> Tokens() const
-    {
-        return {form->FoundTokens.tokens.begin(), form->FoundTokens.tokens.end()};
-    }
-
-    std::vector<std::u16string> FieldTexts() const
-    {
-        std::vector<std::u16string> texts;
-        for (const KeywordRow& keyword : KeywordRows)
-            texts.push_back(form->TwipsField(keyword.index).Text());
-        return texts;
-    }
+    QString State() const { return Label("stateLabel").text(); }
+    QString SavedPath() const { return Label("savedPathLabel").text(); }
+    QString FileInformation() const { return Label("fileInfoLabel").text(); }
 
     // The fifteen values of the settings file.
     std::vector<std::u16string> StoredSettings() const
     {
         const IniFile file(settingsPath);
         std::vector<std::u16string> values;
-        for (const KeywordRow& keyword : KeywordRows)
-            values.push_back(file.ReadString(SettingsSection, keyword.field, u"(absent)"));
+        for (const MarginKeyword& keyword : MarginKeywords)
+            values.push_back(file.ReadString(SettingsSection, FromUtf8(keyword.key), u"(absent)"));
         return values;
     }
 
-    // Replaces the whole text of a field in one user edit, as a paste does.
-    static void Paste(EditField& field, const QString& text)
+    // What an apply to a new file writes now.
+    std::string Applied(const std::string& name)
     {
-        field.selectAll();
-        field.insert(text);
+        const std::string output = folder / name;
+        Apply(output);
+        return ReadBytes(output);
     }
 };
 
@@ -235,7 +209,7 @@ TEST_F(CommandsTest, OpenThenApplyToANewFile)
     EXPECT_EQ(dialogs.openShown[0].title, u"Modèle RTF");
     EXPECT_EQ(dialogs.openShown[0].filter, u"Fichier RTF|*.rtf");
     EXPECT_EQ(dialogs.openShown[0].defaultExtension, u"rtf");
-    EXPECT_EQ(form->Edit1->Text(), FromUtf8(source));
+    EXPECT_EQ(PathField().Text(), FromUtf8(source));
     const QString inch = QStringLiteral("1440 TWIPS :2,54 cm");
     const QString half = QStringLiteral("720 TWIPS :1,27 cm");
     const std::vector<QString> opened = {
@@ -256,14 +230,11 @@ TEST_F(CommandsTest, OpenThenApplyToANewFile)
         QStringLiteral("1134 TWIPS :2,00 cm"),
     };
     EXPECT_EQ(CurrentLabels(), opened);
-    EXPECT_EQ(form->FoundTokens[1], u"\\paperw11905");
-    EXPECT_EQ(form->FoundTokens[15], u"\\deftab1134");
-    EXPECT_EQ(form->Label83->text(), QStringLiteral("Chargé"));
-    EXPECT_EQ(form->Label84->text(), QStringLiteral("..."));
-    const QString information = form->Label85->text();
-    EXPECT_EQ(form->Label85->Lines().size(), 8);
+    EXPECT_EQ(State(), QStringLiteral("Chargé"));
+    EXPECT_EQ(SavedPath(), QStringLiteral("..."));
+    const QString information = FileInformation();
+    EXPECT_EQ(Label("fileInfoLabel").Lines().size(), 8);
     EXPECT_TRUE(information.endsWith(QStringLiteral("\r\nTaille :\r\n1,52 ko"))) << information.toStdString();
-    const std::u16string loaded = form->DocumentLines->Text();
 
     const std::string output = folder / "sortie.rtf";
     Apply(output);
@@ -298,15 +269,14 @@ TEST_F(CommandsTest, OpenThenApplyToANewFile)
         ReplaceAll(expected, from, to);
     EXPECT_EQ(ReadBytes(output), expected);
 
-    EXPECT_EQ(form->Label83->text(), QStringLiteral("Enregistré"));
-    EXPECT_EQ(form->Label84->text(), QStringLiteral("Engr.:") + QString::fromStdString(output));
-    EXPECT_EQ(StoredSettings(), FieldTexts());
+    EXPECT_EQ(State(), QStringLiteral("Enregistré"));
+    EXPECT_EQ(SavedPath(), QStringLiteral("Engr.:") + QString::fromStdString(output));
+    EXPECT_EQ(Label("savedPathLabel").toolTip(), QString::fromStdString(output));
+    EXPECT_EQ(StoredSettings(), DesiredTwips());
     // The window still describes the document as it was opened.
     EXPECT_EQ(CurrentLabels(), opened);
-    EXPECT_EQ(form->FoundTokens[1], u"\\paperw11905");
-    EXPECT_EQ(form->DocumentLines->Text(), loaded);
-    EXPECT_EQ(form->Edit1->Text(), FromUtf8(source));
-    EXPECT_EQ(form->Label85->text(), information);
+    EXPECT_EQ(PathField().Text(), FromUtf8(source));
+    EXPECT_EQ(FileInformation(), information);
 }
 
 TEST_F(CommandsTest, TheReplaceQuestionAndEachAnswer)
@@ -322,39 +292,63 @@ TEST_F(CommandsTest, TheReplaceQuestionAndEachAnswer)
         EXPECT_EQ(dialogs.questions[0].message, u"Voulez-vous remplacer modele.rtf?");
         if (answer != ConfirmAnswer::Yes) {
             EXPECT_EQ(ReadBytes(document), SmallDocument);
-            EXPECT_EQ(form->Label83->text(), QStringLiteral("Chargé"));
-            EXPECT_EQ(form->Label84->text(), QStringLiteral("..."));
+            EXPECT_EQ(State(), QStringLiteral("Chargé"));
+            EXPECT_EQ(SavedPath(), QStringLiteral("..."));
             EXPECT_FALSE(std::filesystem::exists(settingsPath));
         }
     }
     EXPECT_EQ(ReadBytes(document), SmallDocumentWithDefaults);
-    EXPECT_EQ(form->Label83->text(), QStringLiteral("Enregistré"));
-    EXPECT_EQ(form->Label84->text(), QStringLiteral("Engr.:") + QString::fromStdString(document));
-    EXPECT_EQ(StoredSettings(), FieldTexts());
+    EXPECT_EQ(State(), QStringLiteral("Enregistré"));
+    EXPECT_EQ(SavedPath(), QStringLiteral("Engr.:") + QString::fromStdString(document));
+    EXPECT_EQ(StoredSettings(), DesiredTwips());
     EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(CommandsTest, ALongSavedPathStaysOnItsLineElidedInTheMiddle)
+{
+    Open(document);
+    std::string deep = folder.path();
+    for (int level = 1; level <= 4; ++level)
+        deep += "/un dossier au nom assez long pour le niveau " + std::to_string(level);
+    std::filesystem::create_directories(deep);
+    const std::string output = deep + "/le modèle de lettre définitif.rtf";
+    Apply(output);
+    const AutoLabel& label = Label("savedPathLabel");
+    ASSERT_EQ(label.Lines().size(), 1);
+    const QString shown = label.Lines().constFirst();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Engr.:"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("définitif.rtf"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(label.height(), QFontMetrics(label.font()).height());
+    EXPECT_LE(label.geometry().right(), 862);
+    EXPECT_EQ(label.text(), QStringLiteral("Engr.:") + QString::fromStdString(output));
+    EXPECT_EQ(label.toolTip(), QString::fromStdString(output));
+
+    // A new open puts "..." back, without a tooltip.
+    Open(document);
+    EXPECT_EQ(SavedPath(), QStringLiteral("..."));
+    EXPECT_TRUE(label.toolTip().isEmpty());
 }
 
 TEST_F(CommandsTest, CancellingEitherDialogChangesNothing)
 {
     Open(std::nullopt);
-    EXPECT_EQ(form->Edit1->Text(), u"");
-    EXPECT_EQ(form->Label83->text(), QStringLiteral("Non chargé"));
-    EXPECT_EQ(form->Label85->text(), QStringLiteral("..."));
-    EXPECT_EQ(form->OpenDialog1.fileName, u"");
+    EXPECT_EQ(PathField().Text(), u"");
+    EXPECT_EQ(State(), QStringLiteral("Non chargé"));
+    EXPECT_EQ(FileInformation(), QStringLiteral("..."));
 
     Open(document);
-    const QString information = form->Label85->text();
+    const QString information = FileInformation();
     Open(std::nullopt);
     EXPECT_EQ(dialogs.openShown.back().fileName, FromUtf8(document));  // the last name chosen
-    EXPECT_EQ(form->OpenDialog1.fileName, FromUtf8(document));
     EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
-    EXPECT_EQ(form->FoundTokens[1], u"\\paperw12240");
-    EXPECT_EQ(form->Label85->text(), information);
+    EXPECT_EQ(FileInformation(), information);
 
     Apply(std::nullopt);
-    EXPECT_EQ(form->SaveDialog1.fileName, u"");
-    EXPECT_EQ(form->Label83->text(), QStringLiteral("Chargé"));
-    EXPECT_EQ(form->Label84->text(), QStringLiteral("..."));
+    Apply(std::nullopt);
+    EXPECT_EQ(dialogs.saveShown.back().fileName, u"");
+    EXPECT_EQ(State(), QStringLiteral("Chargé"));
+    EXPECT_EQ(SavedPath(), QStringLiteral("..."));
     EXPECT_FALSE(std::filesystem::exists(settingsPath));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
     EXPECT_TRUE(dialogs.errors.empty());
@@ -363,50 +357,50 @@ TEST_F(CommandsTest, CancellingEitherDialogChangesNothing)
 TEST_F(CommandsTest, ApplyingWithNoTextShowsNothing)
 {
     // Before any document: no dialog at all (an unexpected one fails the test).
-    form->Button1->click();
+    Button("applyButton").click();
 
-    // A second document without any keyword leaves no token of the first.
+    // A second document without any keyword keeps no value of the first.
     Open(document);
     const std::string empty = folder / "vide.rtf";
     WriteBytes(empty, "");
     Open(empty);
-    EXPECT_EQ(CurrentLabels(), std::vector<QString>(RowCount));
-    EXPECT_EQ(Tokens(), std::vector<std::u16string>(RowCount));
-    EXPECT_EQ(form->Label83->text(), QStringLiteral("Chargé"));
-    EXPECT_TRUE(form->Label85->text().endsWith(QStringLiteral("Taille :\r\n0,00 ko")));
-    form->Button1->click();
+    EXPECT_EQ(CurrentLabels(), std::vector<QString>(MarginCount));
+    EXPECT_EQ(State(), QStringLiteral("Chargé"));
+    EXPECT_TRUE(FileInformation().endsWith(QStringLiteral("Taille :\r\n0,00 ko")));
+    Button("applyButton").click();
     EXPECT_TRUE(dialogs.saveShown.empty());
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(CommandsTest, AFileThatCannotBeLoadedKeepsTheBufferAndTheLabels)
+TEST_F(CommandsTest, AFileThatCannotBeLoadedKeepsTheDocumentButForgetsItsValues)
 {
     const std::string undecodable = folder / "casse.rtf";
     WriteBytes(undecodable, "\xEF\xBB\xBF{\\rtf1 \xFF}");
     const struct {
         std::string path;
         std::u16string error;
+        std::string applied;  // in the encoding the failed load found
     } cases[] = {
-        {folder / "absent.rtf",
-            u"Impossible d'ouvrir le fichier \"" + FromUtf8(folder / "absent.rtf") + u"\". " + SystemErrorText(ENOENT) +
-                u"."},
-        {undecodable, u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible."},
+        {folder / "absent.rtf", CannotOpen(folder / "absent.rtf", ENOENT), SmallDocument},
+        {undecodable, u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible.",
+            "\xEF\xBB\xBF" + SmallDocument},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         Open(document);
-        const std::u16string loaded = form->DocumentLines->Text();
-        const QString information = form->Label85->text();
+        const QString information = FileInformation();
 
         Open(c.path);
         EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{c.error});
-        EXPECT_EQ(form->Edit1->Text(), FromUtf8(c.path));
-        EXPECT_EQ(Tokens(), std::vector<std::u16string>(RowCount));
-        EXPECT_EQ(form->DocumentLines->Text(), loaded);
+        EXPECT_EQ(PathField().Text(), FromUtf8(c.path));
         EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
-        EXPECT_EQ(form->Label83->text(), QStringLiteral("Chargé"));
-        EXPECT_EQ(form->Label85->text(), information);
+        EXPECT_EQ(State(), QStringLiteral("Chargé"));
+        EXPECT_EQ(FileInformation(), information);
+        // The document stays, but none of its values is replaced any more.
+        EXPECT_EQ(Applied("apres-echec.rtf"), c.applied);
+        std::filesystem::remove(folder / "apres-echec.rtf");
     }
+    EXPECT_TRUE(dialogs.errors.empty());
 }
 
 TEST_F(CommandsTest, AnUnreadableValueStopsTheOpenAtItsRow)
@@ -415,16 +409,14 @@ TEST_F(CommandsTest, AnUnreadableValueStopsTheOpenAtItsRow)
     WriteBytes(source, "{\\rtf1\\paperw11000\\paperh99999999999\\margl1000 x}\r\n");
     Open(source);
     EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{u"'99999999999' n'est pas une valeur entière correcte."});
-    std::vector<QString> labels(RowCount, QStringLiteral("..."));
+    std::vector<QString> labels(MarginCount, QStringLiteral("..."));
     labels[0] = QStringLiteral("11000 TWIPS :19,40 cm");
     EXPECT_EQ(CurrentLabels(), labels);
-    std::vector<std::u16string> tokens(RowCount);
-    tokens[0] = u"\\paperw11000";
-    EXPECT_EQ(Tokens(), tokens);
-    EXPECT_EQ(form->DocumentLines->Text(), FromUtf8(ReadBytes(source)));
-    EXPECT_EQ(form->Edit1->Text(), FromUtf8(source));
-    EXPECT_EQ(form->Label83->text(), QStringLiteral("Non chargé"));
-    EXPECT_EQ(form->Label85->text(), QStringLiteral("..."));
+    EXPECT_EQ(PathField().Text(), FromUtf8(source));
+    EXPECT_EQ(State(), QStringLiteral("Non chargé"));
+    EXPECT_EQ(FileInformation(), QStringLiteral("..."));
+    // The new document is open with the values read before the bad one.
+    EXPECT_EQ(Applied("sortie.rtf"), "{\\rtf1\\paperw11907\\paperh99999999999\\margl1000 x}\r\n");
 }
 
 // Removes a file as soon as the label it watches changes size, which the
@@ -449,17 +441,17 @@ private:
 
 TEST_F(CommandsTest, AFileRemovedAfterLoadingFailsTheAttributeQuery)
 {
-    form->show();
+    window->show();
     RemoveOnResize remover(document);
-    form->CurrentLabel(1).installEventFilter(&remover);
+    Current("paperw").installEventFilter(&remover);
     Open(document);
     ASSERT_FALSE(std::filesystem::exists(document));
     EXPECT_EQ(
         TakeErrors(), std::vector<std::u16string>{u"Erreur système.  Code : 2.\n" + SystemErrorText(ENOENT) + u"."});
     EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
-    EXPECT_EQ(form->Label83->text(), QStringLiteral("Chargé"));
-    EXPECT_EQ(form->Label84->text(), QStringLiteral("..."));
-    EXPECT_EQ(form->Label85->text(), QString());
+    EXPECT_EQ(State(), QStringLiteral("Chargé"));
+    EXPECT_EQ(SavedPath(), QStringLiteral("..."));
+    EXPECT_EQ(FileInformation(), QString());
 }
 
 TEST_F(CommandsTest, AFailedSaveLeavesTheOldFileAndWritesNoSettings)
@@ -497,13 +489,27 @@ TEST_F(CommandsTest, AFailedSaveLeavesTheOldFileAndWritesNoSettings)
             Apply(c.target, c.exists ? std::optional(ConfirmAnswer::Yes) : std::nullopt);
         }
         EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{CannotCreate(c.target, c.errorNumber)});
-        EXPECT_EQ(form->Label83->text(), QStringLiteral("Chargé"));
-        EXPECT_EQ(form->Label84->text(), QStringLiteral("..."));
+        EXPECT_EQ(State(), QStringLiteral("Chargé"));
+        EXPECT_EQ(SavedPath(), QStringLiteral("..."));
         EXPECT_FALSE(std::filesystem::exists(settingsPath));
     }
     EXPECT_EQ(ReadBytes(readOnly), "ancien");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(writable), {}), 1);
     EXPECT_TRUE(std::filesystem::is_empty(locked));
+}
+
+TEST_F(CommandsTest, AFileSizeLimitGivesTheWriteError)
+{
+    Open(document);
+    const std::string output = folder / "sortie.rtf";
+    {
+        const testing::FileSizeLimit limit(16);
+        Apply(output);
+    }
+    EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{u"Erreur d'écriture dans le flux."});
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_EQ(State(), QStringLiteral("Chargé"));
+    EXPECT_FALSE(std::filesystem::exists(settingsPath));
 }
 
 TEST_F(CommandsTest, ASettingsFileThatCannotBeWrittenAfterTheSave)
@@ -515,14 +521,13 @@ TEST_F(CommandsTest, ASettingsFileThatCannotBeWrittenAfterTheSave)
     Apply(output);
     EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{u"Impossible d'écrire dans " + FromUtf8(settingsPath) + u"."});
     EXPECT_EQ(ReadBytes(output), SmallDocumentWithDefaults);
-    EXPECT_EQ(form->Label83->text(), QStringLiteral("Enregistré"));
-    EXPECT_EQ(form->Label84->text(), QStringLiteral("Engr.:") + QString::fromStdString(output));
+    EXPECT_EQ(State(), QStringLiteral("Enregistré"));
+    EXPECT_EQ(SavedPath(), QStringLiteral("Engr.:") + QString::fromStdString(output));
 }
 
 TEST_F(CommandsTest, EveryApplyWritesTheCurrentValuesIntoACopyOfTheOpenedDocument)
 {
     Open(document);
-    const std::u16string loaded = form->DocumentLines->Text();
     // The opened file is no longer needed.
     std::filesystem::remove(document);
 
@@ -532,22 +537,21 @@ TEST_F(CommandsTest, EveryApplyWritesTheCurrentValuesIntoACopyOfTheOpenedDocumen
     Apply(obstacle + "/sortie.rtf");
     EXPECT_EQ(TakeErrors().size(), 1u);
 
-    Paste(form->CmField(1), QStringLiteral("2"));
-    Paste(form->CmField(15), QStringLiteral("1"));
+    Cm("paperw").SetText(u"2");
+    Cm("deftab").SetText(u"1");
     const std::string first = folder / "premier.rtf";
     Apply(first);
-    Paste(form->CmField(1), QStringLiteral("3"));
-    Paste(form->CmField(15), QStringLiteral("1,5"));
+    Cm("paperw").SetText(u"3");
+    Cm("deftab").SetText(u"1,5");
     const std::string second = folder / "second.rtf";
     Apply(second);
     EXPECT_EQ(dialogs.saveShown.back().fileName, FromUtf8(first));
 
     EXPECT_EQ(ReadBytes(first), "{\\rtf1\\ansi\\paperw1134\\margl1417\\margr1134\r\n\\deftab567 Bonjour\\par}\r\n");
     EXPECT_EQ(ReadBytes(second), "{\\rtf1\\ansi\\paperw1701\\margl1417\\margr1134\r\n\\deftab850 Bonjour\\par}\r\n");
-    EXPECT_EQ(form->Label84->text(), QStringLiteral("Engr.:") + QString::fromStdString(second));
+    EXPECT_EQ(SavedPath(), QStringLiteral("Engr.:") + QString::fromStdString(second));
     EXPECT_EQ(StoredSettings()[0], u"1701");
     EXPECT_EQ(StoredSettings()[14], u"850");
-    EXPECT_EQ(form->DocumentLines->Text(), loaded);
     EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
     EXPECT_TRUE(dialogs.errors.empty());
 }
@@ -555,15 +559,14 @@ TEST_F(CommandsTest, EveryApplyWritesTheCurrentValuesIntoACopyOfTheOpenedDocumen
 TEST_F(CommandsTest, DesiredTextsReachTheDocumentAsPlainNumbers)
 {
     Open(document);
-    // An empty field keeps the document's value; a hexadecimal text is
-    // written in decimal. The settings keep the texts as they are.
-    Paste(form->TwipsField(3), {});
-    Paste(form->TwipsField(4), QStringLiteral("720"));
-    Paste(form->TwipsField(4), QStringLiteral("$2D0"));  // its centimetre text is already 1,27
-    ASSERT_EQ(form->TwipsField(4).Text(), u"$2D0");
-    const std::string output = folder / "sortie.rtf";
-    Apply(output);
-    EXPECT_EQ(ReadBytes(output), "{\\rtf1\\ansi\\paperw11907\\margl1800\\margr720\r\n\\deftab1134 Bonjour\\par}\r\n");
+    // An empty field keeps the document's value; a hexadecimal text the
+    // program wrote is written in decimal. The settings keep the texts.
+    Twips("margl").SetText(u"");
+    Twips("margr").SetText(u"720");
+    Twips("margr").SetText(u"$2D0");  // its centimetre text is already 1,27
+    ASSERT_EQ(Twips("margr").Text(), u"$2D0");
+    EXPECT_EQ(
+        Applied("sortie.rtf"), "{\\rtf1\\ansi\\paperw11907\\margl1800\\margr720\r\n\\deftab1134 Bonjour\\par}\r\n");
     EXPECT_EQ(StoredSettings()[2], u"");
     EXPECT_EQ(StoredSettings()[3], u"$2D0");
     EXPECT_TRUE(dialogs.errors.empty());
@@ -572,16 +575,15 @@ TEST_F(CommandsTest, DesiredTextsReachTheDocumentAsPlainNumbers)
 TEST_F(CommandsTest, ADesiredTextThatIsNotAnIntegerStopsTheApplyBeforeTheSaveDialog)
 {
     Open(document);
-    for (const char* text : {"12.5", " ", "$"}) {
-        SCOPED_TRACE(text);
-        Paste(form->TwipsField(6), QString::fromLatin1(text));
-        const std::u16string error = u"'" + FromUtf8(text) + u"' n'est pas une valeur entière correcte.";
-        EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{error});  // shown as it was typed
-        form->Button1->click();
+    for (const char16_t* text : {u"12.5", u" ", u"$"}) {
+        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+        const std::u16string error = u"'" + std::u16string(text) + u"' n'est pas une valeur entière correcte.";
+        EXPECT_EQ(testing::MessageOf([&] { Twips("margb").SetText(text); }) + u".", error);
+        Button("applyButton").click();
         EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{error});
     }
     EXPECT_TRUE(dialogs.saveShown.empty());
-    EXPECT_EQ(form->Label83->text(), QStringLiteral("Chargé"));
+    EXPECT_EQ(State(), QStringLiteral("Chargé"));
     EXPECT_FALSE(std::filesystem::exists(settingsPath));
 }
 
@@ -611,9 +613,9 @@ TEST_F(CommandsTest, TheFileInformationInACommaAndAPointLocale)
         SCOPED_TRACE(c.rest.last().toStdString());
         StartWindow(c.regional);
         Open(source);
-        const QStringList lines = form->Label85->text().split(QStringLiteral("\r\n"));
+        const QStringList lines = FileInformation().split(QStringLiteral("\r\n"));
         ASSERT_EQ(lines.size(), 8);
-        EXPECT_EQ(form->Label85->Lines(), lines);  // each on its own row
+        EXPECT_EQ(Label("fileInfoLabel").Lines(), lines);  // each on its own row
         EXPECT_EQ(lines[0], QStringLiteral("Créé :"));
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1$").arg(QLatin1String(c.birth))).match(lines[1]).hasMatch())
             << lines[1].toStdString();
@@ -624,19 +626,181 @@ TEST_F(CommandsTest, TheFileInformationInACommaAndAPointLocale)
 
 TEST_F(CommandsTest, ACloseRequestedDuringAnApplyWaitsForItsEnd)
 {
-    form->show();
+    window->show();
     Open(document);
     dialogs.duringSave = [this] {
-        form->RequestClose();
-        EXPECT_TRUE(form->isVisible());
+        window->RequestClose();
+        EXPECT_TRUE(window->isVisible());
     };
     const std::string output = folder / "sortie.rtf";
     Apply(output);
     EXPECT_EQ(ReadBytes(output), SmallDocumentWithDefaults);
-    EXPECT_EQ(StoredSettings(), FieldTexts());
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_FALSE(form->DocumentLines.has_value());
-    EXPECT_FALSE(form->SettingsFile.has_value());
+    EXPECT_EQ(StoredSettings(), DesiredTwips());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// Opening a document as the command line or a drop asks: as through "...".
+TEST_F(CommandsTest, OpeningFromTheCommandLine)
+{
+    const std::string bad = folder / "illisible.rtf";
+    WriteBytes(bad, "{\\rtf1\\paperw11000\\paperh99999999999 x}\r\n");
+    const struct {
+        std::string path;
+        std::vector<std::u16string> errors;
+        QString state;
+    } cases[] = {
+        {document, {}, QStringLiteral("Chargé")},
+        {bad, {u"'99999999999' n'est pas une valeur entière correcte."}, QStringLiteral("Non chargé")},
+        {folder / "absent.rtf", {CannotOpen(folder / "absent.rtf", ENOENT)}, QStringLiteral("Non chargé")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        StartWindow();
+        window->OpenDocument(QString::fromStdString(c.path));
+        EXPECT_EQ(TakeErrors(), c.errors);
+        EXPECT_EQ(PathField().Text(), FromUtf8(c.path));
+        EXPECT_EQ(State(), c.state);
+        // The open dialog offers the same name next.
+        Open(std::nullopt);
+        EXPECT_EQ(dialogs.openShown.back().fileName, FromUtf8(c.path));
+    }
+    EXPECT_EQ(CurrentLabels(), std::vector<QString>(MarginCount, QStringLiteral("...")));
+    // The window stays usable: "..." opens the good one.
+    Open(document);
+    EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(CommandsTest, ThePagePreviewFollowsTheTypedValuesAndTheOpenedDocument)
+{
+    const PagePreview& preview = *Find<PagePreview>(QStringLiteral("pagePreview"));
+    // The settled defaults; the section's size and margins stand for the page.
+    EXPECT_EQ(preview.shownPage(), (PageDescription{11907, 16840, 1417, 1134, 850, 794, 28, 402, true}));
+    EXPECT_EQ(preview.currentPage(), std::nullopt);
+
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Followed at each key, before anything settles, in either unit.
+    EditField& leftCm = Cm("marglsxn");
+    leftCm.setFocus(Qt::MouseFocusReason);
+    leftCm.selectAll();
+    QTest::keyClicks(&leftCm, QStringLiteral("3"));
+    EXPECT_EQ(preview.shownPage().left, 1701);
+    EditField& width = Twips("pgwsxn");
+    width.setFocus(Qt::MouseFocusReason);
+    FinishPendingWork();
+    width.selectAll();
+    QTest::keyClicks(&width, QStringLiteral("1500"));
+    EXPECT_EQ(preview.shownPage().width, 1500);
+    EXPECT_FALSE(preview.shownPage().makesPage);  // margins wider than the paper
+    QTest::keyClick(&width, Qt::Key_Backspace);
+    QTest::keyClicks(&width, QStringLiteral("00"));
+    EXPECT_EQ(preview.shownPage().width, 15000);
+    EXPECT_TRUE(preview.shownPage().makesPage);
+    width.SetText(u"11907");
+
+    // The document writes the paper width and the side margins, no section:
+    // its page behind, and the copy's in front, with the desired values
+    // where the document has a number to replace.
+    Open(document);
+    EXPECT_EQ(preview.currentPage(), (PageDescription{12240, 15840, 1800, 1800, 1440, 1440, 720, 720, true}));
+    EXPECT_EQ(preview.shownPage(), (PageDescription{11907, 15840, 1417, 1134, 1440, 1440, 720, 720, true}));
+    EditField& left = Twips("margl");
+    left.setFocus(Qt::MouseFocusReason);
+    FinishPendingWork();
+    left.selectAll();
+    QTest::keyClicks(&left, QStringLiteral("2000"));
+    EXPECT_EQ(preview.shownPage().left, 2000);
+
+    // An open that stops at a value keeps what it read before; a file that
+    // cannot be loaded leaves no document values to show.
+    const std::string bad = folder / "illisible.rtf";
+    WriteBytes(bad, "{\\rtf1\\paperw11000\\paperh99999999999 x}\r\n");
+    Open(bad);
+    EXPECT_EQ(preview.currentPage(), (PageDescription{11000, 15840, 1800, 1800, 1440, 1440, 720, 720, true}));
+    Open(folder / "absent.rtf");
+    EXPECT_EQ(preview.currentPage(), std::nullopt);
+    EXPECT_EQ(TakeErrors().size(), 2u);
+}
+
+class DropTest : public CommandsTest {
+protected:
+    // Drags the URLs over the window and drops them; true when accepted.
+    bool Drop(const QList<QUrl>& urls, QWidget* target = nullptr)
+    {
+        if (!target)
+            target = window.get();
+        QMimeData data;
+        data.setUrls(urls);
+        if (!urls.isEmpty())
+            data.setText(urls.constFirst().toString());
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        const bool entered = enter.isAccepted();
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        FinishPendingWork();
+        EXPECT_EQ(drop.isAccepted(), entered);
+        return entered;
+    }
+};
+
+TEST_F(DropTest, AnRtfFileOpensAsThroughTheOpenDialog)
+{
+    window->show();
+    EXPECT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(document))}));
+    EXPECT_EQ(PathField().Text(), FromUtf8(document));
+    EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
+    EXPECT_EQ(State(), QStringLiteral("Chargé"));
+    EXPECT_TRUE(dialogs.openShown.empty());
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(DropTest, TheFirstOfSeveralFilesAnywhereOnTheWindowWithAnyCase)
+{
+    window->show();
+    const std::string upper = folder / "AUTRE.RTF";
+    WriteBytes(upper, "{\\rtf1\\paperh15840 x}\r\n");
+    // Dropped on a field, the file still goes to the window, not into the field.
+    EXPECT_TRUE(Drop(
+        {QUrl::fromLocalFile(QString::fromStdString(upper)), QUrl::fromLocalFile(QString::fromStdString(document))},
+        &Twips("paperw")));
+    EXPECT_EQ(PathField().Text(), FromUtf8(upper));
+    EXPECT_EQ(Current("paperh").text(), QStringLiteral("15840 TWIPS :27,94 cm"));
+    EXPECT_EQ(Twips("paperw").Text(), u"11907");
+}
+
+TEST_F(DropTest, AMissingRtfFileGivesTheOpenError)
+{
+    const std::string missing = folder / "absent.rtf";
+    EXPECT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(missing))}));
+    EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{CannotOpen(missing, ENOENT)});
+    EXPECT_EQ(PathField().Text(), FromUtf8(missing));
+}
+
+TEST_F(DropTest, AnythingElseIsRefusedWithoutAMessage)
+{
+    window->show();
+    const std::string text = folder / "notes.txt";
+    WriteBytes(text, "{\\rtf1\\paperw1 x}\r\n");
+    const std::string folderNamedRtf = folder / "dossier.rtf";
+    std::filesystem::create_directory(folderNamedRtf);
+    const QList<QList<QUrl>> refused = {
+        {QUrl::fromLocalFile(QString::fromStdString(text))},
+        {QUrl::fromLocalFile(QString::fromStdString(text)), QUrl::fromLocalFile(QString::fromStdString(document))},
+        {QUrl::fromLocalFile(QString::fromStdString(folderNamedRtf))},
+        {QUrl(QStringLiteral("https://example.org/modele.rtf"))},
+        {},
+    };
+    for (const QList<QUrl>& urls : refused) {
+        SCOPED_TRACE(urls.isEmpty() ? std::string("no file") : urls.constFirst().toString().toStdString());
+        EXPECT_FALSE(Drop(urls));
+    }
+    EXPECT_EQ(PathField().Text(), u"");
+    EXPECT_EQ(State(), QStringLiteral("Non chargé"));
     EXPECT_TRUE(dialogs.errors.empty());
 }
 

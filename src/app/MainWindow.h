@@ -1,0 +1,115 @@
+#pragma once
+// The main window: the fixed frame of MainWindow.ui, the fifteen keyword rows
+// built from MarginKeywords, start-up from the settings file, and the open and
+// apply commands with the file information panel.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "app/Dialogs.h"
+#include "app/Platform.h"
+#include "session/DocumentSession.h"
+#include "settings/IniFile.h"
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace tavirel {
+
+class MarginRow;
+class PagePreview;
+
+// What the window takes from outside, so that tests can choose it.
+struct MainWindowOptions {
+    explicit MainWindowOptions(Dialogs& shownWith) : dialogs(shownWith) { }
+
+    Dialogs& dialogs;
+    // Read at start-up and again when the system announces a locale change.
+    std::function<RegionalSettings()> regionalSettings = SystemRegionalSettings;
+    // The settings file to use instead of the one chosen beside the executable.
+    std::optional<std::string> settingsPath;
+};
+
+// The fixed text of the maker's line, which the current year follows.
+inline constexpr char16_t MakerText[] = u"Ostrevi -";
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds every control, then reads the desired values from the settings
+    // file; an error there is shown and the window is still usable.
+    explicit MainWindow(MainWindowOptions options, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Opens the document at path as if it had been chosen through "...":
+    // from the command line or a drop. Errors are shown.
+    void OpenDocument(const QString& path);
+
+    // Closes the dialog that is up, as its title-bar close does, then the
+    // window, as "Fermer" does; the end of a desktop session asks this.
+    void RequestClose();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildRows();
+    void SetTabOrder();
+    // Runs a command as an entry point of ours; the window stays open until
+    // it returns.
+    void RunCommand(const std::function<void()>& command);
+
+    // Reads the settings file into the desired fields.
+    void Start();
+    void Finish();
+    void Browse();
+    void Apply();
+    void Open(const std::u16string& path);
+
+    // Settles the field the user was typing in, as leaving it would.
+    void SettleUnsettledEdit();
+    DesiredTexts DesiredTwipsTexts() const;
+    // Fills the file information label with the dates and size of the file
+    // just loaded.
+    void ShowFileInformation(const std::string& path);
+    void ShowSavedPath(const QString& text, const QString& path);
+    // The page preview follows the desired values as they are typed.
+    void ShowDesiredPage();
+
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    std::vector<std::unique_ptr<MarginRow>> m_rows;
+
+    Dialogs& m_dialogs;
+    std::function<RegionalSettings()> m_regionalSource;
+    RegionalSettings m_regional;
+    std::optional<std::string> m_settingsPath;
+
+    // Made at start-up, freed when the window closes.
+    std::optional<DocumentSession> m_session;
+    std::optional<IniFile> m_settings;
+
+    // The two file dialogs; each remembers the name last chosen.
+    FileDialogSettings m_openDialog{u"Modèle RTF", u"Fichier RTF|*.rtf", u"rtf", {}};
+    FileDialogSettings m_saveDialog{u"Enregistrer modèle", u"Fichier RTF|*.rtf", u"rtf", {}};
+
+    bool m_closed = false;
+    // A command that is running (inside one of its dialogs, or letting
+    // pending events run before a save) keeps the window open until it
+    // returns: it needs the document and the settings.
+    int m_commandsRunning = 0;
+    bool m_closeWhenIdle = false;
+    bool m_centred = false;
+};
+
+}  // namespace tavirel

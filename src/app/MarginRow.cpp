@@ -1,0 +1,219 @@
+#include "app/MarginRow.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+#include "app/AutoLabel.h"
+#include "app/EditField.h"
+#include "app/EntryPoint.h"
+#include "app/QtText.h"
+#include "convert/Error.h"
+#include "engine/MarginKeywords.h"
+
+namespace tavirel {
+
+namespace {
+
+const QColor DescriptionBlue(0, 128, 192);
+
+constexpr int DescriptionLeft = 64;
+constexpr int TwipsLeft = 512;
+constexpr int TwipsUnitLeft = 592;
+constexpr int CmLeft = 632;
+constexpr int CmUnitLeft = 712;
+constexpr QSize FieldSize(73, 19);
+constexpr int FieldRaise = 5;
+
+AutoLabel* MakeLabel(QWidget& window, const QString& name, QPoint position, std::u16string_view text)
+{
+    auto* label = new AutoLabel(&window);
+    label->setObjectName(name);
+    label->move(position);
+    label->SetText(text);
+    return label;
+}
+
+EditField* MakeField(QWidget& window, const QString& name, QPoint position, const QString& accessibleName)
+{
+    auto* field = new EditField(&window);
+    field->setObjectName(name);
+    field->setGeometry(QRect(position, FieldSize));
+    field->setAccessibleName(accessibleName);
+    return field;
+}
+
+// The message the settle of a text would raise, as the error display shows
+// it; empty when the text settles (an empty text settles on nothing).
+QString TwipsProblem(const std::u16string& text, const NumberFormat& numbers)
+{
+    if (text.empty())
+        return {};
+    try {
+        // The centimetre text must read back: not from 1 000,00 cm up.
+        CmTextToTwips(TwipsToCmText(TextToInteger(text), numbers), numbers);
+    } catch (const Error& error) {
+        return ToQString(DisplayMessage(error.message()));
+    }
+    return {};
+}
+
+QString CmProblem(const std::u16string& text, const NumberFormat& numbers)
+{
+    if (text.empty())
+        return {};
+    try {
+        CmTextToTwips(TwipsToCmText(CmTextToTwips(text, numbers), numbers), numbers);
+    } catch (const Error& error) {
+        return ToQString(DisplayMessage(error.message()));
+    }
+    return {};
+}
+
+// Runs the end of a change however the change ends, an error included.
+class AtChangeEnd {
+public:
+    explicit AtChangeEnd(std::function<void()> end) : end_(std::move(end)) { }
+    ~AtChangeEnd() { end_(); }
+    AtChangeEnd(const AtChangeEnd&) = delete;
+    AtChangeEnd& operator=(const AtChangeEnd&) = delete;
+
+private:
+    std::function<void()> end_;
+};
+
+}  // namespace
+
+MarginRow::MarginRow(QWidget& window, const MarginRowDesign& design, const NumberFormat& numbers, Dialogs& dialogs,
+    ChangeListener onChange)
+    : numbers_(numbers), dialogs_(dialogs), onChange_(std::move(onChange)),
+      twipsCaretToEndAfterWrite_(design.twipsCaretToEndAfterWrite)
+{
+    const QString key = QString::fromLatin1(MarginKeywords.at(design.index).key);
+    const int fieldTop = design.top - FieldRaise;
+
+    AutoLabel* description =
+        MakeLabel(window, key + QStringLiteral("DescriptionLabel"), {DescriptionLeft, design.top}, design.description);
+    QPalette palette = description->palette();
+    palette.setColor(QPalette::WindowText, DescriptionBlue);
+    description->setPalette(palette);
+    MakeLabel(
+        window, key + QStringLiteral("KeywordLabel"), {320, design.keywordTop}, ToU16(key + QStringLiteral(" :")));
+    current_ = MakeLabel(window, key + QStringLiteral("CurrentLabel"), {design.currentLeft, design.top}, u"...");
+    twips_ = MakeField(
+        window, key + QStringLiteral("TwipsEdit"), {TwipsLeft, fieldTop}, key + QStringLiteral(" souhaité (twips)"));
+    MakeLabel(window, key + QStringLiteral("TwipsUnitLabel"), {TwipsUnitLeft, design.top}, u"Twips");
+    cm_ = MakeField(window, key + QStringLiteral("CmEdit"), {CmLeft, fieldTop}, key + QStringLiteral(" souhaité (cm)"));
+    MakeLabel(window, key + QStringLiteral("CmUnitLabel"), {CmUnitLeft, design.top}, u"cm");
+
+    twips_->SetOnWrite([this] { TwipsWritten(); });
+    cm_->SetOnWrite([this] { CmWritten(); });
+    QObject::connect(
+        twips_, &EditField::Edited, twips_, [this] { RunEntryPoint(dialogs_, [this] { TwipsEdited(); }); });
+    QObject::connect(cm_, &EditField::Edited, cm_, [this] { RunEntryPoint(dialogs_, [this] { CmEdited(); }); });
+    QObject::connect(
+        twips_, &EditField::EditingDone, twips_, [this] { RunEntryPoint(dialogs_, [this] { SettleTwips(); }); });
+    QObject::connect(cm_, &EditField::EditingDone, cm_, [this] { RunEntryPoint(dialogs_, [this] { SettleCm(); }); });
+}
+
+void MarginRow::ShowCurrentValue(std::u16string_view shown) { current_->SetText(shown); }
+
+std::u16string MarginRow::DesiredTwipsText() const { return twips_->Text(); }
+
+void MarginRow::WriteDesiredTwips(std::u16string_view text) { twips_->SetText(text); }
+
+void MarginRow::SettleUnsettledEdit()
+{
+    if (twips_->TakeUnsettledEdit())
+        SettleTwips();
+    if (cm_->TakeUnsettledEdit())
+        SettleCm();
+}
+
+void MarginRow::TwipsWritten()
+{
+    const AtChangeEnd end([this] { ChangeEnded(); });
+    const std::u16string text = twips_->Text();
+    if (!text.empty())
+        cm_->SetText(TwipsToCmText(TextToInteger(text), numbers_));
+    if (twipsCaretToEndAfterWrite_)
+        twips_->PlaceCaret(twips_->Text().size());
+}
+
+void MarginRow::CmWritten()
+{
+    const AtChangeEnd end([this] { ChangeEnded(); });
+    const std::u16string text = cm_->Text();
+    if (text.empty())
+        return;
+    const int caret = cm_->SelStart();
+    twips_->SetText(TwipsText(CmTextToTwips(text, numbers_)));
+    // After the whole nested chain: the caret stays where it was.
+    cm_->PlaceCaret(static_cast<std::size_t>(caret));
+}
+
+void MarginRow::TwipsEdited()
+{
+    const AtChangeEnd end([this] { ChangeEnded(); });
+    // The user's typing here takes over the row from an edit left in the
+    // other field that has not been settled yet.
+    cm_->TakeUnsettledEdit();
+    const std::u16string text = twips_->Text();
+    if (text.empty() || !TwipsProblem(text, numbers_).isEmpty())
+        return;  // the centimetres keep their last value
+    cm_->ShowFollowing(ToQString(TwipsToCmText(TextToInteger(text), numbers_)));
+}
+
+void MarginRow::CmEdited()
+{
+    const AtChangeEnd end([this] { ChangeEnded(); });
+    twips_->TakeUnsettledEdit();
+    const std::u16string text = cm_->Text();
+    if (text.empty() || !CmProblem(text, numbers_).isEmpty())
+        return;  // the twips keep their last value
+    twips_->ShowFollowing(ToQString(TwipsText(CmTextToTwips(text, numbers_))));
+}
+
+void MarginRow::SettleTwips()
+{
+    const AtChangeEnd end([this] { ChangeEnded(); });
+    const std::u16string text = twips_->Text();
+    if (text.empty())
+        return;
+    // As the chain of a program write settles it: the centimetre text of the
+    // value, then the twips value of that text, in plain decimal.
+    const std::u16string cm = TwipsToCmText(TextToInteger(text), numbers_);
+    cm_->SetText(cm);
+    twips_->SetText(TwipsText(CmTextToTwips(cm, numbers_)));
+}
+
+void MarginRow::SettleCm()
+{
+    const AtChangeEnd end([this] { ChangeEnded(); });
+    const std::u16string text = cm_->Text();
+    if (text.empty())
+        return;
+    const int caret = cm_->SelStart();
+    // As the chain of a program write settles it: the twips value of the
+    // text, its centimetre text, then the twips value of that text.
+    const std::int32_t twips = CmTextToTwips(text, numbers_);
+    twips_->SetText(TwipsText(twips));
+    const std::u16string cm = TwipsToCmText(twips, numbers_);
+    cm_->SetText(cm);
+    twips_->SetText(TwipsText(CmTextToTwips(cm, numbers_)));
+    cm_->PlaceCaret(static_cast<std::size_t>(caret));
+}
+
+void MarginRow::ChangeEnded() noexcept
+{
+    try {
+        twips_->MarkInvalid(TwipsProblem(twips_->Text(), numbers_));
+        cm_->MarkInvalid(CmProblem(cm_->Text(), numbers_));
+        if (onChange_)
+            onChange_();
+    } catch (...) {
+        // Out of memory while marking: the marks wait for the next change.
+    }
+}
+
+}  // namespace tavirel

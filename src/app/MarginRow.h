@@ -1,0 +1,91 @@
+#pragma once
+// One margin keyword's row of the window: its description, its keyword, its
+// current value, and its desired value twice, in twips and in centimetres.
+//
+// Whatever the program writes into either field (the settings at start-up, a
+// settled value) runs the row's change chain: each field writes its
+// conversion into the other until both agree, the twips value settling on the
+// twips value of its own centimetre text.
+//
+// What the user types is never rewritten under their fingers: the other field
+// follows at each keystroke, and a text that is not a usable number is only
+// marked. Once the user is done with the field, it settles as a program write
+// would settle it, and a text still unusable raises its message then.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/Dialogs.h"
+#include "convert/Conversions.h"
+
+class QWidget;
+
+namespace tavirel {
+
+class AutoLabel;
+class EditField;
+
+// Where a row stands and what sets it apart from the others.
+struct MarginRowDesign {
+    std::size_t index = 0;  // in MarginKeywords
+    std::u16string_view description;
+    int top = 0;  // of its labels; the fields stand 5 pixels higher
+    int keywordTop = 0;
+    int currentLeft = 0;
+    // Once a program write has settled, the twips field's caret goes to the end.
+    bool twipsCaretToEndAfterWrite = false;
+};
+
+class MarginRow {
+public:
+    // Told after every change of either field, once the marks are up to date.
+    using ChangeListener = std::function<void()>;
+
+    // The row's controls are children of window. numbers is read at each
+    // change, so that a locale change applies at once.
+    MarginRow(QWidget& window, const MarginRowDesign& design, const NumberFormat& numbers, Dialogs& dialogs,
+        ChangeListener onChange);
+    MarginRow(const MarginRow&) = delete;
+    MarginRow& operator=(const MarginRow&) = delete;
+
+    EditField& TwipsField() const { return *twips_; }
+    EditField& CmField() const { return *cm_; }
+
+    // The current value as the document writes it (see CurrentValueReceiver).
+    void ShowCurrentValue(std::u16string_view shown);
+
+    std::u16string DesiredTwipsText() const;
+    // A program write into the twips field: the chain runs, and its errors
+    // reach the caller.
+    void WriteDesiredTwips(std::u16string_view text);
+
+    // Settles the field the user was typing in, if any; raises its message
+    // when its text is still not a usable number.
+    void SettleUnsettledEdit();
+
+private:
+    // The change chain of program writes.
+    void TwipsWritten();
+    void CmWritten();
+    // The user's keystrokes.
+    void TwipsEdited();
+    void CmEdited();
+    // The user is done with a field.
+    void SettleTwips();
+    void SettleCm();
+    // Marks each field whose text cannot settle, and tells the listener.
+    void ChangeEnded() noexcept;
+
+    const NumberFormat& numbers_;
+    Dialogs& dialogs_;
+    ChangeListener onChange_;
+    bool twipsCaretToEndAfterWrite_;
+    // Children of the window.
+    AutoLabel* current_;
+    EditField* twips_;
+    EditField* cm_;
+};
+
+}  // namespace tavirel

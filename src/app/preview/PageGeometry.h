@@ -1,0 +1,62 @@
+#pragma once
+// The page the fifteen margin values describe, without Qt: paper size, the
+// four margins, the header and footer distances, and whether they make a page
+// at all. The page preview draws from it.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/MarginKeywords.h"
+
+namespace tavirel {
+
+// One twips value per keyword in MarginKeywords order; nothing where not set.
+using PageValues = std::array<std::optional<std::int32_t>, MarginCount>;
+
+// One text per keyword in MarginKeywords order: twips as typed, or the digits
+// a document writes; the empty text where there is none.
+using PageTexts = std::array<std::u16string, MarginCount>;
+
+// The value of a twips text read as TextToInteger reads it; nothing for the
+// empty text or a text that is not a whole number (one still being typed).
+std::optional<std::int32_t> TwipsValue(std::u16string_view text);
+
+PageValues ReadPageValues(const PageTexts& texts);
+
+// The values an opened document carries once the desired values are applied:
+// applying only replaces numbers the document writes, so each keyword the
+// document has takes its desired value where one is set and keeps its own
+// otherwise, and a keyword it lacks stays unset.
+PageValues ValuesAfterApply(const PageValues& desired, const PageValues& current);
+
+// In twips. Header and footer distances are measured from the top and bottom
+// edges of the paper.
+struct PageDescription {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    std::int32_t top = 0;
+    std::int32_t bottom = 0;
+    std::int32_t header = 0;
+    std::int32_t footer = 0;
+    // False when no page can be laid out: a size not above zero, a margin or
+    // distance below zero, margins that leave no room between them, or a
+    // header or footer distance beyond the paper.
+    bool makesPage = false;
+
+    bool operator==(const PageDescription&) const = default;
+};
+
+// What RTF readers assume where neither the section nor the document sets a
+// value: a US Letter page.
+inline constexpr PageDescription AssumedPage{12240, 15840, 1800, 1800, 1440, 1440, 720, 720, true};
+
+// The section's size and margins where they are set, else the document's,
+// else AssumedPage's. The default tab width plays no part.
+PageDescription DescribePage(const PageValues& values);
+
+}  // namespace tavirel

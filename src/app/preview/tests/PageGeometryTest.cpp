@@ -1,0 +1,111 @@
+// The page the fifteen values describe: which value wins, what RTF assumes
+// where nothing is set, which values make no page, and what applying keeps.
+
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "app/preview/PageGeometry.h"
+
+namespace tavirel {
+namespace {
+
+PageValues Values(std::initializer_list<std::pair<std::string_view, std::int32_t>> set)
+{
+    PageValues values;
+    for (const auto& [key, twips] : set)
+        values.at(MarginKeywordIndex(key)) = twips;
+    return values;
+}
+
+TEST(PageGeometryTest, NothingSetIsTheLetterPageRtfAssumes)
+{
+    // The defaults of the RTF specification: 8.5 x 11 inches, margins of
+    // 1.25 inch left and right, 1 inch top and bottom, header and footer at 0.5 inch.
+    const PageDescription expected{12240, 15840, 1800, 1800, 1440, 1440, 720, 720, true};
+    EXPECT_EQ(DescribePage(PageValues{}), expected);
+}
+
+TEST(PageGeometryTest, EachSectionValueWinsOverTheDocumentsWhereSet)
+{
+    const PageValues document = Values({{"paperw", 11906}, {"paperh", 16838}, {"margl", 1418}, {"margr", 1134},
+        {"margt", 851}, {"margb", 794}, {"headery", 400}, {"footery", 300}, {"deftab", 9999}});
+    EXPECT_EQ(DescribePage(document), (PageDescription{11906, 16838, 1418, 1134, 851, 794, 400, 300, true}));
+
+    struct Case {
+        std::string_view sectionKey;
+        std::int32_t twips;
+        PageDescription expected;
+    };
+    const Case cases[] = {
+        {"pgwsxn", 16838, {16838, 16838, 1418, 1134, 851, 794, 400, 300, true}},
+        {"pghsxn", 11906, {11906, 11906, 1418, 1134, 851, 794, 400, 300, true}},
+        {"marglsxn", 1000, {11906, 16838, 1000, 1134, 851, 794, 400, 300, true}},
+        {"margrsxn", 1001, {11906, 16838, 1418, 1001, 851, 794, 400, 300, true}},
+        {"margtsxn", 1002, {11906, 16838, 1418, 1134, 1002, 794, 400, 300, true}},
+        {"margbsxn", 1003, {11906, 16838, 1418, 1134, 851, 1003, 400, 300, true}},
+    };
+    for (const Case& c : cases) {
+        PageValues values = document;
+        values[MarginKeywordIndex(c.sectionKey)] = c.twips;
+        EXPECT_EQ(DescribePage(values), c.expected) << c.sectionKey;
+    }
+}
+
+TEST(PageGeometryTest, ValuesThatCannotMakeAPageAreFlagged)
+{
+    struct Case {
+        const char* what;
+        PageValues values;
+        bool makesPage;
+    };
+    const Case cases[] = {
+        {"margins wider than the paper", Values({{"paperw", 11906}, {"margl", 7000}, {"margr", 5000}}), false},
+        {"margins as wide as the paper", Values({{"paperw", 11906}, {"margl", 6000}, {"margr", 5906}}), false},
+        {"one twip left between the margins", Values({{"paperw", 11906}, {"margl", 6000}, {"margr", 5905}}), true},
+        {"section margins taller than the page", Values({{"pghsxn", 2000}, {"margtsxn", 1000}, {"margb", 1000}}),
+            false},
+        {"zero width", Values({{"paperw", 0}}), false},
+        {"zero section height", Values({{"paperh", 16838}, {"pghsxn", 0}}), false},
+        {"negative section width", Values({{"pgwsxn", -11906}}), false},
+        {"negative margin", Values({{"margt", -1}}), false},
+        {"zero margins", Values({{"margl", 0}, {"margr", 0}, {"margt", 0}, {"margb", 0}}), true},
+        {"header below the paper", Values({{"paperh", 16838}, {"headery", 16839}}), false},
+        {"negative footer", Values({{"footery", -720}}), false},
+        {"margins that overflow 32 bits",
+            Values({{"paperw", 2147483647}, {"margl", 2147483647}, {"margr", 2147483647}}), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DescribePage(c.values).makesPage, c.makesPage) << c.what;
+}
+
+TEST(PageGeometryTest, TextsBeingTypedSetNothingUntilTheyAreWholeNumbers)
+{
+    EXPECT_EQ(TwipsValue(u""), std::nullopt);
+    EXPECT_EQ(TwipsValue(u"-"), std::nullopt);
+    EXPECT_EQ(TwipsValue(u"14,5"), std::nullopt);
+    EXPECT_EQ(TwipsValue(u"1418a"), std::nullopt);
+    EXPECT_EQ(TwipsValue(u"99999999999"), std::nullopt);
+    EXPECT_EQ(TwipsValue(u"  1418"), 1418);
+    EXPECT_EQ(TwipsValue(u"-567"), -567);
+    EXPECT_EQ(TwipsValue(u"$2E8"), 744);
+
+    PageTexts texts;
+    texts[MarginKeywordIndex("paperw")] = u"11906";
+    texts[MarginKeywordIndex("margl")] = u"14x";
+    EXPECT_EQ(ReadPageValues(texts), Values({{"paperw", 11906}}));
+}
+
+TEST(PageGeometryTest, ApplyingReplacesOnlyTheNumbersTheDocumentWrites)
+{
+    const PageValues current = Values({{"paperw", 12240}, {"paperh", 15840}, {"margl", 1800}});
+    const PageValues desired = Values({{"paperw", 16838}, {"pgwsxn", 16838}, {"margr", 1000}});
+    // paperw is replaced; paperh and margl keep the document's numbers; the
+    // document writes no pgwsxn or margr, so they stay unset.
+    EXPECT_EQ(ValuesAfterApply(desired, current), Values({{"paperw", 16838}, {"paperh", 15840}, {"margl", 1800}}));
+}
+
+}  // namespace
+}  // namespace tavirel

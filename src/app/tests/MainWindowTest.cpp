@@ -1,0 +1,419 @@
+// The main window on Qt's offscreen platform: start-up from the defaults and
+// from a settings file, the change chain of program writes, the start-up
+// stop, the window's layout, names, fonts and colours, and closing.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QDate>
+#include <QFontInfo>
+#include <QFontMetrics>
+
+#include "app/preview/PagePreview.h"
+#include "app/tests/WindowFixture.h"
+
+namespace tavirel {
+namespace {
+
+using testing::CommaLocale;
+using testing::PointLocale;
+using testing::Texts;
+using testing::WriteBytes;
+
+class MainWindowTest : public testing::WindowFixture {
+protected:
+    void WriteSettingsFile(const std::string& content) const { WriteBytes(settingsPath, content); }
+};
+
+// The start-up values with the settings defaults, comma locale.
+struct StartupRow {
+    const char* key;
+    const char16_t* twips;
+    const char16_t* cm;
+};
+
+constexpr StartupRow DefaultStartup[] = {
+    {"paperw", u"11907", u"21,00"},
+    {"paperh", u"16840", u"29,70"},
+    {"margl", u"1417", u"2,50"},
+    {"margr", u"1134", u"2,00"},
+    {"margt", u"850", u"1,50"},
+    {"margb", u"794", u"1,40"},
+    {"headery", u"28", u"0,05"},
+    {"footery", u"402", u"0,71"},
+    {"pgwsxn", u"11907", u"21,00"},
+    {"pghsxn", u"16840", u"29,70"},
+    {"marglsxn", u"1417", u"2,50"},
+    {"margtsxn", u"850", u"1,50"},
+    {"margrsxn", u"1134", u"2,00"},
+    {"margbsxn", u"794", u"1,40"},
+    {"deftab", u"1134", u"2,00"},
+};
+
+TEST_F(MainWindowTest, OpensWithTheSettledDefaultsInACommaAndAPointLocale)
+{
+    static_assert(std::size(DefaultStartup) == MarginCount);
+    for (const bool comma : {true, false}) {
+        SCOPED_TRACE(comma ? "comma locale" : "point locale");
+        StartWindow(comma ? CommaLocale : PointLocale);
+        for (const StartupRow& row : DefaultStartup) {
+            SCOPED_TRACE(row.key);
+            std::u16string cm = row.cm;
+            if (!comma)
+                cm[cm.find(u',')] = u'.';
+            EXPECT_EQ(Row(row.key), Texts(row.twips, cm));
+            EXPECT_FALSE(Twips(row.key).IsMarkedInvalid());
+            EXPECT_FALSE(Cm(row.key).IsMarkedInvalid());
+        }
+        EXPECT_TRUE(dialogs.errors.empty());
+    }
+}
+
+TEST_F(MainWindowTest, OpensWithTheRestOfTheWindowAtRest)
+{
+    StartWindow();
+    EXPECT_EQ(PathField().Text(), u"");
+    EXPECT_EQ(Label("stateLabel").text(), QStringLiteral("Non chargé"));
+    EXPECT_EQ(Label("savedPathLabel").text(), QStringLiteral("..."));
+    EXPECT_EQ(Label("fileInfoLabel").text(), QStringLiteral("..."));
+    EXPECT_EQ(CurrentLabels(), std::vector<QString>(MarginCount, QStringLiteral("...")));
+    // The maker's line: a fixed text ending with a hyphen, then the year.
+    EXPECT_EQ(Label("makerLabel").text(), QStringLiteral("Ostrevi -") + QString::number(QDate::currentDate().year()));
+    // Starting never writes the settings file.
+    EXPECT_FALSE(std::filesystem::exists(settingsPath));
+}
+
+TEST_F(MainWindowTest, OpensWithTheValuesOfTheSettingsFile)
+{
+    // 11340 and 567 are settled values (20,00 and 1,00 cm); margr is empty;
+    // margt in hexadecimal settles in plain decimal.
+    WriteSettingsFile(
+        "; kept\r\n[other]\r\npaperw=1\r\n[tavirel]\r\n PAPERW = 11340 \r\nmargl=\"567\"\r\nmargr=\r\nmargt=$2D0\r\n");
+    StartWindow();
+    EXPECT_EQ(Row("paperw"), Texts(u"11340", u"20,00"));
+    EXPECT_EQ(Row("margl"), Texts(u"567", u"1,00"));
+    // An empty value leaves the centimetre field empty too.
+    EXPECT_EQ(Row("margr"), Texts(u"", u""));
+    EXPECT_EQ(Row("margt"), Texts(u"720", u"1,27"));
+    // Keys missing from the file take their defaults.
+    EXPECT_EQ(Row("paperh"), Texts(u"16840", u"29,70"));
+    EXPECT_EQ(Row("deftab"), Texts(u"1134", u"2,00"));
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(MainWindowTest, ABadSettingsValueStopsTheStartUpAtItsRow)
+{
+    WriteSettingsFile("[TAVIREL]\r\nmargl=abc\r\n");
+    StartWindow();
+    EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{u"'abc' n'est pas une valeur entière correcte."});
+    EXPECT_EQ(Row("paperw"), Texts(u"11907", u"21,00"));
+    EXPECT_EQ(Row("paperh"), Texts(u"16840", u"29,70"));
+    EXPECT_EQ(Row("margl"), Texts(u"abc", u""));
+    EXPECT_TRUE(Twips("margl").IsMarkedInvalid());
+    for (std::size_t i = MarginKeywordIndex("margr"); i < MarginCount; ++i)
+        EXPECT_EQ(Row(MarginKeywords[i].key), Texts()) << MarginKeywords[i].key;
+    // The maker's line keeps its design text.
+    EXPECT_EQ(Label("makerLabel").text(), QStringLiteral("Ostrevi"));
+
+    // The window is usable.
+    ShowAndActivate();
+    Cm("margr").setFocus();
+    QTest::keyClicks(&Cm("margr"), QStringLiteral("2"));
+    EXPECT_EQ(Row("margr"), Texts(u"1134", u"2"));
+    QTest::keyClick(&Cm("margr"), Qt::Key_Return);
+    EXPECT_EQ(Row("margr"), Texts(u"1134", u"2,00"));
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(MainWindowTest, ProgramWritesSettleAsTheChainRulesSay)
+{
+    StartWindow();
+    const struct {
+        const char* key;
+        bool intoTwips;  // written into the twips field, else the centimetre one
+        const char16_t* otherText;  // what the other field shows first
+        const char16_t* written;
+        const char16_t* twips;
+        const char16_t* cm;
+    } cases[] = {
+        // The centimetre field already shows the conversion: nothing moves.
+        {"paperw", true, u"21,00", u"11906", u"11906", u"21,00"},
+        {"paperw", true, u"9,99", u"11906", u"11907", u"21,00"},
+        {"paperw", true, u"21,00", u"1", u"0", u"0,00"},
+        {"margt", true, u"9,99", u"0720", u"720", u"1,27"},
+        {"margt", true, u"9,99", u"+720", u"720", u"1,27"},
+        {"margt", true, u"9,99", u"$2D0", u"720", u"1,27"},
+        {"margt", true, u"9,99", u" 720", u"720", u"1,27"},
+        {"margt", true, u"1,27", u"$2D0", u"$2D0", u"1,27"},
+        // Four handler runs: through 11909 to 11907.
+        {"paperw", false, u"5", u"21,004", u"11907", u"21,00"},
+        // Already a centimetre text: two runs, 2,50 stays.
+        {"margl", false, u"5", u"2,50", u"1417", u"2,50"},
+        {"deftab", false, u"5", u"-2,5", u"-1418", u"-2,50"},
+        // Emptying leaves the other field as it was.
+        {"margr", true, u"7,77", u"", u"", u"7,77"},
+        {"margr", false, u"123", u"", u"123", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " <- " + QString::fromUtf16(c.written).toStdString());
+        EditField& field = c.intoTwips ? Twips(c.key) : Cm(c.key);
+        EditField& other = c.intoTwips ? Cm(c.key) : Twips(c.key);
+        // Start from the given texts without running any handler.
+        field.QLineEdit::setText(QStringLiteral("x"));
+        other.QLineEdit::setText(QString::fromUtf16(c.otherText));
+        field.SetText(c.written);
+        EXPECT_EQ(Row(c.key), Texts(c.twips, c.cm));
+    }
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(MainWindowTest, ProgramWritesRaiseTheirErrorsToTheWriter)
+{
+    StartWindow();
+    const struct {
+        const char* key;
+        bool intoTwips;
+        const char16_t* written;
+        const char16_t* error;
+        const char16_t* twips;  // afterwards
+        const char16_t* cm;
+    } cases[] = {
+        {"margr", true, u"-", u"'-' n'est pas une valeur entière correcte", u"-", u"2,00"},
+        {"margb", false, u"2cm", u"'2cm' n'est pas une valeur en virgule flottante correcte", u"794", u"2cm"},
+        // A value of a thousand centimetres and more cannot read back.
+        {"paperw", true, u"566998", u"'1\u00A0000,00' n'est pas une valeur en virgule flottante correcte", u"566998",
+            u"1\u00A0000,00"},
+        {"paperh", false, u"1000", u"'1\u00A0000,00' n'est pas une valeur en virgule flottante correcte", u"567000",
+            u"1\u00A0000,00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " <- " + QString::fromUtf16(c.written).toStdString());
+        EditField& field = c.intoTwips ? Twips(c.key) : Cm(c.key);
+        EXPECT_EQ(testing::MessageOf([&] { field.SetText(c.written); }), c.error);
+        EXPECT_EQ(Row(c.key), Texts(c.twips, c.cm));
+        EXPECT_TRUE(field.IsMarkedInvalid());
+    }
+    // The largest value that converts back.
+    Twips("paperw").SetText(u"566997");
+    EXPECT_EQ(Row("paperw"), Texts(u"566994", u"999,99"));
+    EXPECT_FALSE(Twips("paperw").IsMarkedInvalid());
+    EXPECT_FALSE(Cm("paperw").IsMarkedInvalid());
+}
+
+TEST_F(MainWindowTest, TheMarglTwipsFieldPutsItsCaretAtTheEndOfAWrite)
+{
+    StartWindow();
+    // The centimetre field already shows 2,50: the chain stops at once and
+    // the written text stays, the caret behind it.
+    Twips("margl").SetText(u"01417");
+    EXPECT_EQ(Twips("margl").Text(), u"01417");
+    EXPECT_EQ(Twips("margl").cursorPosition(), 5);
+    // Written through its centimetre field.
+    Twips("margl").PlaceCaret(0);
+    Cm("margl").SetText(u"20,14");
+    EXPECT_EQ(Row("margl"), Texts(u"11419", u"20,14"));
+    EXPECT_EQ(Twips("margl").cursorPosition(), 5);
+    Twips("margl").SetText(u"");
+    EXPECT_EQ(Twips("margl").cursorPosition(), 0);
+    EXPECT_EQ(Cm("margl").Text(), u"20,14");
+}
+
+TEST_F(MainWindowTest, ALocaleChangeIsReadAgain)
+{
+    bool comma = true;
+    StartWindow([&comma] { return comma ? CommaLocale() : PointLocale(); });
+    comma = false;
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(window.get(), &change);
+    Twips("paperw").SetText(u"567");
+    EXPECT_EQ(Cm("paperw").Text(), u"1.00");
+    Cm("paperh").SetText(u"3.5");
+    EXPECT_EQ(Row("paperh"), Texts(u"1984", u"3.50"));
+    EXPECT_EQ(testing::MessageOf([this] { Cm("paperh").SetText(u"2,5"); }),
+        u"'2,5' n'est pas une valeur en virgule flottante correcte");
+}
+
+TEST_F(MainWindowTest, TabVisitsTheFieldsInTheirOrderThenTheButtons)
+{
+    StartWindow();
+    ShowAndActivate();
+    EXPECT_EQ(QApplication::focusWidget(), &PathField());
+
+    std::vector<QString> visited;
+    for (int i = 0; i < 34; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget()->objectName());
+    }
+    std::vector<QString> expected;
+    for (std::size_t i = 0; i + 1 < MarginCount; ++i)
+        expected.push_back(Name(MarginKeywords[i].key, "TwipsEdit"));
+    for (std::size_t i = 0; i + 1 < MarginCount; ++i)
+        expected.push_back(Name(MarginKeywords[i].key, "CmEdit"));
+    for (const char* name :
+        {"deftabTwipsEdit", "deftabCmEdit", "applyButton", "closeButton", "browseButton", "pathEdit"})
+        expected.push_back(QString::fromLatin1(name));
+    EXPECT_EQ(visited, expected);
+}
+
+TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
+{
+    StartWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tavirel"));
+    EXPECT_EQ(window->size(), QSize(877, 588));
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+    const struct {
+        const char* name;
+        QRect geometry;
+    } fixed[] = {
+        {"pathEdit", QRect(64, 71, 768, 19)},
+        {"paperwTwipsEdit", QRect(512, 112, 73, 19)},
+        {"paperwCmEdit", QRect(632, 112, 73, 19)},
+        {"deftabTwipsEdit", QRect(512, 560, 73, 19)},
+        {"deftabCmEdit", QRect(632, 560, 73, 19)},
+        {"applyButton", QRect(760, 524, 102, 25)},
+        {"closeButton", QRect(760, 555, 102, 25)},
+        {"browseButton", QRect(835, 69, 27, 22)},
+        {"pictureLabel", QRect(8, 29, 50, 62)},
+        {"pagePreview", PagePreview::PlaceInWindow},
+    };
+    for (const auto& control : fixed)
+        EXPECT_EQ(Find<QWidget>(QLatin1String(control.name))->geometry(), control.geometry) << control.name;
+    const struct {
+        const char* name;
+        QPoint position;
+    } labels[] = {
+        {"savedPathLabel", {16, 8}},
+        {"companionLabel", {744, 24}},
+        {"titleLabel", {64, 32}},
+        {"makerLabel", {760, 40}},
+        {"pathCaptionLabel", {64, 56}},
+        {"currentHeadingLabel", {320, 96}},
+        {"desiredHeadingLabel", {512, 96}},
+        {"stateHeadingLabel", {752, 96}},
+        {"stateLabel", {752, 117}},
+        {"fileInfoLabel", {752, 136}},
+        {"paperwDescriptionLabel", {64, 117}},
+        {"paperwKeywordLabel", {320, 117}},
+        {"paperwCurrentLabel", {368, 117}},
+        {"paperwTwipsUnitLabel", {592, 117}},
+        {"paperwCmUnitLabel", {712, 117}},
+        {"pghsxnCurrentLabel", {368, 405}},
+        {"margrsxnKeywordLabel", {320, 498}},  // 3 pixels above its row
+        {"marglsxnCurrentLabel", {376, 437}},
+        {"margrsxnCurrentLabel", {376, 501}},
+        {"margbsxnCurrentLabel", {376, 533}},
+        {"deftabCurrentLabel", {376, 565}},
+        {"deftabDescriptionLabel", {64, 565}},
+    };
+    for (const auto& label : labels)
+        EXPECT_EQ(Find<QWidget>(QLatin1String(label.name))->pos(), label.position) << label.name;
+
+    for (const MarginKeyword& keyword : MarginKeywords) {
+        // The description column ends before the keyword column, which ends
+        // before the current values.
+        const QRect description = Find<QWidget>(Name(keyword.key, "DescriptionLabel"))->geometry();
+        const QRect word = Find<QWidget>(Name(keyword.key, "KeywordLabel"))->geometry();
+        EXPECT_LT(description.right(), 320) << keyword.key;
+        EXPECT_LT(word.right(), Current(keyword.key).x()) << keyword.key;
+        EXPECT_EQ(Find<QLabel>(Name(keyword.key, "KeywordLabel"))->text(), Name(keyword.key, " :"));
+    }
+
+    // Resizing moves nothing.
+    window->resize(500, 300);
+    EXPECT_EQ(Cm("deftab").geometry(), QRect(632, 560, 73, 19));
+    window->resize(1200, 900);
+    EXPECT_EQ(Button("closeButton").geometry(), QRect(760, 555, 102, 25));
+}
+
+TEST_F(MainWindowTest, FieldsAreNamedForScreenReaders)
+{
+    StartWindow();
+    EXPECT_EQ(PathField().accessibleName(), QStringLiteral("Fichier RTF"));
+    EXPECT_EQ(Twips("margl").accessibleName(), QStringLiteral("margl souhaité (twips)"));
+    EXPECT_EQ(Cm("margl").accessibleName(), QStringLiteral("margl souhaité (cm)"));
+    EXPECT_EQ(Label("margtDescriptionLabel").text(), QStringLiteral("Marge haute en TWIPS (défault :1440)."));
+    EXPECT_EQ(Label("deftabDescriptionLabel").text(), QStringLiteral("Largeur tab par défaut (720) en TWIPS"));
+}
+
+TEST_F(MainWindowTest, FontsColoursCursorsAndTheOneTooltip)
+{
+    StartWindow();
+    EXPECT_EQ(window->font().pixelSize(), 11);
+    EXPECT_FALSE(Twips("paperw").font().bold());
+    EXPECT_EQ(QFontInfo(Twips("paperw").font()).family(), QStringLiteral("Tahoma"));
+
+    EXPECT_TRUE(Label("titleLabel").font().bold());
+    EXPECT_EQ(Label("titleLabel").font().pixelSize(), 19);
+    for (const char* bold : {"pathCaptionLabel", "currentHeadingLabel", "desiredHeadingLabel", "stateHeadingLabel"}) {
+        EXPECT_TRUE(Label(bold).font().bold()) << bold;
+        EXPECT_EQ(Label(bold).font().pixelSize(), 11) << bold;
+    }
+    const struct {
+        const char* name;
+        QColor colour;
+    } colours[] = {
+        {"savedPathLabel", QColor(128, 128, 128)},
+        {"companionLabel", QColor(128, 128, 128)},
+        {"makerLabel", QColor(128, 128, 128)},
+        {"fileInfoLabel", QColor(128, 128, 128)},
+        {"titleLabel", QColor(71, 89, 135)},
+        {"stateLabel", QColor(71, 89, 135)},
+        {"paperwDescriptionLabel", QColor(0, 128, 192)},
+        {"deftabDescriptionLabel", QColor(0, 128, 192)},
+    };
+    for (const auto& c : colours)
+        EXPECT_EQ(Label(c.name).palette().color(QPalette::WindowText), c.colour) << c.name;
+
+    // Besides "...", only the page preview, which tells its pages in words.
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const bool withTooltip = widget->objectName() == QStringLiteral("browseButton") ||
+            widget->objectName() == QStringLiteral("pagePreview");
+        EXPECT_EQ(widget->toolTip().isEmpty(), !withTooltip) << widget->objectName().toStdString();
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+            EXPECT_FALSE(button->isDefault() || button->autoDefault());
+        }
+    }
+    EXPECT_EQ(Button("browseButton").toolTip(), QStringLiteral("Ouvrir un fichier RTF"));
+}
+
+TEST_F(MainWindowTest, EnterAndEscapePressNoButton)
+{
+    StartWindow();
+    ShowAndActivate();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(&Twips("paperw"), key);
+        QTest::keyClick(&Button("closeButton"), key);
+        QTest::keyClick(&PathField(), key);
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(dialogs.openShown.empty());
+}
+
+TEST_F(MainWindowTest, FermerAndTheTitleBarCloseTheWindow)
+{
+    for (const bool fermer : {true, false}) {
+        SCOPED_TRACE(fermer ? "Fermer" : "title bar");
+        StartWindow();
+        window->show();
+        if (fermer)
+            QTest::mouseClick(&Button("closeButton"), Qt::LeftButton);
+        else
+            window->close();
+        EXPECT_FALSE(window->isVisible());
+        // Nothing opens once closed.
+        window->OpenDocument(QString::fromStdString(folder / "absent.rtf"));
+        EXPECT_EQ(PathField().Text(), u"");
+    }
+    // Starting and closing never writes the settings file.
+    EXPECT_FALSE(std::filesystem::exists(settingsPath));
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+}  // namespace
+}  // namespace tavirel
