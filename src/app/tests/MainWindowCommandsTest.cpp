@@ -379,11 +379,9 @@ TEST_F(CommandsTest, AFileThatCannotBeLoadedKeepsTheDocumentButForgetsItsValues)
     const struct {
         std::string path;
         std::u16string error;
-        std::string applied;  // in the encoding the failed load found
     } cases[] = {
-        {folder / "absent.rtf", CannotOpen(folder / "absent.rtf", ENOENT), SmallDocument},
-        {undecodable, u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible.",
-            "\xEF\xBB\xBF" + SmallDocument},
+        {folder / "absent.rtf", CannotOpen(folder / "absent.rtf", ENOENT)},
+        {undecodable, u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -396,8 +394,9 @@ TEST_F(CommandsTest, AFileThatCannotBeLoadedKeepsTheDocumentButForgetsItsValues)
         EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
         EXPECT_EQ(State(), QStringLiteral("Chargé"));
         EXPECT_EQ(FileInformation(), information);
-        // The document stays, but none of its values is replaced any more.
-        EXPECT_EQ(Applied("apres-echec.rtf"), c.applied);
+        // The document stays as it was, its encoding included, but none of
+        // its values is replaced any more.
+        EXPECT_EQ(Applied("apres-echec.rtf"), SmallDocument);
         std::filesystem::remove(folder / "apres-echec.rtf");
     }
     EXPECT_TRUE(dialogs.errors.empty());
