@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+
+#include <fstream>
 #include <unistd.h>
 
 #include <chrono>
@@ -98,6 +100,16 @@ TEST(ProgramTest, AnUnknownOptionIsAWrongUsage)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << Describe(status);
 }
 
+// Whether the process's blocked-signal mask (SigBlk in /proc) holds SIGTERM.
+bool BlocksSigterm(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigBlk:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+    return false;
+}
+
 TEST(ProgramTest, StaysUpUntilASigtermEndsItWithStatusZero)
 {
     // The second start opens a missing document: its error box is up when
@@ -118,9 +130,14 @@ TEST(ProgramTest, StaysUpUntilASigtermEndsItWithStatusZero)
             ::_exit(127);
         }
 
-        std::this_thread::sleep_for(1500ms);
+        // Ready once it holds SIGTERM back for its event loop to read: from
+        // then on the signal waits for the window instead of killing it.
         int status = 0;
+        const auto ready = std::chrono::steady_clock::now() + 15s;
+        while (!BlocksSigterm(pid) && ::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < ready)
+            std::this_thread::sleep_for(5ms);
         ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "ended on its own: " << Describe(status);
+        ASSERT_TRUE(BlocksSigterm(pid)) << "never got ready";
 
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
         // Promptly, with room for a sanitizer build's slow exit.
