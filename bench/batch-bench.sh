@@ -13,7 +13,7 @@
 #   --keep            keep the temporary folder with the documents
 #   --no-deps         do not run scripts/deps --bench first
 #
-# CORPUS_DIR (default ../shared/corpus/rtf beside the project) holds the
+# CORPUS_DIR (default src/engine/tests/data/corpus) holds the
 # sample documents; BUILD_DIR (default build-bench) is the build folder; TMPDIR
 # chooses where the copies are written. Each save is durable (fsync), in the
 # loop as in the batch.
@@ -21,7 +21,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
-corpus=${CORPUS_DIR:-$root/../shared/corpus/rtf}
+corpus=${CORPUS_DIR:-$root/src/engine/tests/data/corpus}
 files=10000
 jobs=$(nproc)
 max_size=65536
