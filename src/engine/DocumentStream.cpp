@@ -348,7 +348,7 @@ public:
     LineBreakWriter(Encoding encoding, const ByteSink& sink) : sink_(sink), bigEndian_(encoding == Encoding::Utf16BE)
     {
         const std::string_view mark = ByteOrderMark(encoding);
-        std::memcpy(buffer_.get(), mark.data(), mark.size());
+        std::copy(mark.begin(), mark.end(), buffer_.get());
         used_ = mark.size();
     }
 
@@ -514,7 +514,7 @@ bool IsUtf16(Encoding encoding) { return encoding == Encoding::Utf16LE || encodi
 std::size_t MemorySource::read(char* buffer, std::size_t capacity)
 {
     const std::size_t n = std::min(capacity, rest_.size());
-    std::memcpy(buffer, rest_.data(), n);
+    std::copy_n(rest_.data(), n, buffer);
     rest_.remove_prefix(n);
     return n;
 }
