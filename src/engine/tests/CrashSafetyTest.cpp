@@ -433,6 +433,41 @@ TEST_F(CrashSafety, SavingNeverChangesTheUmask)
     EXPECT_EQ(ReadBytes(dir_ / "existing.rtf"), "{\\rtf1}\r\n");
 }
 
+// A save is durable before it replaces anything: when the system cannot
+// flush the new file to disk, the save fails with the write error and the
+// target and its folder stay as they were.
+TEST_F(CrashSafety, AFlushThatFailsStopsTheSave)
+{
+    WriteBytes(dir_ / "existing.rtf", "old");
+    WriteBytes(dir_ / "source.rtf", "{\\rtf1}\r\n");
+    const Document document = Opened(dir_ / "source.rtf");
+    const std::string result = InChild([&] {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fdatasync, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+            return std::string("no seccomp: ") + std::strerror(errno);
+        std::string messages;
+        for (const char* name : {"new.rtf", "existing.rtf"})
+            messages += ToUtf8(MessageOf([&] { Save(document, dir_ / name); })) + ";";
+        return messages;
+    });
+    if (result.starts_with("no seccomp"))
+        GTEST_SKIP() << "this system cannot make a system call fail for a child (" << result << ")";
+    EXPECT_EQ(result, "Erreur d'écriture dans le flux;Erreur d'écriture dans le flux;");
+    EXPECT_EQ(ReadBytes(dir_ / "existing.rtf"), "old");
+    EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"existing.rtf", "source.rtf"}));
+}
+
 // Names up to the file system's limit (255 bytes here) can be saved: the
 // temporary name beside them is cut to fit, at a character boundary, and
 // stays hidden.

@@ -248,6 +248,29 @@ TEST(QueryFileTimes, GivesTheTimesOfTheFileALinkNames)
     }
 }
 
+// The creation time is the birth time where the file system keeps one, not
+// the time of the last change of status, which a chmod moves.
+TEST(QueryFileTimes, TakesTheBirthTimeWhereThereIsOne)
+{
+    TempDir dir;
+    const std::string path = dir / "modele.rtf";
+    WriteBytes(path, "{\\rtf1}");
+    struct statx born { };
+    ASSERT_EQ(::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_CTIME, &born), 0);
+    if ((born.stx_mask & STATX_BTIME) == 0)
+        GTEST_SKIP() << "this file system keeps no birth time";
+    // Change the status until its time differs from the birth time.
+    struct statx changed = born;
+    for (mode_t mode = 0600;
+         changed.stx_ctime.tv_sec == born.stx_btime.tv_sec && changed.stx_ctime.tv_nsec == born.stx_btime.tv_nsec;
+         mode ^= 0004) {
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(::statx(AT_FDCWD, path.c_str(), 0, STATX_CTIME, &changed), 0);
+    }
+    EXPECT_EQ(QueryFileTimes(path).creation,
+        (FileTime{born.stx_btime.tv_sec, static_cast<std::int32_t>(born.stx_btime.tv_nsec)}));
+}
+
 TEST(QueryFileTimes, RaisesTheSystemErrorForARemovedFile)
 {
     TempDir dir;
