@@ -22,7 +22,7 @@ PageValues Values(std::initializer_list<std::pair<std::string_view, std::int32_t
 
 TEST(PageGeometryTest, NothingSetIsTheLetterPageRtfAssumes)
 {
-    // The defaults of the RTF specification: 8.5 x 11 inches, margins of
+    // The page RTF assumes when a document says nothing: 8.5 x 11 inches, margins of
     // 1.25 inch left and right, 1 inch top and bottom, header and footer at 0.5 inch.
     const PageDescription expected{12240, 15840, 1800, 1800, 1440, 1440, 720, 720, true};
     EXPECT_EQ(DescribePage(PageValues{}), expected);
