@@ -400,6 +400,30 @@ TEST_F(CrashSafety, NewFilesFollowTheUmask)
     EXPECT_EQ(modes, "644/640 600/640 664/640 640/640 ");
 }
 
+// From now on in this process, each of the system calls gets action (a
+// kill, or an error number) instead of running. Gives "no seccomp: " and the
+// reason where the system cannot filter system calls, else nothing.
+std::string FilterSystemCalls(std::initializer_list<int> calls, std::uint32_t action)
+{
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    // Each call jumps over the ones after it and the "allow" to the action.
+    auto left = static_cast<unsigned char>(calls.size());
+    for (const int call : calls)
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), left--, 0));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+        return std::string("no seccomp: ") + std::strerror(errno);
+    return {};
+}
+
 // The temporary file is made without setting the umask to read it (another
 // thread saving at the same moment would see the changed umask): a child
 // that dies on any umask call saves a new file and replaces an old one.
@@ -409,19 +433,8 @@ TEST_F(CrashSafety, SavingNeverChangesTheUmask)
     WriteBytes(dir_ / "source.rtf", "{\\rtf1}\r\n");
     const Document document = Opened(dir_ / "source.rtf");
     const std::string result = InChild([&] {
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_umask, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            ::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
-            return std::string("no seccomp: ") + std::strerror(errno);
+        if (const std::string refused = FilterSystemCalls({__NR_umask}, SECCOMP_RET_KILL_PROCESS); !refused.empty())
+            return refused;
         Save(document, dir_ / "new.rtf");
         Save(document, dir_ / "existing.rtf");
         return std::string("saved");
@@ -442,20 +455,9 @@ TEST_F(CrashSafety, AFlushThatFailsStopsTheSave)
     WriteBytes(dir_ / "source.rtf", "{\\rtf1}\r\n");
     const Document document = Opened(dir_ / "source.rtf");
     const std::string result = InChild([&] {
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 2, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fdatasync, 1, 0),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-        };
-        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            ::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
-            return std::string("no seccomp: ") + std::strerror(errno);
+        if (const std::string refused = FilterSystemCalls({__NR_fsync, __NR_fdatasync}, SECCOMP_RET_ERRNO | EIO);
+            !refused.empty())
+            return refused;
         std::string messages;
         for (const char* name : {"new.rtf", "existing.rtf"})
             messages += ToUtf8(MessageOf([&] { Save(document, dir_ / name); })) + ";";
