@@ -15,6 +15,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -414,6 +415,20 @@ std::string FileIdentity(const std::string& path)
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
+// Runs work for one file of a batch; its error becomes the outcome's
+// message, after the file's name when several files are named.
+FileOutcome Attempt(const std::string& file, bool named, const std::function<void(FileOutcome&)>& work)
+{
+    FileOutcome outcome;
+    try {
+        work(outcome);
+    } catch (...) {
+        outcome.failed = true;
+        outcome.error = (named ? file + " : " : std::string()) + MessageOf(std::current_exception());
+    }
+    return outcome;
+}
+
 int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
     const DesiredValues values = Desired(line, environment);
@@ -448,13 +463,12 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
 
     const bool named = files.size() > 1;
     const auto task = [&](std::size_t i) {
-        FileOutcome outcome;
-        try {
+        return Attempt(files[i], named, [&](FileOutcome&) {
             if (clashes[i])
                 throw Error(u"Le fichier \"" + FromUtf8(targetOf(i)) + u"\" est déjà la copie de \"" +
                     FromUtf8(files[*clashes[i]]) + u"\"");
             if (duplicate[i])
-                return outcome;
+                return;
             if (line.inPlace) {
                 std::optional<PendingBackup> backup;
                 if (line.backupSuffix)
@@ -471,11 +485,7 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
                     return true;
                 });
             }
-        } catch (...) {
-            outcome.failed = true;
-            outcome.error = (named ? files[i] + " : " : std::string()) + MessageOf(std::current_exception());
-        }
-        return outcome;
+        });
     };
     bool anyFailed = false;
     RunBatch(
@@ -496,15 +506,10 @@ int Show(const CommandLine& line, const CliEnvironment& environment, std::ostrea
     const std::vector<std::string>& files = line.files;
     const bool named = files.size() > 1;
     const auto task = [&](std::size_t i) {
-        FileOutcome outcome;
-        try {
+        return Attempt(files[i], named, [&](FileOutcome& outcome) {
             const DocumentReport report = ReadDocument(files[i], environment.numbers);
             outcome.output = line.json ? JsonReport(files[i], report) : TextReport(files[i], report, named);
-        } catch (...) {
-            outcome.failed = true;
-            outcome.error = (named ? files[i] + " : " : std::string()) + MessageOf(std::current_exception());
-        }
-        return outcome;
+        });
     };
     bool anyFailed = false;
     RunBatch(
