@@ -8,7 +8,11 @@
 # output is not flushed, so apply to /dev/null is shown beside it too)
 # and measures the peak memory of apply, of `show`, and of opening the
 # document as the window does. Every program is a new process, so its memory
-# is fresh. Checks the targets:
+# is fresh. Each writes a new file, and the disk is flushed before each run,
+# so that no program pays for writing out what another left unflushed.
+# Replacing a file costs more (the old one's blocks are freed), so the pair
+# `apply --in-place` and `sed -i` is timed too, each on a fresh copy.
+# Checks the targets:
 #   apply within 1.3x of minimal-rewrite, at least 6x faster than sed,
 #   apply at most 32 MB of memory at any size,
 #   opening as the window does at most the file's size plus 50 MB,
@@ -83,11 +87,13 @@ failures=0
 declare -A samples rss median sizes
 
 # measure LABEL OUTPUT COMMAND...: one run with standard output to OUTPUT
-# (removed first); records the wall time (µs) and the peak memory (bytes).
+# (removed first), the disk flushed before; records the wall time (µs) and
+# the peak memory (bytes).
 measure() {
   local label=$1 output=$2 start end peak
   shift 2
   rm -f "$output"
+  sync
   start=${EPOCHREALTIME/./}
   /usr/bin/time -f %M -o "$work/rss" "$@" >"$output"
   end=${EPOCHREALTIME/./}
@@ -108,8 +114,8 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # bench NAME SIZE RUNS
 bench() {
-  local name=$1 size=$2 n=$3 doc="$work/$1.rtf" out="$work/$1.out.rtf" run
-  if [ "$(df --output=avail -B1 "$work" | tail -n 1)" -lt $((size * 7 / 2)) ]; then
+  local name=$1 size=$2 n=$3 doc="$work/$1.rtf" out="$work/$1.out.rtf" copy="$work/$1.copy.rtf" run in_place_differs=
+  if [ "$(df --output=avail -B1 "$work" | tail -n 1)" -lt $((size * 9 / 2)) ]; then
     echo "$name: skipped, not enough free disk in $work"
     return 0
   fi
@@ -119,23 +125,31 @@ bench() {
   echo "== $name document: ${sizes[$name]} bytes, median of $n runs; load before: $(load)"
   # The commands take turns, so that a burst of other work hits each alike.
   for ((run = 0; run < n; run++)); do
+    rm -f "$out" "$out.min"
     measure "$name/tavirel" /dev/null "$cli" apply "$doc" -o "$out" "${apply_args[@]}"
     measure "$name/null" /dev/null "$cli" apply "$doc" -o /dev/null "${apply_args[@]}"
     measure "$name/minimal" /dev/null "$minimal" "$doc" "$out.min" "${minimal_args[@]}"
     measure "$name/sed" "$out.sed" sed "${sed_args[@]}" "$doc"
     measure "$name/show" "$work/shown" "$cli" show "$doc"
     measure "$name/open" /dev/null "$opener" "$doc"
+    cp "$doc" "$copy"
+    measure "$name/inplace" /dev/null "$cli" apply "$copy" --in-place "${apply_args[@]:1}"
+    cmp -s "$copy" "$out" || in_place_differs=1
+    cp "$doc" "$copy"
+    measure "$name/sedi" /dev/null sed -i "${sed_args[@]}" "$copy"
   done
-  for label in tavirel null minimal sed show open; do settle "$name/$label"; done
+  rm -f "$copy"
+  for label in tavirel null minimal sed show open inplace sedi; do settle "$name/$label"; done
   echo "   load after: $(load)"
   printf '  %-34s %9s   %s\n' command "wall (s)" "peak memory"
   for row in "tavirel:tavirel-cli apply" "null:tavirel-cli apply -o /dev/null" \
              "minimal:minimal-rewrite" "sed:sed, 15 substitutions" \
-             "show:tavirel-cli show" "open:opening as the window does"; do
+             "show:tavirel-cli show" "open:opening as the window does" \
+             "inplace:tavirel-cli apply --in-place" "sedi:sed -i"; do
     printf '  %-34s %9s   %s\n' "${row#*:}" "${median[$name/${row%%:*}]}" "$(mb "${rss[$name/${row%%:*}]}")"
   done
-  if cmp -s "$out" "$out.min" && cmp -s "$out" "$out.sed"; then
-    echo "  output check: PASS (tavirel-cli, minimal-rewrite and sed write the same bytes)"
+  if cmp -s "$out" "$out.min" && cmp -s "$out" "$out.sed" && [ -z "$in_place_differs" ]; then
+    echo "  output check: PASS (tavirel-cli, in place or not, minimal-rewrite and sed write the same bytes)"
   else
     echo "  output check: FAIL (the three outputs differ)"
     failures=$((failures + 1))
@@ -164,6 +178,7 @@ for name in 100MB 1GB; do
   printf '  %-6s apply / minimal-rewrite <= 1.3:   %6sx  %s\n' "$name" "$t" "$(verdict "$t" '<=' 1.3)"
   printf '  %-6s sed / apply >= 6:                 %6sx  %s\n' "$name" "$s" "$(verdict "$s" '>=' 6)"
   printf '  %-6s (sed / apply -o /dev/null, neither durable: %sx)\n' "$name" "$(ratio "${median[$name/sed]}" "${median[$name/null]}")"
+  printf '  %-6s (sed -i / apply --in-place, both replacing a file: %sx)\n' "$name" "$(ratio "${median[$name/sedi]}" "${median[$name/inplace]}")"
   printf '  %-6s apply peak memory <= 32 MB:      %6s MB  %s\n' "$name" "$m" "$(verdict "$m" '<=' 32)"
   printf '  %-6s window open <= size + 50 MB:     %+6s MB  %s\n' "$name" "$o" "$(verdict "$o" '<=' 50)"
 done

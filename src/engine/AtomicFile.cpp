@@ -203,6 +203,15 @@ void AtomicFileWriter::Write(std::string_view bytes)
         if (n == 0)
             Fail(Failure::Write, ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        written_ += static_cast<std::uint64_t>(n);
+    }
+    // Let the disk write the temporary file while the rest is produced, so
+    // that the flush before the rename has little left to wait for. Only a
+    // hint: an error in this writing is reported by that flush.
+    if (!tempPath_.empty() && written_ - writebackFrom_ >= kWritebackStep) {
+        ::sync_file_range(fd_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(written_ - writebackFrom_),
+            SYNC_FILE_RANGE_WRITE);
+        writebackFrom_ = written_;
     }
 }
 

@@ -10,6 +10,7 @@
 // reader. Any failure removes the temporary file and leaves the target as it
 // was.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ private:
     std::string tempPath_;
     FailureHandler onFailure_;
     int fd_ = -1;
+    std::uint64_t written_ = 0;
+    std::uint64_t writebackFrom_ = 0;  // what is written before it is on its way to disk
+    static constexpr std::uint64_t kWritebackStep = 8 << 20;
 };
 
 // Follows symbolic links to the file they finally name (which may not exist).
