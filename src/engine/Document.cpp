@@ -11,9 +11,9 @@ void Document::open(const std::string& path)
 {
     InputFile file(path);
     RequireMemoryFor(file.size());
-    std::string bytes;
+    ByteBuffer bytes;
     try {
-        bytes.resize(static_cast<std::size_t>(file.size()));
+        bytes = ByteBuffer(static_cast<std::size_t>(file.size()));
         std::size_t filled = 0;
         while (filled < bytes.size()) {
             const std::size_t n = file.read(bytes.data() + filled, bytes.size() - filled);
@@ -21,13 +21,13 @@ void Document::open(const std::string& path)
                 break;
             filled += n;
         }
-        bytes.resize(filled);  // the file shrank while it was read
+        bytes.shrinkTo(filled);  // the file shrank while it was read
     } catch (const std::bad_alloc&) {
         throw Error(u"Mémoire insuffisante");
     }
     ScanResult found;
     try {
-        MemorySource source(bytes);
+        MemorySource source(bytes.view());
         found = FindCurrentValues(source, true);  // checks a UTF-8 document to its end
     } catch (const std::bad_alloc&) {
         throw Error(u"Mémoire insuffisante");
@@ -40,7 +40,7 @@ bool Document::isEmpty() const { return bytes_.size() <= ByteOrderMark(found_.en
 
 void Document::writeCopy(const DigitsChanges& changes, const ByteSink& sink) const
 {
-    MemorySource source(bytes_);
+    MemorySource source(bytes_.view());
     WriteRewritten(source, changes, sink);
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/ByteBuffer.h"
 #include "engine/DocumentStream.h"
 
 namespace tavirel {
@@ -28,7 +29,7 @@ public:
     void writeCopy(const DigitsChanges& changes, const ByteSink& sink) const;
 
 private:
-    std::string bytes_;  // the whole file, mark included
+    ByteBuffer bytes_;  // the whole file, mark included
     ScanResult found_;
 };
 

@@ -208,6 +208,29 @@ TEST(DocumentStream, FailedOpenKeepsThePreviousDocument)
     EXPECT_EQ(CopyOf(document), ansi);
 }
 
+// Documents around the sizes where the window's buffer changes its way of
+// asking for memory come back whole: every byte, the last ones included, in
+// the document and in a copy of it.
+TEST(DocumentStream, LargeDocumentsOpenWhole)
+{
+    TempDir dir;
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    for (const std::size_t size : {2 * kMiB - 1, 2 * kMiB, 5 * kMiB + 3}) {
+        SCOPED_TRACE(size);
+        std::string bytes = "{\\rtf1\\margl1418 ";
+        bytes.resize(size - 12, 'a');
+        bytes += "\\margr567}\r\n";
+        ASSERT_EQ(bytes.size(), size);
+        WriteBytes(dir / "large.rtf", bytes);
+        Document document;
+        document.open(dir / "large.rtf");
+        const Document copy = document;
+        EXPECT_EQ(document.found()[MarginKeywordIndex("margr")], std::optional<std::string>("567"));
+        EXPECT_TRUE(CopyOf(document) == bytes);
+        EXPECT_TRUE(CopyOf(copy) == bytes);
+    }
+}
+
 // The message names the full path of a relative one.
 TEST(DocumentStream, OpenFailureNamesTheFullPath)
 {
