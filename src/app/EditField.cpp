@@ -34,13 +34,7 @@ void EditField::SetText(const QString& text)
 {
     if (text == QLineEdit::text())
         return;
-    unsettled_ = false;
-    {
-        // Nobody else learns of the change through Qt's signals.
-        const QSignalBlocker blocker(this);
-        setText(text);
-    }
-    text_ = QLineEdit::text();
+    ShowFollowing(text);
     if (onWrite_)
         onWrite_();
 }
@@ -50,6 +44,7 @@ void EditField::ShowFollowing(const QString& text)
     if (text == QLineEdit::text())
         return;
     unsettled_ = false;
+    // Nobody else learns of the change through Qt's signals.
     const QSignalBlocker blocker(this);
     setText(text);
     text_ = QLineEdit::text();
