@@ -20,6 +20,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/common.sh"
 build=${BUILD_DIR:-$root/build-bench}
 corpus=${CORPUS_DIR:-$root/src/engine/tests/data/corpus}
 files=10000
@@ -34,17 +35,14 @@ while [ $# -gt 0 ]; do
     --max-size) max_size=${2:?--max-size needs a number}; shift ;;
     --keep) keep=1 ;;
     --no-deps) deps=0 ;;
-    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
+    -h|--help) print_usage "$0"; exit 0 ;;
     *) echo "batch-bench.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
 
 cd "$root"
-[ "$deps" = 0 ] || scripts/deps --bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIREL_BUILD_APP=OFF \
-  -DTAVIREL_BUILD_TESTS=OFF -DTAVIREL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target tavirel-cli -j"$(nproc)"
+build_bench "$build" "$deps" tavirel-cli
 cli=$build/src/cli/tavirel-cli
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavirel-batch-bench.XXXXXX")

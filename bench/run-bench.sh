@@ -33,6 +33,7 @@ set -euo pipefail
 export LC_ALL=C  # the documents are Windows-1252: bytes, not UTF-8, for sed
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/common.sh"
 build=${BUILD_DIR:-$root/build-bench}
 runs=5
 huge=1
@@ -46,19 +47,16 @@ while [ $# -gt 0 ]; do
     --engine) engine=1 ;;
     --keep) keep=1 ;;
     --no-deps) deps=0 ;;
-    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
+    -h|--help) print_usage "$0"; exit 0 ;;
     *) echo "run-bench.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
 
 cd "$root"
-[ "$deps" = 0 ] || scripts/deps --bench
 targets=(tavirel-cli rtf-generator minimal-rewrite open-document)
 [ "$engine" = 1 ] && targets+=(engine_bench)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIREL_BUILD_APP=OFF \
-  -DTAVIREL_BUILD_TESTS=OFF -DTAVIREL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target "${targets[@]}" -j"$(nproc)"
+build_bench "$build" "$deps" "${targets[@]}"
 
 cli=$build/src/cli/tavirel-cli
 generator=$build/bench/rtf-generator
