@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <libintl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +62,38 @@ std::string TemporaryPathFor(const std::string& target)
         name.resize(cut);
     }
     return folder + "/." + name + "." + RandomSuffix();
+}
+
+// The attributes a replaced file keeps besides its mode: its access control
+// list and the user's own extended attributes. Security labels and the like
+// belong to the system, which gives the new file its own.
+bool KeptAttribute(std::string_view name) { return name == "system.posix_acl_access" || name.starts_with("user."); }
+
+// Copies the kept attributes of the file at from to the open file to, as far
+// as the file systems allow; a file system without them loses nothing else.
+void CopyKeptAttributes(const std::string& from, int to)
+{
+    std::string names(1024, '\0');
+    ssize_t length = 0;
+    while ((length = ::listxattr(from.c_str(), names.data(), names.size())) < 0 && errno == ERANGE)
+        names.resize(names.size() * 4);
+    if (length <= 0)
+        return;
+    names.resize(static_cast<std::size_t>(length));
+    std::string value;
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name(names.c_str() + at);
+        at += name.size() + 1;
+        if (!KeptAttribute(name))
+            continue;
+        const ssize_t size = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            continue;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
+        if (got >= 0)
+            ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0);
+    }
 }
 
 }  // namespace
@@ -181,6 +214,8 @@ AtomicFileWriter::AtomicFileWriter(std::string path, FailureHandler onFailure)
         // Ownership can only be kept by a privileged user; the mode always.
         [[maybe_unused]] const int owned = ::fchown(fd_, st.st_uid, st.st_gid);
         ::fchmod(fd_, st.st_mode & 07777);
+        // After the mode, since an access control list sets the group bits.
+        CopyKeptAttributes(targetPath_, fd_);
     }
 }
 

@@ -4,11 +4,12 @@
 // exclusively under an unpredictable name, the name cut so that it fits the
 // file system's limit), are flushed to disk, and the temporary file is
 // renamed over the target. A symbolic link is followed, so its target is
-// replaced, not the link. An existing target keeps its permission bits; a new
-// one gets the umask's. A path that names neither a regular file nor a folder
-// (a device, a pipe, /dev/stdout) is written directly, without waiting for a
-// reader. Any failure removes the temporary file and leaves the target as it
-// was.
+// replaced, not the link. An existing target keeps its permission bits, its
+// access control list and its "user." extended attributes (and its owner
+// when the user may give it); a new one gets the umask's. A path that names
+// neither a regular file nor a folder (a device, a pipe, /dev/stdout) is
+// written directly, without waiting for a reader. Any failure removes the
+// temporary file and leaves the target as it was.
 
 #include <cstdint>
 #include <functional>

@@ -17,10 +17,12 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstddef>
 #include <filesystem>
 #include <iostream>
@@ -398,6 +400,52 @@ TEST_F(CrashSafety, NewFilesFollowTheUmask)
         return result;
     });
     EXPECT_EQ(modes, "644/640 600/640 664/640 640/640 ");
+}
+
+// The bytes of an access control list as the kernel keeps it: owner rw-,
+// user `nobody` rw-, group r--, mask rw-, others ---.
+std::string AccessControlList()
+{
+    const auto entry = [](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+        std::string bytes(8, '\0');
+        std::memcpy(bytes.data(), &tag, 2);
+        std::memcpy(bytes.data() + 2, &permissions, 2);
+        std::memcpy(bytes.data() + 4, &id, 4);
+        return bytes;
+    };
+    const std::uint32_t version = 2;
+    std::string acl(reinterpret_cast<const char*>(&version), 4);
+    const std::uint32_t any = 0xFFFFFFFF;
+    acl +=
+        entry(0x01, 6, any) + entry(0x02, 6, 65534) + entry(0x04, 4, any) + entry(0x10, 6, any) + entry(0x20, 0, any);
+    return acl;
+}
+
+std::string Attribute(const std::string& path, const char* name)
+{
+    char value[256];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string("none: ") + std::strerror(errno) : std::string(value, static_cast<std::size_t>(n));
+}
+
+// A replaced file keeps its access control list and the user's extended
+// attributes, as `sed -i` keeps them; the mode's group bits stay the mask.
+TEST_F(CrashSafety, ReplacedFilesKeepTheirAccessControlListAndUserAttributes)
+{
+    const std::string target = dir_ / "shared.rtf";
+    WriteBytes(target, "{\\rtf1 old}\r\n");
+    const std::string acl = AccessControlList();
+    if (::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+        ::setxattr(target.c_str(), "user.origin", "clinic", 6, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no access control lists or user attributes: " << std::strerror(errno);
+    const mode_t mode = ModeOf(target);
+    WriteBytes(dir_ / "source.rtf", "{\\rtf1 new}\r\n");
+    Save(Opened(dir_ / "source.rtf"), target);
+
+    EXPECT_EQ(ReadBytes(target), "{\\rtf1 new}\r\n");
+    EXPECT_EQ(Attribute(target, "system.posix_acl_access"), acl);
+    EXPECT_EQ(Attribute(target, "user.origin"), "clinic");
+    EXPECT_EQ(ModeOf(target), mode);
 }
 
 // From now on in this process, each of the system calls gets action (a
