@@ -83,8 +83,10 @@ std::size_t InputFile::read(char* buffer, std::size_t capacity)
 
 OutputFile::OutputFile(const std::string& path)
     : writer_(path, [path](AtomicFileWriter::Failure failure, int errorNumber) {
+          // The historical text first, then which file and why.
           if (failure == AtomicFileWriter::Failure::Write)
-              throw Error(u"Erreur d'écriture dans le flux");
+              throw Error(u"Erreur d'écriture dans le flux : \"" + FromUtf8(FullPath(path)) + u"\". " +
+                  SystemErrorText(errorNumber));
           throw Error(
               u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " + SystemErrorText(errorNumber));
       })

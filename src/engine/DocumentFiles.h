@@ -35,7 +35,8 @@ private:
 
 // A document written out: to a temporary file beside the target, renamed over
 // it on commit (see AtomicFileWriter). Raises "Impossible de créer le fichier
-// "…". " and the reason, or "Erreur d'écriture dans le flux"; the target is
+// "…". " and the reason, or "Erreur d'écriture dans le flux : "…". " and the
+// reason; the target is
 // then left as it was and nothing stays behind.
 class OutputFile {
 public:

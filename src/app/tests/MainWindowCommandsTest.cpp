@@ -505,7 +505,9 @@ TEST_F(CommandsTest, AFileSizeLimitGivesTheWriteError)
         const testing::FileSizeLimit limit(16);
         Apply(output);
     }
-    EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{u"Erreur d'écriture dans le flux."});
+    EXPECT_EQ(TakeErrors(),
+        std::vector<std::u16string>{
+            u"Erreur d'écriture dans le flux : \"" + FromUtf8(output) + u"\". " + SystemErrorText(EFBIG) + u"."});
     EXPECT_FALSE(std::filesystem::exists(output));
     EXPECT_EQ(State(), QStringLiteral("Chargé"));
     EXPECT_FALSE(std::filesystem::exists(settingsPath));

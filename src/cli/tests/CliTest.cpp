@@ -149,6 +149,7 @@ TEST_F(Cli, ErrorsAndWrongUsage)
         {{"apply", input, "-o", output, "--margl=4000000cm"}, 1, "'4000000' n'est pas une valeur en virgule"},
         {{"apply", input, "-o", dir / "no/such/out.rtf"}, 1,
             "Impossible de créer le fichier \"" + dir / "no/such/out.rtf"},
+        {{"apply", input, "-o", "/dev/full", "--force"}, 1, "Erreur d'écriture dans le flux : \"/dev/full\". "},
         {{"apply", input, "-d", dir / "no-such-folder"}, 1,
             "Impossible d'ouvrir le dossier \"" + dir / "no-such-folder" + "\". "},
         {{"show", dir / "missing.rtf"}, 1, "Impossible d'ouvrir le fichier \"" + dir / "missing.rtf" + "\". "},

@@ -22,8 +22,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -54,7 +54,10 @@ using testing::TempDir;
 using testing::UnlockAll;
 using testing::WriteBytes;
 
-const std::u16string kWriteError = u"Erreur d'écriture dans le flux";
+std::u16string WriteError(const std::string& path, int error)
+{
+    return u"Erreur d'écriture dans le flux : \"" + FromUtf8(path) + u"\". " + Reason(error);
+}
 
 std::u16string OpenError(const std::string& path, int error)
 {
@@ -150,7 +153,7 @@ TEST_F(CrashSafety, FullDiskKeepsTheOldFileAndLeavesNoTemporaryFile)
                     }
                     return std::string("saved");
                 });
-                EXPECT_EQ(result, ErrorResult(kWriteError));
+                EXPECT_EQ(result, ErrorResult(WriteError(dir_ / target, EFBIG)));
                 EXPECT_EQ(Listing(dir_.path()), before) << "no temporary file left, no new file made";
                 EXPECT_EQ(ReadBytes(dir_ / "doc.rtf"), old);
             }
@@ -513,7 +516,7 @@ TEST_F(CrashSafety, AFlushThatFailsStopsTheSave)
     });
     if (result.starts_with("no seccomp"))
         GTEST_SKIP() << "this system cannot make a system call fail for a child (" << result << ")";
-    EXPECT_EQ(result, "Erreur d'écriture dans le flux;Erreur d'écriture dans le flux;");
+    EXPECT_EQ(result, ToUtf8(WriteError(dir_ / "new.rtf", EIO) + u";" + WriteError(dir_ / "existing.rtf", EIO) + u";"));
     EXPECT_EQ(ReadBytes(dir_ / "existing.rtf"), "old");
     EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"existing.rtf", "source.rtf"}));
 }
