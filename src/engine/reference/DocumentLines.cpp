@@ -9,15 +9,16 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
-#include "engine/AtomicFile.h"
+#include "files/AtomicFile.h"
+#include "files/Paths.h"
+#include "files/SystemReason.h"
 
 namespace tavirel::reference {
 namespace {
 
 [[noreturn]] void RaiseOpenError(const std::string& path, int errorNumber)
 {
-    throw Error(
-        u"Impossible d'ouvrir le fichier \"" + FromUtf8(FullPath(path)) + u"\". " + SystemErrorText(errorNumber));
+    throw Error(u"Impossible d'ouvrir le fichier \"" + FromUtf8(FullPath(path)) + u"\". " + SystemReason(errorNumber));
 }
 
 struct FileCloser {
@@ -175,7 +176,7 @@ void DocumentLines::SaveToFile(const std::string& path, const std::vector<TextEd
         if (failure == AtomicFileWriter::Failure::Write)
             throw Error(u"Erreur d'écriture dans le flux");
         throw Error(
-            u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " + SystemErrorText(errorNumber));
+            u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " + SystemReason(errorNumber));
     });
     Encode(edits, [&writer](std::string_view piece) { writer.Write(piece); });
     writer.Commit();

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/TextCodec.h"
+#include "files/TextCodec.h"
 
 namespace tavirel::reference {
 

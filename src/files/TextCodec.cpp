@@ -1,4 +1,4 @@
-#include "engine/TextCodec.h"
+#include "files/TextCodec.h"
 
 #include <emmintrin.h>
 #include <sys/mman.h>
