@@ -1,11 +1,8 @@
 #pragma once
 // The four text encodings of documents and settings files, with their
-// byte-order marks. Every decoded text has its line breaks normalised: each
-// CR LF, lone CR or lone LF becomes CR LF, and a non-empty text always ends
-// with CR LF.
+// byte-order marks.
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,48 +25,52 @@ std::string_view ByteOrderMark(Encoding encoding);
 // of mark bytes to skip (0 for Ansi).
 Encoding DetectEncoding(std::string_view bytes, std::size_t& markLength);
 
-// Decodes a file as it is read, piece by piece, into one text with normalised
-// line breaks. The first bytes decide the encoding (their mark is skipped)
-// unless one is given. Raises the decoding error as soon as the bytes cannot
-// be decoded.
-class TextDecoder {
-public:
-    // expectedBytes reserves room for the text; the pages are only used as
-    // the text is written.
-    explicit TextDecoder(std::size_t expectedBytes);
-    TextDecoder(std::size_t expectedBytes, Encoding encoding);
+// The UTF-16 unit of a Windows-1252 byte; the five unassigned bytes give the
+// C1 control of the same value, so that every byte comes back unchanged.
+char16_t DecodeCp1252(unsigned char byte);
 
-    void Feed(std::string_view bytes);
-    std::u16string Finish();
-    // The encoding detected so far (the default code page before any byte).
-    Encoding encoding() const { return encoding_; }
-
-private:
-    void DetectThenDecode(std::string_view head);
-    void Decode(std::string_view bytes);
-    void EnsureRoom(std::size_t units);
-    void Put(char16_t c);
-
-    Encoding encoding_ = Encoding::Ansi;
-    bool detected_ = false;
-    std::string pending_;  // a mark not yet complete, or a split character
-    std::uint64_t bodyBytes_ = 0;
-    std::u16string out_;
-    std::size_t size_ = 0;
-    bool pendingCr_ = false;
-};
-
-// Decodes the bytes that follow the mark. Raises the decoding error
-// ("Aucun mappage pour le caractère Unicode ...") on malformed UTF-8 or a
-// UTF-16 body of exactly one byte.
-std::u16string DecodeNormalised(std::string_view body, Encoding encoding);
+// Decodes well-formed UTF-8, handing each UTF-16 unit to sink.Put. Raises the
+// decoding error at the first malformed or cut sequence.
+template <class Sink>
+void DecodeUtf8(std::string_view body, Sink& sink)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(body.data());
+    const auto* end = p + body.size();
+    auto cont = [&](const unsigned char* q, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        if (q >= end || *q < lo || *q > hi)
+            RaiseDecodingError();
+        return static_cast<char32_t>(*q & 0x3F);
+    };
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            sink.Put(b);
+            ++p;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            sink.Put(static_cast<char16_t>(((b & 0x1F) << 6) | cont(p + 1)));
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
+            const char32_t c = ((b & 0x0F) << 12) | (cont(p + 1, lo, hi) << 6) | cont(p + 2);
+            sink.Put(static_cast<char16_t>(c));
+            p += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
+            const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
+            char32_t c = ((b & 0x07) << 18) | (cont(p + 1, lo, hi) << 12) | (cont(p + 2) << 6) | cont(p + 3);
+            c -= 0x10000;
+            sink.Put(static_cast<char16_t>(0xD800 + (c >> 10)));
+            sink.Put(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+            p += 4;
+        } else {
+            RaiseDecodingError();
+        }
+    }
+}
 
 // Decodes without touching line breaks (settings files keep their own).
 std::u16string DecodeRaw(std::string_view body, Encoding encoding);
-
-// Turns every CR LF, lone CR and lone LF into CR LF, and ends a non-empty
-// text with CR LF.
-std::u16string NormaliseLineBreaks(std::u16string_view text);
 
 // Encodes text; characters Windows-1252 cannot hold become '?'.
 // EncodeTo writes at out, which has room for 3 bytes per unit, and returns

@@ -13,8 +13,8 @@
 #include "convert/Utf.h"
 #include "engine/Document.h"
 #include "engine/DocumentStream.h"
+#include "engine/tests/reference/TextDecoder.h"
 #include "files/DocumentFiles.h"
-#include "files/TextCodec.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TestSupport.h"
 
