@@ -13,7 +13,7 @@
 
 #include "FuzzSupport.h"
 #include "convert/Utf.h"
-#include "engine/reference/Runs.h"
+#include "engine/tests/reference/Runs.h"
 
 using namespace tavirel;
 using tavirel::fuzz::Check;

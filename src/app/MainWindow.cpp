@@ -19,7 +19,7 @@
 #include "app/fileinfo/FileInfo.h"
 #include "app/preview/PagePreview.h"
 #include "convert/Utf.h"
-#include "engine/MarginKeywords.h"
+#include "keywords/MarginKeywords.h"
 #include "settings/SettingsFile.h"
 #include "ui_MainWindow.h"
 

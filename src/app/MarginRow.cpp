@@ -9,7 +9,7 @@
 #include "app/EntryPoint.h"
 #include "app/QtText.h"
 #include "convert/Error.h"
-#include "engine/MarginKeywords.h"
+#include "keywords/MarginKeywords.h"
 
 namespace tavirel {
 

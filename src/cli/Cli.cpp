@@ -25,7 +25,9 @@
 #include "cli/DescriptorOutput.h"
 #include "convert/Error.h"
 #include "convert/Utf.h"
-#include "engine/MarginKeywords.h"
+#include "files/Paths.h"
+#include "files/SystemReason.h"
+#include "keywords/MarginKeywords.h"
 #include "session/DocumentSession.h"
 
 #ifndef TAVIREL_VERSION
@@ -86,13 +88,6 @@ struct UsageError {
 };
 
 std::string Displayed(std::u16string_view message) { return ToUtf8(DisplayMessage(message)); }
-
-std::u16string Quoted(const std::string& path)
-{
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    return u"\"" + FromUtf8(ec ? path : absolute.lexically_normal().string()) + u"\"";
-}
 
 // The user's French message for whatever a task raised.
 std::string MessageOf(std::exception_ptr error)
@@ -284,52 +279,26 @@ std::u16string DesiredTwips(const std::string& typed, const NumberFormat& number
     return value;
 }
 
-void CheckSettingsFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    int problem = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        struct stat st { };
-        if (::fstat(fd, &st) != 0)
-            problem = errno;
-        else if (S_ISDIR(st.st_mode))
-            problem = EISDIR;
-        ::close(fd);
-        if (problem == 0 && !S_ISREG(st.st_mode))
-            throw Error(u"Impossible d'ouvrir le fichier " + Quoted(path) + u". Ce n'est pas un fichier ordinaire");
-    }
-    if (problem != 0)
-        throw Error(u"Impossible d'ouvrir le fichier " + Quoted(path) + u". " + FromUtf8(SystemReason(problem)));
-}
-
 void CheckDirectory(const std::string& path)
 {
     struct stat st { };
     if (::stat(path.c_str(), &st) != 0)
-        throw Error(u"Impossible d'ouvrir le dossier " + Quoted(path) + u". " + FromUtf8(SystemReason(errno)));
+        throw Error(u"Impossible d'ouvrir le dossier " + Quoted(path) + u". " + SystemReason(errno));
     if (!S_ISDIR(st.st_mode))
-        throw Error(u"Impossible d'ouvrir le dossier " + Quoted(path) + u". " + FromUtf8(SystemReason(ENOTDIR)));
+        throw Error(u"Impossible d'ouvrir le dossier " + Quoted(path) + u". " + SystemReason(ENOTDIR));
 }
 
 DesiredValues Desired(const CommandLine& line, const CliEnvironment& environment)
 {
     const std::string settingsPath = line.settings.value_or(environment.settingsPath);
     if (line.settings)
-        CheckSettingsFile(settingsPath);
+        RequireSettingsFile(settingsPath);
     DesiredTexts texts = ReadDesiredTexts(IniFile(settingsPath));
     for (std::size_t i = 0; i < MarginCount; ++i)
         if (line.values[i])
             texts[i] = DesiredTwips(*line.values[i], environment.numbers);
     return CheckDesiredTexts(texts);
 }
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // Keeps the file about to be replaced under a hidden name beside it, as a
 // second link to the same bytes (a copy where the file system has no links).
@@ -380,8 +349,8 @@ public:
         if (::rename(hidden_.c_str(), backup_.c_str()) != 0) {
             const int problem = errno;
             const std::string kept = std::exchange(hidden_, std::string());
-            throw Error(u"Impossible de créer la sauvegarde " + Quoted(backup_) + u". " +
-                FromUtf8(SystemReason(problem)) + u" ; l'original est gardé dans " + Quoted(kept));
+            throw Error(u"Impossible de créer la sauvegarde " + Quoted(backup_) + u". " + SystemReason(problem) +
+                u" ; l'original est gardé dans " + Quoted(kept));
         }
         hidden_.clear();
     }
@@ -389,7 +358,7 @@ public:
 private:
     [[noreturn]] void Fail(int problem)
     {
-        throw Error(u"Impossible de créer la sauvegarde " + Quoted(backup_) + u". " + FromUtf8(SystemReason(problem)));
+        throw Error(u"Impossible de créer la sauvegarde " + Quoted(backup_) + u". " + SystemReason(problem));
     }
 
     std::string backup_;

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "convert/Utf.h"
+#include "files/SystemReason.h"
 
 namespace tavirel {
 
@@ -41,19 +43,10 @@ DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c)
 
 int DescriptorBuffer::sync() { return drain() ? 0 : -1; }
 
-std::string SystemReason(int errorNumber)
-{
-    char buffer[512];
-    std::string reason = ::strerror_r(errorNumber, buffer, sizeof buffer);
-    while (!reason.empty() && (reason.back() == '.' || static_cast<unsigned char>(reason.back()) <= ' '))
-        reason.pop_back();
-    return reason;
-}
-
 std::string WriteFailureReason(const std::ostream& out)
 {
     const auto* buffer = dynamic_cast<const DescriptorBuffer*>(out.rdbuf());
-    return buffer && buffer->failure() != 0 ? SystemReason(buffer->failure()) : std::string();
+    return buffer && buffer->failure() != 0 ? ToUtf8(SystemReason(buffer->failure())) : std::string();
 }
 
 }  // namespace tavirel

@@ -36,7 +36,4 @@ private:
 // empty text when out is not over a DescriptorBuffer or nothing failed.
 std::string WriteFailureReason(const std::ostream& out);
 
-// The system's text for an error number, without a trailing period.
-std::string SystemReason(int errorNumber);
-
 }  // namespace tavirel

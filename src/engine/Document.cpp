@@ -3,7 +3,7 @@
 #include <new>
 
 #include "convert/Error.h"
-#include "engine/DocumentFiles.h"
+#include "files/DocumentFiles.h"
 
 namespace tavirel {
 

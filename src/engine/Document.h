@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/ByteBuffer.h"
 #include "engine/DocumentStream.h"
+#include "files/ByteBuffer.h"
 
 namespace tavirel {
 

@@ -511,14 +511,6 @@ bool IsUtf16(Encoding encoding) { return encoding == Encoding::Utf16LE || encodi
 
 }  // namespace
 
-std::size_t MemorySource::read(char* buffer, std::size_t capacity)
-{
-    const std::size_t n = std::min(capacity, rest_.size());
-    std::copy_n(rest_.data(), n, buffer);
-    rest_.remove_prefix(n);
-    return n;
-}
-
 ScanResult FindCurrentValues(ByteSource& source, bool validateToEnd, std::size_t pieceUnits)
 {
     Body body(source);

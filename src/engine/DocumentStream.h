@@ -10,40 +10,18 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "engine/MarginKeywords.h"
-#include "engine/TextCodec.h"
+#include "files/ByteStreams.h"
+#include "files/TextCodec.h"
+#include "keywords/MarginKeywords.h"
 
 namespace tavirel {
 
 // The code units lexed at a time; a construct may be cut at this boundary.
 inline constexpr std::size_t LexingPieceUnits = std::size_t{1} << 18;
-
-// Where a document's bytes come from, in order.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    // Copies up to capacity next bytes into buffer; 0 only at the end.
-    // Raises the source's own error.
-    virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
-};
-
-// The bytes of a document already in memory.
-class MemorySource final : public ByteSource {
-public:
-    explicit MemorySource(std::string_view bytes) : rest_(bytes) { }
-    std::size_t read(char* buffer, std::size_t capacity) override;
-
-private:
-    std::string_view rest_;
-};
-
-// Where a rewritten document's bytes go, piece by piece.
-using ByteSink = std::function<void(std::string_view bytes)>;
 
 // The current value of each keyword, as its digits text: "-"? and the digits
 // that follow the control word, exactly as written (possibly empty). The

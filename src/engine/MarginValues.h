@@ -8,7 +8,7 @@
 
 #include "convert/Conversions.h"
 #include "engine/DocumentStream.h"
-#include "engine/MarginKeywords.h"
+#include "keywords/MarginKeywords.h"
 
 namespace tavirel {
 

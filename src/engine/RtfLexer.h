@@ -18,7 +18,7 @@
 
 #include <emmintrin.h>
 
-#include "engine/MarginKeywords.h"
+#include "keywords/MarginKeywords.h"
 
 namespace tavirel {
 

@@ -1,9 +1,10 @@
 #include "session/DocumentSession.h"
 
 #include "convert/Utf.h"
-#include "engine/AtomicFile.h"
 #include "engine/Document.h"
-#include "engine/DocumentFiles.h"
+#include "files/AtomicFile.h"
+#include "files/DocumentFiles.h"
+#include "files/Paths.h"
 #include "settings/SettingsFile.h"
 
 namespace tavirel {
@@ -43,10 +44,7 @@ DesiredTexts ReadDesiredTexts(const IniFile& settings)
     return texts;
 }
 
-void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed)
-{
-    WriteMarginSettings(settings, typed);
-}
+void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed) { WriteMarginSettings(settings, typed); }
 
 struct DocumentSession::State {
     NumberFormat numbers;
@@ -54,7 +52,7 @@ struct DocumentSession::State {
     MarginTokens tokens;
 };
 
-DocumentSession::DocumentSession(NumberFormat numbers) : state_(std::make_unique<State>(State{numbers, {}, {}})) {}
+DocumentSession::DocumentSession(NumberFormat numbers) : state_(std::make_unique<State>(State{numbers, {}, {}})) { }
 DocumentSession::~DocumentSession() = default;
 
 void DocumentSession::setNumberFormat(NumberFormat numbers) { state_->numbers = numbers; }
@@ -68,8 +66,8 @@ void DocumentSession::open(const std::string& path, const CurrentValueReceiver& 
 
 bool DocumentSession::hasText() const { return !state_->document.isEmpty(); }
 
-bool DocumentSession::saveCopy(const std::string& target, const DesiredValues& values,
-                               const ReplaceQuestion& mayReplace) const
+bool DocumentSession::saveCopy(
+    const std::string& target, const DesiredValues& values, const ReplaceQuestion& mayReplace) const
 {
     if (FileExists(target) && !mayReplace(target))
         return false;
@@ -94,15 +92,15 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
     return report;
 }
 
-bool RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
-                     const ReplaceQuestion& mayReplace)
+bool RewriteDocument(
+    const std::string& input, const std::string& target, const DesiredValues& values, const ReplaceQuestion& mayReplace)
 {
     MarginTokens tokens;
     {
         InputFile file(input);
         // A UTF-8 document is checked to its end while it is rewritten.
         readAll(FindCurrentValues(file, false).digits, NumberFormat::Point(), tokens,
-                [](std::size_t, const std::u16string&) {});
+            [](std::size_t, const std::u16string&) {});
     }
     if (FileExists(target) && !mayReplace(target))
         return false;

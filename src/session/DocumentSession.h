@@ -11,8 +11,8 @@
 #include <string>
 
 #include "convert/Conversions.h"
-#include "engine/MarginKeywords.h"
 #include "engine/MarginValues.h"
+#include "keywords/MarginKeywords.h"
 #include "settings/IniFile.h"
 
 namespace tavirel {

@@ -10,9 +10,10 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
-#include "engine/AtomicFile.h"
-#include "engine/DocumentFiles.h"
-#include "engine/TextCodec.h"
+#include "files/AtomicFile.h"
+#include "files/DocumentFiles.h"
+#include "files/Paths.h"
+#include "files/TextCodec.h"
 
 namespace tavirel {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/MarginKeywords.h"
+#include "keywords/MarginKeywords.h"
 #include "settings/IniFile.h"
 
 namespace tavirel {

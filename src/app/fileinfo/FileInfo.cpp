@@ -8,7 +8,7 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
-#include "engine/AtomicFile.h"
+#include "files/SystemReason.h"
 
 namespace tavirel {
 
@@ -22,7 +22,7 @@ constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
         throw Error(u"Un appel à une fonction du système d'exploitation a échoué");
     std::u16string message = FormatMessage(u"Erreur système.  Code : %d.", FromUtf8(std::to_string(errorNumber)));
     message += u'\n';
-    message += SystemErrorText(errorNumber);
+    message += SystemReason(errorNumber);
     throw Error(std::move(message));
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/MarginKeywords.h"
+#include "keywords/MarginKeywords.h"
 
 namespace tavirel {
 

@@ -22,7 +22,7 @@
 #include "app/preview/PagePreview.h"
 #include "app/tests/WindowFixture.h"
 #include "convert/Utf.h"
-#include "engine/AtomicFile.h"
+#include "files/SystemReason.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
 
@@ -67,12 +67,12 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 std::u16string CannotCreate(const std::string& path, int errorNumber)
 {
-    return u"Impossible de créer le fichier \"" + FromUtf8(path) + u"\". " + SystemErrorText(errorNumber) + u".";
+    return u"Impossible de créer le fichier \"" + FromUtf8(path) + u"\". " + SystemReason(errorNumber) + u".";
 }
 
 std::u16string CannotOpen(const std::string& path, int errorNumber)
 {
-    return u"Impossible d'ouvrir le fichier \"" + FromUtf8(path) + u"\". " + SystemErrorText(errorNumber) + u".";
+    return u"Impossible d'ouvrir le fichier \"" + FromUtf8(path) + u"\". " + SystemReason(errorNumber) + u".";
 }
 
 // The effective user becomes nobody for the scope when the tests run as root,
@@ -445,8 +445,7 @@ TEST_F(CommandsTest, AFileRemovedAfterLoadingFailsTheAttributeQuery)
     Current("paperw").installEventFilter(&remover);
     Open(document);
     ASSERT_FALSE(std::filesystem::exists(document));
-    EXPECT_EQ(
-        TakeErrors(), std::vector<std::u16string>{u"Erreur système.  Code : 2.\n" + SystemErrorText(ENOENT) + u"."});
+    EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{u"Erreur système.  Code : 2.\n" + SystemReason(ENOENT) + u"."});
     EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
     EXPECT_EQ(State(), QStringLiteral("Chargé"));
     EXPECT_EQ(SavedPath(), QStringLiteral("..."));

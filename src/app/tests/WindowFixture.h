@@ -22,7 +22,7 @@
 #include "app/MainWindow.h"
 #include "app/tests/QtPrinters.h"
 #include "app/tests/ScriptedDialogs.h"
-#include "engine/MarginKeywords.h"
+#include "keywords/MarginKeywords.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavirel::testing {

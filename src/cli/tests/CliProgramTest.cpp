@@ -136,6 +136,15 @@ TEST_F(CliProgram, SystemReasonsFollowTheUserLanguage)
     run = RunProgram({"show", input}, "fr_FR.UTF-8", "/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Erreur d'écriture sur la sortie standard. Aucun espace disponible sur le périphérique.\n");
+    // Messages in French under an ASCII character set: every reason still
+    // comes in UTF-8, as the engine's always did ("p?riph?rique" before).
+    run = RunProgram({"show", input}, "C", "/dev/full", [] {
+        ::unsetenv("LC_ALL");
+        ::setenv("LANG", "C", 1);
+        ::setenv("LC_MESSAGES", "fr_FR.UTF-8", 1);
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Erreur d'écriture sur la sortie standard. Aucun espace disponible sur le périphérique.\n");
 }
 
 TEST_F(CliProgram, AFileSizeLimitGivesTheWriteError)

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "convert/Utf.h"
-#include "engine/reference/Runs.h"
+#include "engine/tests/reference/Runs.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavirel {

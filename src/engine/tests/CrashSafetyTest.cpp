@@ -33,9 +33,10 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
-#include "engine/AtomicFile.h"
 #include "engine/Document.h"
-#include "engine/DocumentFiles.h"
+#include "files/AtomicFile.h"
+#include "files/DocumentFiles.h"
+#include "files/Paths.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TestSupport.h"
 
@@ -605,36 +606,6 @@ TEST_F(CrashSafety, PipesAndDevicesAreWrittenDirectly)
     ASSERT_EQ(::lstat(device.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced";
     EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"fifo.rtf", "null.rtf", "source.rtf"}));
-}
-
-TEST(FileExists, FollowsLinksAndIgnoresFolders)
-{
-    TempDir dir;
-    WriteBytes(dir / "file", "x");
-    std::filesystem::create_directory(dir / "folder");
-    std::filesystem::create_symlink(dir / "file", dir / "to-file");
-    std::filesystem::create_symlink(dir / "folder", dir / "to-folder");
-    std::filesystem::create_symlink(dir / "missing", dir / "to-missing");
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"file", true},
-        {"folder", false},
-        {"to-file", true},
-        {"to-folder", false},
-        {"to-missing", false},
-        {"missing", false},
-        {"file/below", false},
-    };
-    for (const auto& [name, exists] : cases) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(FileExists(dir / name), exists);
-    }
-    // A file in a folder that can be listed but not searched: the listing decides.
-    std::filesystem::create_directory(dir / "listed");
-    WriteBytes(dir / "listed/doc.rtf", "x");
-    ::chmod((dir / "listed").c_str(), 0444);
-    EXPECT_TRUE(testing::RunUnprivileged(
-        [&] { return FileExists(dir / "listed/doc.rtf") && !FileExists(dir / "listed/other.rtf"); }));
-    ::chmod((dir / "listed").c_str(), 0755);
 }
 
 }  // namespace

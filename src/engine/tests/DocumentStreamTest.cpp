@@ -12,9 +12,9 @@
 #include "convert/Error.h"
 #include "convert/Utf.h"
 #include "engine/Document.h"
-#include "engine/DocumentFiles.h"
 #include "engine/DocumentStream.h"
-#include "engine/TextCodec.h"
+#include "engine/tests/reference/TextDecoder.h"
+#include "files/DocumentFiles.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TestSupport.h"
 

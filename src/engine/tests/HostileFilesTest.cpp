@@ -21,9 +21,9 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
-#include "engine/AtomicFile.h"
 #include "engine/Document.h"
-#include "engine/DocumentFiles.h"
+#include "files/DocumentFiles.h"
+#include "files/SystemReason.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TestSupport.h"
 
@@ -232,25 +232,6 @@ TEST(HostileFiles, StreamedRewriteOfTenMillionTokensStaysInFixedMemory)
             << "block " << i;
     }
     EXPECT_EQ(written.peek(), std::char_traits<char>::eof()) << "more than the rewritten document";
-}
-
-// The system's reasons follow LC_MESSAGES, in UTF-8 whatever LC_CTYPE says.
-TEST(HostileFiles, SystemReasonsFollowTheLanguageOfMessages)
-{
-    if (!std::filesystem::exists("/usr/share/locale/fr/LC_MESSAGES/libc.mo"))
-        GTEST_SKIP() << "the C library's French texts are not installed (Debian package libc-l10n)";
-    const std::string previous = std::setlocale(LC_MESSAGES, nullptr);
-    if (std::setlocale(LC_MESSAGES, "fr_FR.UTF-8") == nullptr)
-        GTEST_SKIP() << "the fr_FR.UTF-8 locale is not generated (scripts/deps makes it)";
-    const std::u16string missing = SystemErrorText(ENOENT);
-    const std::u16string denied = SystemErrorText(EACCES);
-    const std::u16string opened = MessageOf([] { InputFile("/nonexistent/doc.rtf"); });
-    std::setlocale(LC_MESSAGES, previous.c_str());
-
-    EXPECT_EQ(missing, u"Aucun fichier ou dossier de ce type");
-    EXPECT_EQ(denied, u"Permission non accordée");
-    EXPECT_EQ(opened, u"Impossible d'ouvrir le fichier \"/nonexistent/doc.rtf\". Aucun fichier ou dossier de ce type");
-    EXPECT_EQ(SystemErrorText(ENOENT), Reason(ENOENT)) << "back in the first language";
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "convert/Utf.h"
 #include "engine/DocumentStream.h"
-#include "engine/reference/Runs.h"
+#include "engine/tests/reference/Runs.h"
 
 namespace tavirel {
 namespace {

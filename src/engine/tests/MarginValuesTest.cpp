@@ -9,7 +9,7 @@
 #include "convert/Utf.h"
 #include "engine/DocumentStream.h"
 #include "engine/MarginValues.h"
-#include "engine/reference/Runs.h"
+#include "engine/tests/reference/Runs.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavirel {

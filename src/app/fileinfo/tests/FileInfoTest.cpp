@@ -17,7 +17,7 @@
 #include "app/fileinfo/FileInfo.h"
 #include "convert/Error.h"
 #include "convert/Utf.h"
-#include "engine/AtomicFile.h"
+#include "files/SystemReason.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavirel {
@@ -212,7 +212,7 @@ TEST_F(ParisTime, RefusesALocalYearOutside1To9999)
 TEST_F(ParisTime, RaisesTheSystemErrorWhenTheTimeCannotBeConverted)
 {
     const std::u16string overflow =
-        u"Erreur système.  Code : " + FromUtf8(std::to_string(EOVERFLOW)) + u".\n" + SystemErrorText(EOVERFLOW);
+        u"Erreur système.  Code : " + FromUtf8(std::to_string(EOVERFLOW)) + u".\n" + SystemReason(EOVERFLOW);
     const FileTime outOfRange[] = {
         {std::numeric_limits<std::int64_t>::max(), 0},
         {std::numeric_limits<std::int64_t>::max(), 1'500'000'000},
@@ -277,7 +277,7 @@ TEST(QueryFileTimes, RaisesTheSystemErrorForARemovedFile)
     const std::string path = dir / "modele.rtf";
     WriteBytes(path, "{\\rtf1}");
     ASSERT_EQ(::unlink(path.c_str()), 0);
-    EXPECT_EQ(MessageOf([&] { QueryFileTimes(path); }), u"Erreur système.  Code : 2.\n" + SystemErrorText(ENOENT));
+    EXPECT_EQ(MessageOf([&] { QueryFileTimes(path); }), u"Erreur système.  Code : 2.\n" + SystemReason(ENOENT));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/TextCodec.h"
+#include "files/TextCodec.h"
 
 namespace tavirel::reference {
 
@@ -24,45 +24,28 @@ class DocumentLines {
 public:
     DocumentLines() = default;
 
-    // Raises "Impossible d'ouvrir le fichier ..." (buffer unchanged) or the
-    // decoding error (lines unchanged, Encoding already set).
-    void LoadFromFile(const std::string& path);
-    // The same from bytes already read; raises only the decoding error.
+    // Decodes the bytes (see TextDecoder); raises only the decoding error.
     void LoadFromBytes(std::string_view bytes);
-
-    int Count() const;
-    // Raises "Index de liste hors limites (%d)" outside 0..Count()-1.
-    std::u16string Strings(int index) const;
 
     // Every line followed by CR LF; empty exactly when there are no lines.
     const std::u16string& Text() const { return text_; }
     // Replaces all lines by the split of text; Encoding does not change.
     void SetText(std::u16string_view text);
 
-    // Writes the mark of the save encoding and Text, replacing the file
-    // atomically. Raises "Impossible de créer le fichier ..." or
-    // "Erreur d'écriture dans le flux"; the target is then left as it was.
-    void SaveToFile(const std::string& path) const;
-    // The same, with the edits applied to the text as it is written.
-    void SaveToFile(const std::string& path, const std::vector<TextEdit>& edits) const;
-
-    // The bytes a save writes: the mark and the edited text, encoded.
-    std::string EncodedBytes(const std::vector<TextEdit>& edits = {}) const;
+    // The bytes a save writes: the mark and the text, encoded.
+    std::string EncodedBytes() const;
 
     std::optional<Encoding> encoding() const { return encoding_; }
     Encoding SaveEncoding() const { return encoding_.value_or(Encoding::Ansi); }
 
 private:
-    void BuildLineIndex() const;
-    // Encodes the edited text piece by piece; flush(bytes) receives each
-    // piece of at most about a megabyte.
+    // Encodes the text piece by piece; flush(bytes) receives each piece of
+    // at most about a megabyte.
     template <class Flush>
-    void Encode(const std::vector<TextEdit>& edits, Flush flush) const;
+    void Encode(Flush flush) const;
 
     std::u16string text_;
     std::optional<Encoding> encoding_;
-    mutable std::vector<std::size_t> lineStarts_;  // built on first use
-    mutable bool lineIndexValid_ = false;
 };
 
 // Applies sorted, non-overlapping edits to a text.

@@ -1,10 +1,10 @@
-#include "engine/reference/Runs.h"
+#include "engine/tests/reference/Runs.h"
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
 #include "engine/DocumentStream.h"
-#include "engine/reference/DocumentLines.h"
-#include "engine/reference/Margins.h"
+#include "engine/tests/reference/DocumentLines.h"
+#include "engine/tests/reference/Margins.h"
 
 namespace tavirel::reference {
 

@@ -7,13 +7,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "convert/Conversions.h"
-#include "engine/reference/DocumentLines.h"
+#include "engine/tests/reference/DocumentLines.h"
 
 namespace tavirel::reference {
 
@@ -40,20 +38,14 @@ struct TokenRecord {
 // Reads the current values of a document and records the tokens found.
 class MarginReader {
 public:
-    using Receiver = std::function<void(int index, const std::u16string& text)>;
-
     MarginReader(const DocumentLines& document, TokenRecord& foundTokens, const NumberFormat& format)
         : document_(document), tokens_(foundTokens), format_(format)
     {
     }
 
-    void Clear();
     // The display text of one keyword's current value ("12240 index :21,59 cm"),
     // or the empty text; records the token in field index.
     std::u16string ReadOne(std::u16string_view word, int index);
-    // All fifteen in index order; text i reaches the receiver before keyword
-    // i + 1 is read. An error stops at that keyword.
-    void ReadAll(const Receiver& receiver);
 
 private:
     std::u16string ReadAt(std::size_t occurrence, std::u16string_view word, int index);
@@ -70,20 +62,5 @@ std::size_t FindControlWord(std::u16string_view text, std::u16string_view word, 
 // Replaces every occurrence of from (a whole control word with its whole
 // number) by to throughout the document.
 void ReplaceToken(DocumentLines& document, std::u16string_view from, std::u16string_view to);
-
-// For each keyword i in order, replaces the recorded token by control word i
-// followed by desired text i. Equal to fifteen ReplaceToken passes, in one pass.
-void ReplaceAllMargins(DocumentLines& document, const TokenRecord& tokens, const std::vector<std::u16string>& desired);
-
-// The edits ReplaceAllMargins would make, for desired texts that are plain
-// decimal integers (the form the window and the command line write).
-std::vector<TextEdit> MarginEdits(
-    std::u16string_view text, const TokenRecord& tokens, const std::vector<std::u16string>& desired);
-
-// The values the document receives for the desired twips texts of the window
-// or the command line: each non-empty text must pass TextToInteger (the first
-// that fails raises its error) and is written in plain decimal; an empty text
-// keeps the number the document has.
-std::vector<std::u16string> DocumentValues(const TokenRecord& tokens, const std::vector<std::u16string>& desired);
 
 }  // namespace tavirel::reference

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/DocumentStream.h"
-#include "engine/MarginKeywords.h"
 #include "engine/MarginValues.h"
+#include "keywords/MarginKeywords.h"
 
 namespace tavirel::reference {
 

@@ -1,8 +1,6 @@
-#include "engine/AtomicFile.h"
+#include "files/AtomicFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <libintl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -10,29 +8,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <utility>
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
+#include "files/Paths.h"
 
 namespace tavirel {
 namespace {
-
-std::string DirectoryOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Six unpredictable characters for a temporary name.
 std::string RandomSuffix()
@@ -49,7 +33,7 @@ std::string RandomSuffix()
 // character boundary) so that the whole fits the folder's name limit.
 std::string TemporaryPathFor(const std::string& target)
 {
-    const std::string folder = DirectoryOf(target);
+    const std::string folder = FolderOf(target);
     long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     if (nameMax <= 0)
         nameMax = NAME_MAX;
@@ -97,75 +81,6 @@ void CopyKeptAttributes(const std::string& from, int to)
 }
 
 }  // namespace
-
-std::string ResolveLinks(const std::string& path)
-{
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st { };
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= target.size())
-            return current;
-        target.resize(static_cast<std::size_t>(n));
-        current = target.starts_with('/') ? target : DirectoryOf(current) + "/" + target;
-    }
-    return current;  // a loop: the open that follows reports it
-}
-
-bool FileExists(const std::string& path)
-{
-    struct stat st { };
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == EINVAL)
-            return false;
-        DIR* dir = ::opendir(DirectoryOf(path).c_str());
-        if (dir == nullptr)
-            return false;
-        const std::string name = NameOf(path);
-        bool listed = false;
-        while (const dirent* entry = ::readdir(dir))
-            if (name == entry->d_name) {
-                listed = entry->d_type != DT_DIR;
-                break;
-            }
-        ::closedir(dir);
-        return listed;
-    }
-    if (S_ISDIR(st.st_mode))
-        return false;
-    if (!S_ISLNK(st.st_mode))
-        return true;
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
-std::u16string SystemErrorText(int errorNumber)
-{
-    // The C library's texts follow LC_MESSAGES; ask for them in UTF-8 whatever
-    // LC_CTYPE is, since they are decoded as UTF-8 below.
-    [[maybe_unused]] static const bool inUtf8 = ::bind_textdomain_codeset("libc", "UTF-8") != nullptr;
-    char buffer[512];
-    const char* text = ::strerror_r(errorNumber, buffer, sizeof buffer);
-    std::u16string reason = FromUtf8(text ? text : "");
-    while (!reason.empty() && (reason.back() <= u' ' || reason.back() == u'.'))
-        reason.pop_back();
-    return reason;
-}
-
-std::string FullPath(const std::string& path)
-{
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal().string();
-}
 
 AtomicFileWriter::AtomicFileWriter(std::string path, FailureHandler onFailure)
     : path_(std::move(path)), onFailure_(std::move(onFailure))
@@ -267,7 +182,7 @@ void AtomicFileWriter::Commit()
         Fail(Failure::Create, errno);
     tempPath_.clear();
     // Make the rename itself durable; a failure here loses nothing.
-    const int dir = ::open(DirectoryOf(targetPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(FolderOf(targetPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -48,21 +48,4 @@ private:
     static constexpr std::uint64_t kWritebackStep = 8 << 20;
 };
 
-// Follows symbolic links to the file they finally name (which may not exist).
-std::string ResolveLinks(const std::string& path);
-
-// The system's text for an error number, in the language of LC_MESSAGES,
-// without trailing blanks, control characters or periods.
-std::u16string SystemErrorText(int errorNumber);
-
-// Whether a file stands at the path, as the question before replacing one
-// sees it: a folder never counts; a symbolic link counts when its target is
-// not a folder and can be opened for reading; when the path's properties
-// cannot be read for another reason than a missing file or folder, a listing
-// of its folder decides.
-bool FileExists(const std::string& path);
-
-// The path completed against the current folder.
-std::string FullPath(const std::string& path);
-
 }  // namespace tavirel

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/AtomicFile.h"
 #include "engine/DocumentStream.h"
+#include "files/AtomicFile.h"
 
 namespace tavirel {
 

@@ -1,4 +1,4 @@
-#include "engine/ByteBuffer.h"
+#include "files/ByteBuffer.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "engine/DocumentFiles.h"
+#include "files/DocumentFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +9,8 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
+#include "files/Paths.h"
+#include "files/SystemReason.h"
 
 namespace tavirel {
 namespace {
@@ -37,7 +39,7 @@ std::uint64_t AvailableMemory()
 void RequireRegularFile(const std::string& path, const struct stat& st)
 {
     if (S_ISDIR(st.st_mode))
-        RaiseOpenError(path, SystemErrorText(EISDIR));
+        RaiseOpenError(path, SystemReason(EISDIR));
     if (!S_ISREG(st.st_mode))
         RaiseOpenError(path, u"Ce n'est pas un fichier ordinaire");
 }
@@ -50,19 +52,19 @@ InputFile::InputFile(const std::string& path) : path_(path)
     // opened at all; checked again once open, in case it was replaced.
     struct stat st { };
     if (::stat(path.c_str(), &st) != 0)
-        RaiseOpenError(path, SystemErrorText(errno));
+        RaiseOpenError(path, SystemReason(errno));
     RequireRegularFile(path, st);
     // Non-blocking all the same: a regular file never waits, and whatever
     // took its place in between must not make the open wait either.
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0)
-        RaiseOpenError(path, SystemErrorText(errno));
+        RaiseOpenError(path, SystemReason(errno));
     const bool described = ::fstat(fd_, &st) == 0;
     const int error = errno;
     if (!described || !S_ISREG(st.st_mode)) {
         ::close(fd_);
         if (!described)
-            RaiseOpenError(path, SystemErrorText(error));
+            RaiseOpenError(path, SystemReason(error));
         RequireRegularFile(path, st);
     }
     size_ = static_cast<std::uint64_t>(st.st_size);
@@ -77,7 +79,7 @@ std::size_t InputFile::read(char* buffer, std::size_t capacity)
         if (n >= 0)
             return static_cast<std::size_t>(n);
         if (errno != EINTR)
-            RaiseOpenError(path_, SystemErrorText(errno));
+            RaiseOpenError(path_, SystemReason(errno));
     }
 }
 
@@ -88,7 +90,7 @@ OutputFile::OutputFile(const std::string& path)
               throw Error(u"Erreur d'écriture dans le flux : \"" + FromUtf8(FullPath(path)) + u"\". " +
                   SystemErrorText(errorNumber));
           throw Error(
-              u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " + SystemErrorText(errorNumber));
+              u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " + SystemReason(errorNumber));
       })
 {
 }
