@@ -88,7 +88,7 @@ OutputFile::OutputFile(const std::string& path)
           // The historical text first, then which file and why.
           if (failure == AtomicFileWriter::Failure::Write)
               throw Error(u"Erreur d'écriture dans le flux : \"" + FromUtf8(FullPath(path)) + u"\". " +
-                  SystemErrorText(errorNumber));
+                  SystemReason(errorNumber));
           throw Error(
               u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " + SystemReason(errorNumber));
       })

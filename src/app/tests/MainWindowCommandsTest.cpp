@@ -506,7 +506,7 @@ TEST_F(CommandsTest, AFileSizeLimitGivesTheWriteError)
     }
     EXPECT_EQ(TakeErrors(),
         std::vector<std::u16string>{
-            u"Erreur d'écriture dans le flux : \"" + FromUtf8(output) + u"\". " + SystemErrorText(EFBIG) + u"."});
+            u"Erreur d'écriture dans le flux : \"" + FromUtf8(output) + u"\". " + SystemReason(EFBIG) + u"."});
     EXPECT_FALSE(std::filesystem::exists(output));
     EXPECT_EQ(State(), QStringLiteral("Chargé"));
     EXPECT_FALSE(std::filesystem::exists(settingsPath));
