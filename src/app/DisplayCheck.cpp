@@ -58,12 +58,16 @@ ArgumentsWithoutQtOptions SetQtOptionsApart(const std::vector<std::string>& argu
         }
         const std::string_view name = OptionName(argument);
         const std::size_t equals = name.find('=');
+        const auto keep = [&result](std::string_view option, std::string value) {
+            if (option == "platform")
+                result.platform = std::move(value);
+            else if (option == "display")
+                result.display = std::move(value);
+        };
         if (equals != std::string_view::npos && IsOneOf(name.substr(0, equals), QtOptionsWithValue)) {
-            if (name.substr(0, equals) == "platform")
-                result.platform = std::string(name.substr(equals + 1));
+            keep(name.substr(0, equals), std::string(name.substr(equals + 1)));
         } else if (IsOneOf(name, QtOptionsWithValue) && i + 1 < arguments.size()) {
-            if (name == "platform")
-                result.platform = arguments[i + 1];
+            keep(name, arguments[i + 1]);
             ++i;
         } else if (!IsOneOf(name, QtOptionsAlone)) {
             result.ours.push_back(argument);

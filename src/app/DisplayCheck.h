@@ -15,10 +15,12 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 std::optional<std::string> SystemEnvironment(const char* name);
 
 // The arguments once Qt's own options (-platform xcb, -style=fusion...) are
-// set apart, and the platform that -platform asked for.
+// set apart, the platform that -platform asked for and the X11 display that
+// -display names (instead of DISPLAY).
 struct ArgumentsWithoutQtOptions {
     std::vector<std::string> ours;
     std::optional<std::string> platform;
+    std::optional<std::string> display;
 };
 
 ArgumentsWithoutQtOptions SetQtOptionsApart(const std::vector<std::string>& arguments);

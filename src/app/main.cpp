@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QApplication>
@@ -44,7 +45,10 @@ int Run(int argc, char* argv[])
         break;
     }
     // Qt would abort (status 134) with its own English message.
-    if (const auto missing = tavirel::MissingDisplayMessage(early.platform, tavirel::SystemEnvironment)) {
+    const auto environment = [&early](const char* name) {
+        return early.display && std::string_view(name) == "DISPLAY" ? early.display : tavirel::SystemEnvironment(name);
+    };
+    if (const auto missing = tavirel::MissingDisplayMessage(early.platform, environment)) {
         std::fputs(missing->c_str(), stderr);
         return 1;
     }

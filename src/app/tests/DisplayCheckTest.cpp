@@ -57,11 +57,13 @@ TEST(DisplayCheckTest, QtOptionsAreSetApartWithTheirValues)
         std::vector<std::string> arguments;
         std::vector<std::string> ours;
         std::optional<std::string> platform;
+        std::optional<std::string> display = std::nullopt;
     } cases[] = {
         {{"a.rtf"}, {"a.rtf"}, std::nullopt},
         {{"-platform", "offscreen", "a.rtf"}, {"a.rtf"}, "offscreen"},
         {{"--platform=vnc", "-style", "fusion", "-reverse", "--help"}, {"--help"}, "vnc"},
         {{"-style=fusion", "--foo"}, {"--foo"}, std::nullopt},
+        {{"-display", ":1", "a.rtf"}, {"a.rtf"}, std::nullopt, ":1"},
         // After "--" everything is ours, and so is an option Qt does not know.
         {{"--", "-platform", "x"}, {"--", "-platform", "x"}, std::nullopt},
         {{"-platformx", "a.rtf"}, {"-platformx", "a.rtf"}, std::nullopt},
@@ -71,6 +73,7 @@ TEST(DisplayCheckTest, QtOptionsAreSetApartWithTheirValues)
         const ArgumentsWithoutQtOptions split = SetQtOptionsApart(c.arguments);
         EXPECT_EQ(split.ours, c.ours);
         EXPECT_EQ(split.platform, c.platform);
+        EXPECT_EQ(split.display, c.display);
     }
 }
 
