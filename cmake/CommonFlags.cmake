@@ -12,6 +12,18 @@ if(TAVIREL_SANITIZE)
   target_link_options(tavirel_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Release builds (the Debian package's among them) are hardened as Debian
+# builds its own packages: checked string and memory functions, stack
+# protection, and a read-only relocation table resolved at start-up.
+# Sanitizer builds (and the fuzz targets) do without.
+option(TAVIREL_HARDEN "Harden release builds (fortified functions, stack protector, full RELRO)" ON)
+if(TAVIREL_HARDEN AND NOT TAVIREL_SANITIZE)
+  set(release_build "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+  target_compile_options(tavirel_flags INTERFACE
+    "$<${release_build}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2;-fstack-protector-strong>")
+  target_link_options(tavirel_flags INTERFACE "$<${release_build}:-Wl,-z,relro,-z,now>")
+endif()
+
 # The unit conversions rely on the x87 80-bit extended format for long double.
 include(CheckCXXSourceCompiles)
 check_cxx_source_compiles("

@@ -1,13 +1,29 @@
-# The manual pages, and the Debian package of what `cmake --install` puts in
-# place: `cpack -G DEB` in the build folder writes tavirel_VERSION_ARCH.deb.
+# What `cmake --install` puts in place, and the two Debian packages made of
+# it: `cpack -G DEB` in the build folder writes
+#   tavirel-cli_VERSION_ARCH.deb  the command line, its manual page and bash
+#                                 completion; no graphical library
+#   tavirel_VERSION_ARCH.deb      the window, its manual page, desktop entry,
+#                                 metainfo file and icons
+# Each carries its copyright file and changelog. The two share no file, so
+# the window does not need the command line.
 include(GNUInstallDirs)
+
+# The person or team answerable for the packages. Debian's own tools take it
+# from DEBFULLNAME and DEBEMAIL, so the default does too.
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(default_maintainer "Tavirel developers <tavirel@example.org>")
+endif()
+set(TAVIREL_PACKAGE_MAINTAINER "${default_maintainer}"
+    CACHE STRING "Maintainer field of the Debian packages: Name <address>")
 
 # Manual pages are installed compressed, as Debian wants them.
 set(TAVIREL_MANUALS tavirel-cli.1)
 if(TAVIREL_BUILD_APP)
   list(APPEND TAVIREL_MANUALS tavirel.1)
 endif()
-set(TAVIREL_COMPRESSED_MANUALS)
+set(TAVIREL_PACKAGE_FILES)
 foreach(page IN LISTS TAVIREL_MANUALS)
   set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
   add_custom_command(OUTPUT ${compressed}
@@ -16,43 +32,101 @@ foreach(page IN LISTS TAVIREL_MANUALS)
     DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/${page}
     COMMENT "Compressing the manual page ${page}"
     VERBATIM)
-  list(APPEND TAVIREL_COMPRESSED_MANUALS ${compressed})
+  list(APPEND TAVIREL_PACKAGE_FILES ${compressed})
 endforeach()
-add_custom_target(tavirel_manuals ALL DEPENDS ${TAVIREL_COMPRESSED_MANUALS})
-# Building the programs alone (scripts/run) must leave everything to install.
-add_dependencies(tavirel-cli tavirel_manuals)
-install(FILES ${TAVIREL_COMPRESSED_MANUALS} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/man/tavirel-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
+if(TAVIREL_BUILD_APP)
+  install(FILES ${CMAKE_BINARY_DIR}/man/tavirel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT app)
+endif()
 
-set(TAVIREL_PACKAGE_MAINTAINER "Tavirel developers <tavirel@example.org>"
-    CACHE STRING "Maintainer field of the Debian package")
+# The changelog names the maintainer chosen above.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+set(changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(OUTPUT ${changelog}
+  COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${CMAKE_BINARY_DIR}/packaging/changelog ${changelog}
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog
+  COMMENT "Compressing the package changelog"
+  VERBATIM)
+list(APPEND TAVIREL_PACKAGE_FILES ${changelog})
+add_custom_target(tavirel_package_files ALL DEPENDS ${TAVIREL_PACKAGE_FILES})
+# Building the programs alone (scripts/run) must leave everything to install.
+add_dependencies(tavirel-cli tavirel_package_files)
+
+set(TAVIREL_PACKAGES cli)
+if(TAVIREL_BUILD_APP)
+  list(APPEND TAVIREL_PACKAGES app)
+endif()
+foreach(component IN LISTS TAVIREL_PACKAGES)
+  if(component STREQUAL cli)
+    set(package tavirel-cli)
+  else()
+    set(package tavirel)
+  endif()
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${changelog}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endforeach()
+# What lintian reports on purpose, with the reason (Debian's way: the
+# override file travels with the package).
+if(TAVIREL_BUILD_APP)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/tavirel.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tavirel COMPONENT app)
+endif()
+
+# Debian strips with --remove-section=.comment --remove-section=.note as
+# well; CPack's stripping (CPACK_STRIP_FILES) leaves those sections.
+function(tavirel_strip_notes program component)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT ${component})
+endfunction()
+tavirel_strip_notes(tavirel-cli cli)
+if(TAVIREL_BUILD_APP)
+  tavirel_strip_notes(tavirel app)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavirel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${TAVIREL_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rewrite the page geometry of RTF documents")
-set(CPACK_PACKAGE_DESCRIPTION [=[
-Tavirel shows the fifteen page-geometry control words of an RTF document
-(paper size, margins, header and footer distances, section page size and
-margins, default tab width) in twips and centimetres, and writes a copy
-carrying the values you want, keeping everything else as it was.
-The window (tavirel) and the command line (tavirel-cli, for batches of
-files) have a French interface.]=])
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TAVIREL_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SOURCE tavirel)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${TAVIREL_PACKAGES})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The shared libraries (Qt 6 among them) are found by dpkg-shlibdeps; the
-# window also needs Qt's French texts and Wine's Tahoma (the X11 display plugin
-# comes with libqt6gui6).
+# The shared libraries (libc, libstdc++, and Qt 6 for the window) are found
+# by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(TAVIREL_BUILD_APP)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-wine")
-endif()
+
+# CPack indents the extended description itself and writes an empty line
+# as " .".
+set(TAVIREL_ABOUT [=[
+Tavirel shows the fifteen page-geometry control words of an RTF document
+(paper size, margins, header and footer distances, section page size and
+margins, default tab width) in twips and centimetres, and writes a copy
+carrying the values you want, keeping everything else as it was.]=])
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME tavirel-cli)
+set(CPACK_DEBIAN_CLI_DESCRIPTION "rewrite the page geometry of RTF documents (command line)
+${TAVIREL_ABOUT}
+
+This package holds tavirel-cli, the command line for scripts and batches
+of files, with its bash completion. Its messages are in French.")
+set(CPACK_DEBIAN_APP_PACKAGE_NAME tavirel)
+set(CPACK_DEBIAN_APP_DESCRIPTION "rewrite the page geometry of RTF documents (window)
+${TAVIREL_ABOUT}
+
+This package holds the Qt window, which file managers offer under
+\"Open with\" for RTF documents. Its interface is in French.")
+set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-wine")
+set(CPACK_DEBIAN_APP_PACKAGE_SUGGESTS tavirel-cli)
 include(CPack)
 
 if(TAVIREL_BUILD_TESTS AND TAVIREL_BUILD_APP)

@@ -16,6 +16,7 @@
 #include "app/EntryPoint.h"
 #include "app/MarginRow.h"
 #include "app/QtText.h"
+#include "app/WindowKeys.h"
 #include "app/fileinfo/FileInfo.h"
 #include "app/preview/PagePreview.h"
 #include "convert/Utf.h"
@@ -137,6 +138,9 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
         RunCommand([this] { SettleUnsettledEdit(); });
         close();
     });
+    InstallShortcuts(
+        *this, *m_ui->browseButton, *m_ui->applyButton, *m_ui->closeButton, [this] { ShowShortHelp(*this); });
+    ShowApplyAvailable(*m_ui->applyButton, false);
 
     m_ui->pathEdit->setFocus();
     RunEntryPoint(m_dialogs, [this] { Start(); });
@@ -188,6 +192,7 @@ void MainWindow::RunCommand(const std::function<void()>& command)
     ++m_commandsRunning;
     RunEntryPoint(m_dialogs, command);
     --m_commandsRunning;
+    ShowApplyAvailable(*m_ui->applyButton, m_session && m_session->hasText());
     if (m_commandsRunning == 0 && m_closeWhenIdle) {
         m_closeWhenIdle = false;
         close();
@@ -266,6 +271,8 @@ void MainWindow::Open(const std::u16string& path)
         throw;
     }
     showCurrentPage();
+    // A new document: the save dialog proposes a name for its copy.
+    m_saveDialog.fileName.clear();
     m_ui->stateLabel->SetText(u"Chargé");
     ShowSavedPath(QStringLiteral("..."), {});
     ShowFileInformation(file);
@@ -314,6 +321,8 @@ void MainWindow::Apply()
     // number ever reaches a document; the settings keep the texts as they are.
     const DesiredValues values = CheckDesiredTexts(desired);
 
+    if (m_saveDialog.fileName.empty())
+        m_saveDialog.fileName = ProposedCopyName(m_openDialog.fileName, values.twips[0], values.twips[1]);
     const std::optional<std::u16string> chosen = m_dialogs.SaveFile(m_saveDialog);
     if (!chosen)
         return;
@@ -330,6 +339,9 @@ void MainWindow::Apply()
     });
     if (!saved)
         return;
+    // The copy replaced the opened document: show what it holds now.
+    if (IsSameFile(ToQString(*chosen), ToQString(m_openDialog.fileName)))
+        Open(m_openDialog.fileName);
     m_ui->stateLabel->SetText(u"Enregistré");
     ShowSavedPath(QStringLiteral("Engr.:") + ToQString(*chosen), ToQString(*chosen));
     RememberDesiredTexts(*m_settings, desired);

@@ -73,4 +73,12 @@ void StartTheme(QApplication& application, const QString& name, Dialogs& dialogs
         dialogs.ShowStyleNotFound(FormatMessage(u"Style '%s' non trouvé", ToU16(name)));
 }
 
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/tavirel.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 }  // namespace tavirel

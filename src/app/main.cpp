@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QIcon>
 #include <QTranslator>
 
 #include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 #include "app/MainWindow.h"
 #include "app/Platform.h"
 #include "app/ProcessSetup.h"
@@ -26,13 +27,30 @@ std::vector<std::string> Arguments(int argc, char* argv[]) { return std::vector<
 int Run(int argc, char* argv[])
 {
     tavirel::PrepareProcess();
-    // Answered on the terminal, without a display.
-    if (tavirel::AsksForHelpOrVersion(Arguments(argc, argv))) {
-        const auto line = tavirel::ParseWindowCommandLine(Arguments(argc, argv));
-        std::fputs(line.action == tavirel::WindowCommandLine::Action::ShowVersion ? tavirel::VersionText().c_str()
-                                                                                  : tavirel::HelpText().c_str(),
-            stdout);
+    // Answered on the terminal, without a display: Qt's own options are set
+    // apart as QApplication would take them.
+    const tavirel::ArgumentsWithoutQtOptions early = tavirel::SetQtOptionsApart(Arguments(argc, argv));
+    const tavirel::WindowCommandLine earlyLine = tavirel::ParseWindowCommandLine(early.ours);
+    switch (earlyLine.action) {
+    case tavirel::WindowCommandLine::Action::ShowHelp:
+        std::fputs(tavirel::HelpText().c_str(), stdout);
         return 0;
+    case tavirel::WindowCommandLine::Action::ShowVersion:
+        std::fputs(tavirel::VersionText().c_str(), stdout);
+        return 0;
+    case tavirel::WindowCommandLine::Action::Refuse:
+        std::fputs(earlyLine.message.c_str(), stderr);
+        return 2;
+    case tavirel::WindowCommandLine::Action::OpenWindow:
+        break;
+    }
+    // Qt would abort (status 134) with its own English message.
+    const auto environment = [&early](const char* name) {
+        return early.display && std::string_view(name) == "DISPLAY" ? early.display : tavirel::SystemEnvironment(name);
+    };
+    if (const auto missing = tavirel::MissingDisplayMessage(early.platform, environment)) {
+        std::fputs(missing->c_str(), stderr);
+        return 1;
     }
 
     // Before Qt starts any thread, so that SIGTERM reaches the event loop only.
@@ -47,8 +65,8 @@ int Run(int argc, char* argv[])
         return 2;
     }
 
-    QGuiApplication::setDesktopFileName(QStringLiteral("tavirel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tavirel.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TAVIREL_APP_ID));
+    QApplication::setWindowIcon(tavirel::ApplicationIcon());
     const auto translator = tavirel::InstallFrenchTranslations(application);
     tavirel::LoadTahoma();
     tavirel::UseWindowFontEverywhere();

@@ -244,7 +244,8 @@ TEST_F(CommandsTest, OpenThenApplyToANewFile)
     EXPECT_EQ(dialogs.saveShown[0].title, u"Enregistrer modèle");
     EXPECT_EQ(dialogs.saveShown[0].filter, u"Fichier RTF|*.rtf");
     EXPECT_EQ(dialogs.saveShown[0].defaultExtension, u"rtf");
-    EXPECT_EQ(dialogs.saveShown[0].fileName, u"");
+    // The document's name, followed by the desired paper.
+    EXPECT_EQ(dialogs.saveShown[0].fileName, FromUtf8(source.substr(0, source.size() - 4) + "-A4.rtf"));
 
     // Every line ends with CR LF, and each keyword carries its desired value.
     std::string expected = ReadBytes(source);
@@ -346,7 +347,7 @@ TEST_F(CommandsTest, CancellingEitherDialogChangesNothing)
 
     Apply(std::nullopt);
     Apply(std::nullopt);
-    EXPECT_EQ(dialogs.saveShown.back().fileName, u"");
+    EXPECT_EQ(dialogs.saveShown.back().fileName, FromUtf8(folder / "modele-A4.rtf"));
     EXPECT_EQ(State(), QStringLiteral("Chargé"));
     EXPECT_EQ(SavedPath(), QStringLiteral("..."));
     EXPECT_FALSE(std::filesystem::exists(settingsPath));

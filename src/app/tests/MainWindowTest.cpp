@@ -237,6 +237,9 @@ TEST_F(MainWindowTest, ALocaleChangeIsReadAgain)
 TEST_F(MainWindowTest, TabVisitsTheFieldsInTheirOrderThenTheButtons)
 {
     StartWindow();
+    // "Appliquer" takes the focus once a document is open.
+    WriteBytes(folder / "modele.rtf", "{\\rtf1\\margl1800 x}\r\n");
+    window->OpenDocument(QString::fromStdString(folder / "modele.rtf"));
     ShowAndActivate();
     EXPECT_EQ(QApplication::focusWidget(), &PathField());
 
@@ -369,9 +372,11 @@ TEST_F(MainWindowTest, FontsColoursCursorsAndTheOneTooltip)
     for (const auto& c : colours)
         EXPECT_EQ(Label(c.name).palette().color(QPalette::WindowText), c.colour) << c.name;
 
-    // Besides "...", only the page preview, which tells its pages in words.
+    // Besides "..." and "Appliquer" (which says why it waits), only the page
+    // preview, which tells its pages in words.
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         const bool withTooltip = widget->objectName() == QStringLiteral("browseButton") ||
+            widget->objectName() == QStringLiteral("applyButton") ||
             widget->objectName() == QStringLiteral("pagePreview");
         EXPECT_EQ(widget->toolTip().isEmpty(), !withTooltip) << widget->objectName().toStdString();
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
@@ -379,14 +384,15 @@ TEST_F(MainWindowTest, FontsColoursCursorsAndTheOneTooltip)
             EXPECT_FALSE(button->isDefault() || button->autoDefault());
         }
     }
-    EXPECT_EQ(Button("browseButton").toolTip(), QStringLiteral("Ouvrir un fichier RTF"));
+    EXPECT_EQ(Button("browseButton").toolTip(), QStringLiteral("Ouvrir un fichier RTF (Ctrl+O)"));
 }
 
-TEST_F(MainWindowTest, EnterAndEscapePressNoButton)
+// Échap closes the window as "Fermer" does (WindowKeysTest).
+TEST_F(MainWindowTest, EnterPressesNoButton)
 {
     StartWindow();
     ShowAndActivate();
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         QTest::keyClick(&Twips("paperw"), key);
         QTest::keyClick(&Button("closeButton"), key);
         QTest::keyClick(&PathField(), key);

@@ -191,19 +191,25 @@ TEST_F(TypingTest, EachWayOfLeavingTheFieldSettlesIt)
             }},
         {"Enter", [](TypingTest&, EditField& f) { QTest::keyClick(&f, Qt::Key_Return); }},
         {"the keypad's Enter", [](TypingTest&, EditField& f) { QTest::keyClick(&f, Qt::Key_Enter); }},
-        {"Appliquer",
-            [](TypingTest& t, EditField&) {
-                t.Button("applyButton").click();  // before any document: no dialog
-            }},
-        {"a mouse click on Appliquer",
-            [](TypingTest& t, EditField&) { QTest::mouseClick(&t.Button("applyButton"), Qt::LeftButton); }},
-        // Last: it opens a document.
+        // It opens a document, which "Appliquer" waits for.
         {"...",
             [document](TypingTest& t, EditField&) {
                 t.dialogs.openAnswers.push_back(FromUtf8(document));
                 t.Button("browseButton").click();
                 EXPECT_EQ(t.dialogs.openShown.size(), 1u);
                 t.dialogs.openShown.clear();
+            }},
+        {"Appliquer",
+            [](TypingTest& t, EditField&) {
+                t.dialogs.saveAnswers.push_back(std::nullopt);
+                t.Button("applyButton").click();
+                EXPECT_TRUE(t.dialogs.saveAnswers.empty());
+            }},
+        {"a mouse click on Appliquer",
+            [](TypingTest& t, EditField&) {
+                t.dialogs.saveAnswers.push_back(std::nullopt);
+                QTest::mouseClick(&t.Button("applyButton"), Qt::LeftButton);
+                EXPECT_TRUE(t.dialogs.saveAnswers.empty());
             }},
     };
     for (const auto& way : ways) {

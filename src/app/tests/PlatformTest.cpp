@@ -104,7 +104,6 @@ TEST(PicturesTest, CompiledInWithTheirSizesAndColours)
         int maxColours;
     } pictures[] = {
         {":/images/Image1.png", QSize(50, 62), 16},
-        {":/icons/tavirel.png", QSize(72, 72), 256},
     };
     for (const auto& picture : pictures) {
         SCOPED_TRACE(picture.path);
@@ -117,6 +116,20 @@ TEST(PicturesTest, CompiledInWithTheirSizesAndColours)
                 colours.insert(image.pixel(x, y));
         EXPECT_LE(static_cast<int>(colours.size()), picture.maxColours);
         EXPECT_GE(colours.size(), 4u);  // a page, its outline, the guides, the letters
+    }
+}
+
+TEST(PicturesTest, TheApplicationIconComesAtEveryThemeSize)
+{
+    const QIcon icon = ApplicationIcon();
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        const QImage image(QStringLiteral(":/icons/%1x%1/tavirel.png").arg(size));
+        ASSERT_EQ(image.size(), QSize(size, size));
+        // A shape on a transparent ground, not a filled square.
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255);
     }
 }
 

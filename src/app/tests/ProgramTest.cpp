@@ -1,7 +1,7 @@
-// The built program itself: --help and --version answer on the terminal
-// without a display; started on the offscreen platform it stays up, with or
-// without a document to open, and a SIGTERM, as a desktop session sends when
-// it ends, closes it as "Fermer" does, with exit status 0.
+// The built program itself: --help, --version and wrong options answer on
+// the terminal without a display, and the window without one says so; started on the offscreen platform it stays up,
+// with or without a document to open, and a SIGTERM, as a desktop session sends when it ends, closes it as "Fermer"
+// does, with exit status 0.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -79,6 +79,70 @@ TEST(ProgramTest, HelpAndVersionAnswerWithoutADisplay)
     const Finished version = RunWithoutDisplay({"modele.rtf", "--version"});
     EXPECT_TRUE(WIFEXITED(version.status) && WEXITSTATUS(version.status) == 0) << Describe(version.status);
     EXPECT_EQ(version.out, "tavirel " TAVIREL_VERSION "\n");
+}
+
+// Runs the program to its end with exactly the given environment.
+Finished RunWithEnvironment(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+{
+    const tavirel::testing::TempDir folder;
+    const std::string out = folder / "out";
+    const std::string err = folder / "err";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(30);
+        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        if (::chdir(folder.path().c_str()) != 0)
+            ::_exit(126);
+        std::vector<char*> argv{const_cast<char*>(TAVIREL_PROGRAM)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& variable : environment)
+            envp.push_back(const_cast<char*>(variable.c_str()));
+        envp.push_back(nullptr);
+        ::execve(TAVIREL_PROGRAM, argv.data(), envp.data());
+        ::_exit(127);
+    }
+    Finished finished;
+    ::waitpid(pid, &finished.status, 0);
+    finished.out = tavirel::testing::ReadBytes(out);
+    finished.err = tavirel::testing::ReadBytes(err);
+    return finished;
+}
+
+TEST(ProgramTest, WithoutADisplayTheWindowSaysSoInFrenchAndEndsWithStatusOne)
+{
+    const std::string message = "tavirel : aucun affichage graphique n'est disponible (DISPLAY n'est pas défini).\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+    } cases[] = {
+        {{}, {}},
+        {{"modele.rtf"}, {"DISPLAY=", "LANG=C.UTF-8"}},
+        {{"-platform", "xcb", "--", "-x.rtf"}, {"QT_QPA_PLATFORM=offscreen", "WAYLAND_DISPLAY=wayland-0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments) + " " + ::testing::PrintToString(c.environment));
+        const Finished run = RunWithEnvironment(c.arguments, c.environment);
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << Describe(run.status);
+        EXPECT_EQ(run.err, message);
+        EXPECT_EQ(run.out, "");
+    }
+
+    // The command line is read first: help, version and wrong options answer
+    // as with a display, even with Qt's options among them.
+    const Finished help = RunWithEnvironment({"-platform", "xcb", "--help"}, {});
+    EXPECT_TRUE(WIFEXITED(help.status) && WEXITSTATUS(help.status) == 0) << Describe(help.status);
+    EXPECT_TRUE(help.out.starts_with("Utilisation : tavirel [FICHIER]\n")) << help.out;
+    const Finished version = RunWithEnvironment({"--version"}, {});
+    EXPECT_EQ(version.out, "tavirel " TAVIREL_VERSION "\n");
+    const Finished wrong = RunWithEnvironment({"--foo"}, {});
+    EXPECT_TRUE(WIFEXITED(wrong.status) && WEXITSTATUS(wrong.status) == 2) << Describe(wrong.status);
+    EXPECT_EQ(wrong.err, "tavirel : option inconnue « --foo »\nEssayez « tavirel --help » pour plus d'informations.\n");
 }
 
 TEST(ProgramTest, AnUnknownOptionIsAWrongUsage)

@@ -1,9 +1,8 @@
-// Draws the window's picture and the application icon as palette PNGs:
-//   tavirel_draw_art PICTURE.png ICON.png
-// Both show a white page with a folded top-right corner, dotted margin guides
-// and the letters RTF; the picture is 50 x 62 in 16 colours with teal
-// letters, the icon 72 x 72 in 256 colours with blue letters. Drawn pixel by
-// pixel (no fonts) so that the build gives the same images everywhere.
+// Draws the window's picture as a palette PNG:
+//   tavirel_draw_art PICTURE.png
+// A white page with a folded top-right corner, dotted margin guides and the
+// letters RTF in teal, 50 x 62 in 16 colours. Drawn pixel by pixel (no fonts)
+// so that the build gives the same image everywhere.
 
 #include <cstdio>
 
@@ -94,38 +93,16 @@ QImage Picture()
         {background.rgb(), QColor(Qt::white).rgb(), QColor(Qt::black).rgb(), grey.rgb(), silver.rgb(), teal.rgb()});
 }
 
-QImage Icon()
-{
-    const QColor shadow(0, 0, 0, 60), grey(128, 128, 128), silver(200, 206, 214), blue(0x1F, 0x5F, 0xBF);
-    const QColor flap(0xE8, 0xEC, 0xF2);
-    QImage image(72, 72, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(shadow);
-    painter.drawPolygon(QPolygon({QPoint(12, 6), QPoint(52, 6), QPoint(65, 19), QPoint(65, 70), QPoint(12, 70)}));
-    DrawPage(painter, QRect(9, 3, 54, 65), 14, Qt::white, QColor(40, 40, 40), flap);
-    DottedFrame(painter, QRect(15, 20, 33, 19), grey);
-    for (int y = 24; y <= 34; y += 5)
-        painter.fillRect(18, y, y == 34 ? 16 : 27, 2, silver);
-    DrawRtf(painter, 12, 44, 3, 2, blue);
-    painter.end();
-    QVector<QRgb> colours{qRgba(0, 0, 0, 0), shadow.rgba(), QColor(Qt::white).rgb(), QColor(40, 40, 40).rgb(),
-        grey.rgb(), silver.rgb(), blue.rgb(), flap.rgb()};
-    return ToPalette(image, colours);
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tavirel_draw_art PICTURE.png ICON.png\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tavirel_draw_art PICTURE.png\n");
         return 2;
     }
-    if (!Picture().save(QString::fromLocal8Bit(argv[1]), "PNG") ||
-        !Icon().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
-        std::fprintf(stderr, "tavirel_draw_art: cannot write the images\n");
+    if (!Picture().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "tavirel_draw_art: cannot write the picture\n");
         return 1;
     }
     return 0;

@@ -1,0 +1,125 @@
+#include "app/WindowKeys.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <optional>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QWidget>
+
+#include "app/CommandLine.h"
+#include "app/QtText.h"
+
+namespace tavirel {
+
+namespace {
+
+void Bind(QWidget& window, const QKeySequence& keys, const std::function<void()>& action)
+{
+    auto* shortcut = new QShortcut(keys, &window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, &window, action);
+}
+
+struct Paper {
+    const char16_t* name;
+    int width;  // twips, portrait
+    int height;
+};
+
+// The usual papers; a desired size within a millimetre (57 twips) counts.
+constexpr Paper Papers[] = {
+    {u"A3", 16838, 23811},
+    {u"A4", 11906, 16838},
+    {u"A5", 8391, 11906},
+    {u"Letter", 12240, 15840},
+    {u"Legal", 12240, 20160},
+};
+constexpr int PaperTolerance = 57;
+
+std::optional<int> Twips(std::string_view text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+bool Near(int value, int expected) { return std::abs(value - expected) <= PaperTolerance; }
+
+std::u16string PaperSuffix(std::string_view paperw, std::string_view paperh)
+{
+    const std::optional<int> width = Twips(paperw), height = Twips(paperh);
+    if (width && height) {
+        for (const Paper& paper : Papers) {
+            if (Near(*width, paper.width) && Near(*height, paper.height))
+                return u"-" + std::u16string(paper.name);
+            if (Near(*width, paper.height) && Near(*height, paper.width))
+                return u"-" + std::u16string(paper.name) + u"-paysage";
+        }
+    }
+    return u"-copie";
+}
+
+}  // namespace
+
+void InstallShortcuts(
+    QWidget& window, QAbstractButton& open, QAbstractButton& apply, QAbstractButton& close, std::function<void()> help)
+{
+    const auto click = [](QAbstractButton& button) { return [&button] { button.click(); }; };
+    Bind(window, QKeySequence(Qt::CTRL | Qt::Key_O), click(open));
+    // The keypad's Enter matches Ctrl+Enter too.
+    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter})
+        Bind(window, QKeySequence(keys), click(apply));
+    Bind(window, QKeySequence(Qt::Key_Escape), click(close));
+    Bind(window, QKeySequence(Qt::CTRL | Qt::Key_Q), click(close));
+    Bind(window, QKeySequence(Qt::Key_F1), std::move(help));
+}
+
+void ShowApplyAvailable(QAbstractButton& apply, bool documentOpen)
+{
+    apply.setEnabled(documentOpen);
+    apply.setToolTip(documentOpen ? QStringLiteral("Écrire une copie du document avec les valeurs souhaitées (Ctrl+S)")
+                                  : QStringLiteral("Ouvrez d'abord un document RTF avec « ... » (Ctrl+O)"));
+}
+
+QString ShortHelpText()
+{
+    return QStringLiteral("Raccourcis clavier :\n"
+                          "  Ctrl+O : ouvrir un document RTF (« ... », Alt+.)\n"
+                          "  Ctrl+S ou Ctrl+Entrée : appliquer (Alt+A)\n"
+                          "  Échap ou Ctrl+Q : fermer (Alt+F)\n"
+                          "  F1 : cette aide\n\n") +
+        QString::fromStdString(HelpText()) + QStringLiteral("\nVoir aussi : man tavirel");
+}
+
+void ShowShortHelp(QWidget& window)
+{
+    auto* box = new QMessageBox(
+        QMessageBox::Information, QStringLiteral("Aide de Tavirel"), ShortHelpText(), QMessageBox::Ok, &window);
+    box->setObjectName(QStringLiteral("shortHelpBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+std::u16string ProposedCopyName(std::u16string_view documentPath, std::string_view paperw, std::string_view paperh)
+{
+    const QFileInfo document(ToQString(documentPath));
+    const QString name = document.completeBaseName() + ToQString(PaperSuffix(paperw, paperh)) +
+        (document.suffix().isEmpty() ? QStringLiteral(".rtf") : QStringLiteral(".") + document.suffix());
+    return ToU16(document.dir().filePath(name));
+}
+
+bool IsSameFile(const QString& first, const QString& second)
+{
+    const QString canonical = QFileInfo(first).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(second).canonicalFilePath();
+}
+
+}  // namespace tavirel
