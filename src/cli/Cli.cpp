@@ -118,7 +118,7 @@ struct CommandLine {
     bool force = false;
     std::optional<std::string> settings;
     std::optional<unsigned> jobs;
-    std::array<std::optional<std::string>, MarginCount> values;  // as typed, last one given wins
+    PerKeyword<std::optional<std::string>> values;  // as typed, last one given wins
 };
 
 // The value of an option given at most once, as "--name VALUE" or "--name=VALUE".
@@ -173,7 +173,7 @@ CommandLine Parse(const std::vector<std::string>& args)
     CLI::Option* directory = nullptr;
     CLI::Option* settings = nullptr;
     CLI::Option* backup = nullptr;
-    std::array<CLI::Option*, MarginCount> keywords{};
+    PerKeyword<CLI::Option*> keywords{};
     std::string backupSuffix;
     if (apply) {
         output = valueOption("-o,--output");

@@ -16,7 +16,7 @@ namespace tavirel {
 // (the token rewritten later is the control word followed by these digits),
 // or the empty text when none was.
 struct MarginTokens {
-    std::array<std::string, MarginCount> digits;
+    PerKeyword<std::string> digits;
 
     std::string token(std::size_t index) const
     {
@@ -33,17 +33,17 @@ using ShownValueReceiver = std::function<void(std::size_t index, const std::u16s
 // digits shows the empty text and records nothing. Raises
 // "'%s' n'est pas une valeur entière correcte" for digits that are not a
 // whole number (a lone "-" included); nothing is recorded then.
-std::u16string readOne(const FoundDigits& found, std::size_t index, const NumberFormat& numbers, MarginTokens& tokens);
+std::u16string ReadOne(const FoundDigits& found, std::size_t index, const NumberFormat& numbers, MarginTokens& tokens);
 
-// readOne for every keyword in order, each text reaching receiver before the
+// ReadOne for every keyword in order, each text reaching receiver before the
 // next keyword is read; the first error stops the reading there.
-void readAll(
+void ReadAll(
     const FoundDigits& found, const NumberFormat& numbers, MarginTokens& tokens, const ShownValueReceiver& receiver);
 
 // The values a document receives: plain decimal twips ("1418", "-567"), or
 // the empty text where the document keeps its own number.
 struct DesiredValues {
-    std::array<std::string, MarginCount> twips;
+    PerKeyword<std::string> twips;
 };
 
 // Each recorded token becomes its control word followed by the desired value.

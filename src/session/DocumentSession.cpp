@@ -57,11 +57,11 @@ DocumentSession::~DocumentSession() = default;
 
 void DocumentSession::setNumberFormat(NumberFormat numbers) { state_->numbers = numbers; }
 
-void DocumentSession::open(const std::string& path, const CurrentValueReceiver& receiver)
+void DocumentSession::open(const std::string& path, const ShownValueReceiver& receiver)
 {
     state_->tokens = {};
     state_->document.open(path);
-    readAll(state_->document.found(), state_->numbers, state_->tokens, receiver);
+    ReadAll(state_->document.found(), state_->numbers, state_->tokens, receiver);
 }
 
 bool DocumentSession::hasText() const { return !state_->document.isEmpty(); }
@@ -84,7 +84,7 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
     DocumentReport report;
     report.encoding = EncodingName(found.encoding);
     MarginTokens tokens;
-    readAll(found.digits, numbers, tokens, [&](std::size_t index, const std::u16string& shown) {
+    ReadAll(found.digits, numbers, tokens, [&](std::size_t index, const std::u16string& shown) {
         report.shown[index] = shown;
         if (!tokens.digits[index].empty())
             report.digits[index] = tokens.digits[index];
@@ -99,7 +99,7 @@ bool RewriteDocument(
     {
         InputFile file(input);
         // A UTF-8 document is checked to its end while it is rewritten.
-        readAll(FindCurrentValues(file, false).digits, NumberFormat::Point(), tokens,
+        ReadAll(FindCurrentValues(file, false).digits, NumberFormat::Point(), tokens,
             [](std::size_t, const std::u16string&) {});
     }
     if (FileExists(target) && !mayReplace(target))

@@ -18,7 +18,7 @@
 namespace tavirel {
 
 // The desired twips texts, one per keyword in MarginKeywords order, as typed.
-using DesiredTexts = std::array<std::u16string, MarginCount>;
+using DesiredTexts = PerKeyword<std::u16string>;
 
 // Checks the desired texts before anything is asked or written: each
 // non-empty text must be a whole number (the first that is not raises
@@ -32,10 +32,6 @@ DesiredTexts ReadDesiredTexts(const IniFile& settings);
 // Stores the fifteen texts as typed, in keyword order; the first write that
 // fails raises "Impossible d'écrire dans %s" and the later keys are not written.
 void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed);
-
-// How a current value is shown: the digits as the document writes them, then
-// " TWIPS :", the centimetre text and " cm"; the empty text when none was read.
-using CurrentValueReceiver = std::function<void(std::size_t index, const std::u16string& shown)>;
 
 // Asked only when the target of a save already exists: true replaces it,
 // false abandons the save without a word. It may raise its own error.
@@ -58,7 +54,7 @@ public:
     // or the decoding error, leaving the previously opened document as it was
     // (its recorded values are forgotten); or the integer error of a value,
     // leaving the new document opened with the values read before it.
-    void open(const std::string& path, const CurrentValueReceiver& receiver);
+    void open(const std::string& path, const ShownValueReceiver& receiver);
 
     // Whether there is something to save: an opened document that is not empty.
     bool hasText() const;
@@ -79,9 +75,9 @@ private:
 struct DocumentReport {
     std::string encoding;  // "windows-1252", "utf-8", "utf-16le" or "utf-16be"
     // The digits text of each keyword as the document writes it, or nothing.
-    std::array<std::optional<std::string>, MarginCount> digits;
-    // As the window shows them (see CurrentValueReceiver).
-    std::array<std::u16string, MarginCount> shown;
+    PerKeyword<std::optional<std::string>> digits;
+    // As the window shows them (see ShownValueReceiver).
+    PerKeyword<std::u16string> shown;
 };
 
 // Reads the current values of the document at path. Raises like

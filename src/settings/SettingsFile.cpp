@@ -74,7 +74,7 @@ std::u16string ReadMarginSetting(const IniFile& file, std::size_t index)
     return file.ReadString(SettingsSection, FromUtf8(keyword.key), FromUtf8(keyword.defaultTwips));
 }
 
-void WriteMarginSettings(const IniFile& file, const std::array<std::u16string, MarginCount>& values)
+void WriteMarginSettings(const IniFile& file, const PerKeyword<std::u16string>& values)
 {
     for (std::size_t i = 0; i < MarginCount; ++i)
         file.WriteString(SettingsSection, FromUtf8(MarginKeywords[i].key), values[i]);

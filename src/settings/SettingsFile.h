@@ -34,6 +34,6 @@ std::u16string ReadMarginSetting(const IniFile& file, std::size_t index);
 
 // Writes the fifteen values in index order; the first failing write raises
 // and the keys after it are not written.
-void WriteMarginSettings(const IniFile& file, const std::array<std::u16string, MarginCount>& values);
+void WriteMarginSettings(const IniFile& file, const PerKeyword<std::u16string>& values);
 
 }  // namespace tavirel

@@ -14,11 +14,11 @@
 namespace tavirel {
 
 // One twips value per keyword in MarginKeywords order; nothing where not set.
-using PageValues = std::array<std::optional<std::int32_t>, MarginCount>;
+using PageValues = PerKeyword<std::optional<std::int32_t>>;
 
 // One text per keyword in MarginKeywords order: twips as typed, or the digits
 // a document writes; the empty text where there is none.
-using PageTexts = std::array<std::u16string, MarginCount>;
+using PageTexts = PerKeyword<std::u16string>;
 
 // The value of a twips text read as TextToInteger reads it; nothing for the
 // empty text or a text that is not a whole number (one still being typed).

@@ -23,9 +23,9 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
-#include "testsupport/ChildProcess.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/TestSupport.h"
 
 using namespace tavirel;
@@ -44,12 +44,10 @@ namespace {
 
 std::u16string WriteError(const std::string& path) { return u"Impossible d'écrire dans " + FromUtf8(path); }
 
-using Values15 = std::array<std::u16string, MarginCount>;
-
 // Fifteen values that differ from the defaults and between the two sets.
-Values15 Values(int base)
+PerKeyword<std::u16string> Values(int base)
 {
-    Values15 values;
+    PerKeyword<std::u16string> values;
     for (std::size_t i = 0; i < MarginCount; ++i)
         values[i] = FromUtf8(std::to_string(base + 1 + static_cast<int>(i)));
     return values;
@@ -117,7 +115,7 @@ TEST_F(SettingsCrashSafety, KilledWhileWritingLeavesAWholeFile)
 {
     const std::string path = dir_ / "OSTREVITAVIREL.ini";
     const std::string old = ExistingSettings();
-    const std::vector<Values15> sets = {Values(1000), Values(200000)};
+    const std::vector<PerKeyword<std::u16string>> sets = {Values(1000), Values(200000)};
 
     // Every file the child can leave: after each single key of the writes
     // old -> A, A -> B and B -> A.

@@ -21,9 +21,9 @@ using testing::WriteBytes;
 constexpr std::u16string_view Defaults[] = {u"11906", u"16838", u"1418", u"1134", u"851", u"794", u"28", u"400",
     u"11906", u"16838", u"1418", u"851", u"1134", u"794", u"1134"};
 
-std::array<std::u16string, MarginCount> NewValues()
+PerKeyword<std::u16string> NewValues()
 {
-    std::array<std::u16string, MarginCount> values;
+    PerKeyword<std::u16string> values;
     for (std::size_t i = 0; i < MarginCount; ++i)
         values[i] = FromUtf8(std::to_string(101 + i));
     return values;
@@ -46,7 +46,7 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndIsNotCreated)
 
 TEST_F(SettingsFileTest, FirstWriteMakesSixteenLinesInWindows1252)
 {
-    std::array<std::u16string, MarginCount> values = NewValues();
+    PerKeyword<std::u16string> values = NewValues();
     values[3] = u"Edit5";
     values[14] = u"12\u00E9";
     WriteMarginSettings(IniFile(Ini()), values);
@@ -73,7 +73,7 @@ TEST_F(SettingsFileTest, WriteUpdatesAPartialFileAndKeepsTheRest)
         "pgwsxn=109\r\npghsxn=110\r\nmarglsxn=111\r\nmargtsxn=112\r\nmargrsxn=113\r\nmargbsxn=114\r\n"
         "deftab=115\r\n\r\n\r\n"
         "[Other]\r\ndeftab=3\r\n");
-    const std::array<std::u16string, MarginCount> values = NewValues();
+    const PerKeyword<std::u16string> values = NewValues();
     for (std::size_t i = 0; i < MarginCount; ++i)
         EXPECT_EQ(ReadMarginSetting(IniFile(Ini()), i), values[i]);
 }
