@@ -36,13 +36,7 @@ DesiredValues CheckDesiredTexts(const DesiredTexts& typed)
     return values;
 }
 
-DesiredTexts ReadDesiredTexts(const IniFile& settings)
-{
-    DesiredTexts texts;
-    for (std::size_t i = 0; i < MarginCount; ++i)
-        texts[i] = ReadMarginSetting(settings, i);
-    return texts;
-}
+DesiredTexts ReadDesiredTexts(const IniFile& settings) { return ReadMarginSettings(settings); }
 
 void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed) { WriteMarginSettings(settings, typed); }
 

@@ -27,10 +27,11 @@ using DesiredTexts = PerKeyword<std::u16string>;
 DesiredValues CheckDesiredTexts(const DesiredTexts& typed);
 
 // The desired texts kept in the settings file, each with its default where
-// the file, its section or the key is missing. Never raises.
+// the file, its section or the key is missing, from one reading of the file.
+// Never raises.
 DesiredTexts ReadDesiredTexts(const IniFile& settings);
-// Stores the fifteen texts as typed, in keyword order; the first write that
-// fails raises "Impossible d'écrire dans %s" and the later keys are not written.
+// Stores the fifteen texts as typed in one atomic replace of the settings
+// file. Raises "Impossible d'écrire dans %s"; the file is then as it was.
 void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed);
 
 // Asked only when the target of a save already exists: true replaces it,

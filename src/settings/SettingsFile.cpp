@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tavirel {
@@ -74,10 +75,23 @@ std::u16string ReadMarginSetting(const IniFile& file, std::size_t index)
     return file.ReadString(SettingsSection, FromUtf8(keyword.key), FromUtf8(keyword.defaultTwips));
 }
 
+PerKeyword<std::u16string> ReadMarginSettings(const IniFile& file)
+{
+    std::vector<IniEntry> keys;
+    for (const MarginKeyword& keyword : MarginKeywords)
+        keys.push_back({FromUtf8(keyword.key), FromUtf8(keyword.defaultTwips)});
+    const std::vector<std::u16string> read = file.ReadStrings(SettingsSection, keys);
+    PerKeyword<std::u16string> values;
+    std::copy(read.begin(), read.end(), values.begin());
+    return values;
+}
+
 void WriteMarginSettings(const IniFile& file, const PerKeyword<std::u16string>& values)
 {
+    std::vector<IniEntry> entries;
     for (std::size_t i = 0; i < MarginCount; ++i)
-        file.WriteString(SettingsSection, FromUtf8(MarginKeywords[i].key), values[i]);
+        entries.push_back({FromUtf8(MarginKeywords[i].key), values[i]});
+    file.WriteStrings(SettingsSection, entries);
 }
 
 }  // namespace tavirel

@@ -32,8 +32,12 @@ IniFile MakeSettingsFile(const std::string& appDirectory);
 // "TAVIREL", with its default; never raises.
 std::u16string ReadMarginSetting(const IniFile& file, std::size_t index);
 
-// Writes the fifteen values in index order; the first failing write raises
-// and the keys after it are not written.
+// The fifteen keys of section "TAVIREL", each with its default, from one
+// reading of the file; never raises.
+PerKeyword<std::u16string> ReadMarginSettings(const IniFile& file);
+
+// Writes the fifteen values in one atomic replace of the file. Raises
+// "Impossible d'écrire dans %s"; the file is then exactly as it was.
 void WriteMarginSettings(const IniFile& file, const PerKeyword<std::u16string>& values);
 
 }  // namespace tavirel

@@ -117,7 +117,7 @@ inline std::set<std::string> Listing(const std::string& folder)
 // Whether name is the hidden temporary file a save of target writes first.
 inline bool IsHiddenTemporaryOf(const std::string& name, const std::string& target)
 {
-    const std::string prefix = "." + target + ".";
+    const std::string prefix = "." + target + ".tavirel-";
     return name.size() == prefix.size() + 6 && name.starts_with(prefix);
 }
 
