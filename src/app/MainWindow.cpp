@@ -19,6 +19,7 @@
 #include "app/fileinfo/FileInfo.h"
 #include "app/preview/PagePreview.h"
 #include "convert/Utf.h"
+#include "files/Paths.h"
 #include "keywords/MarginKeywords.h"
 #include "settings/SettingsFile.h"
 #include "ui_MainWindow.h"
@@ -322,14 +323,16 @@ void MainWindow::Apply()
     // the apply is over.
     const auto repaint = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     repaint();
-    const bool saved = session_->saveCopy(ToUtf8(*chosen), values, [&](const std::string&) {
+    const std::string target = ToUtf8(*chosen);
+    // The question comes first; the session then replaces without asking.
+    if (FileExists(target)) {
         const bool replace = dialogs_.Confirm(u"Confirmer", u"Voulez-vous remplacer " + FileNameOf(*chosen) + u"?") ==
             ConfirmAnswer::Yes;
         repaint();
-        return replace;
-    });
-    if (!saved)
-        return;
+        if (!replace)
+            return;
+    }
+    session_->saveCopy(target, values, Overwrite::Replace);
     ui_->stateLabel->SetText(u"Enregistré");
     ShowSavedPath(QStringLiteral("Engr.:") + ToQString(*chosen), ToQString(*chosen));
     RememberDesiredTexts(*settings_, desired);

@@ -60,10 +60,9 @@ void DocumentSession::open(const std::string& path, const ShownValueReceiver& re
 
 bool DocumentSession::hasText() const { return !state_->document.isEmpty(); }
 
-bool DocumentSession::saveCopy(
-    const std::string& target, const DesiredValues& values, const ReplaceQuestion& mayReplace) const
+bool DocumentSession::saveCopy(const std::string& target, const DesiredValues& values, Overwrite overwrite) const
 {
-    if (FileExists(target) && !mayReplace(target))
+    if (overwrite == Overwrite::Refuse && FileExists(target))
         return false;
     OutputFile out(target);
     state_->document.writeCopy(ChangesFor(state_->tokens, values), out.sink());
@@ -87,7 +86,7 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
 }
 
 bool RewriteDocument(
-    const std::string& input, const std::string& target, const DesiredValues& values, const ReplaceQuestion& mayReplace)
+    const std::string& input, const std::string& target, const DesiredValues& values, Overwrite overwrite)
 {
     MarginTokens tokens;
     {
@@ -96,7 +95,7 @@ bool RewriteDocument(
         ReadAll(FindCurrentValues(file, false).digits, NumberFormat::Point(), tokens,
             [](std::size_t, const std::u16string&) {});
     }
-    if (FileExists(target) && !mayReplace(target))
+    if (overwrite == Overwrite::Refuse && FileExists(target))
         return false;
     InputFile file(input);
     OutputFile out(target);

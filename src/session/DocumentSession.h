@@ -34,9 +34,12 @@ DesiredTexts ReadDesiredTexts(const IniFile& settings);
 // file. Raises "Impossible d'écrire dans %s"; the file is then as it was.
 void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed);
 
-// Asked only when the target of a save already exists: true replaces it,
-// false abandons the save without a word. It may raise its own error.
-using ReplaceQuestion = std::function<bool(const std::string& target)>;
+// What a save does when its target already exists. The window asks its own
+// question before it saves; the command line refuses unless --force.
+enum class Overwrite {
+    Refuse,  // the save is abandoned without a word
+    Replace,
+};
 
 // The document the window works on: opened once, saved as many rewritten
 // copies as the user asks for, each from the document as it was opened.
@@ -61,11 +64,11 @@ public:
     bool hasText() const;
 
     // Writes the opened document to target with each recorded value replaced
-    // by its desired value, replacing target atomically. When target exists,
-    // mayReplace decides first; returns false when it declined. Raises
+    // by its desired value, replacing target atomically. Returns false, having
+    // written nothing, when target exists and overwrite refuses it. Raises
     // "Impossible de créer le fichier ..." or "Erreur d'écriture dans le flux",
     // target then being left as it was.
-    bool saveCopy(const std::string& target, const DesiredValues& values, const ReplaceQuestion& mayReplace) const;
+    bool saveCopy(const std::string& target, const DesiredValues& values, Overwrite overwrite) const;
 
 private:
     struct State;
@@ -87,8 +90,10 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
 
 // Writes a copy of the document at input to target with the desired values,
 // as DocumentSession::saveCopy does, without holding the document in memory.
-// target may be input itself. Returns false when mayReplace declined.
-bool RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
-    const ReplaceQuestion& mayReplace);
+// target may be input itself. The input is read (and its errors raised)
+// before target is looked at; returns false when target exists and overwrite
+// refuses it.
+bool RewriteDocument(
+    const std::string& input, const std::string& target, const DesiredValues& values, Overwrite overwrite);
 
 }  // namespace tavirel

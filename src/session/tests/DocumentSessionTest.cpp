@@ -60,16 +60,14 @@ TEST(DocumentSession, OpensShowsAndSavesCopiesFromTheDocumentAsOpened)
 
     DesiredValues values;
     values.twips[2] = "1134";
-    EXPECT_TRUE(session.saveCopy(dir / "out.rtf", values, [](const std::string&) -> bool { throw 1; }));
+    EXPECT_TRUE(session.saveCopy(dir / "out.rtf", values, Overwrite::Refuse));
     EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl1134\\margr1800 x}\r\n");
 
     // A second copy starts again from the opened document.
     values.twips[2] = "567";
-    int asked = 0;
-    EXPECT_FALSE(session.saveCopy(dir / "out.rtf", values, [&](const std::string&) { return ++asked, false; }));
+    EXPECT_FALSE(session.saveCopy(dir / "out.rtf", values, Overwrite::Refuse));
     EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl1134\\margr1800 x}\r\n");
-    EXPECT_TRUE(session.saveCopy(dir / "out.rtf", values, [&](const std::string&) { return ++asked, true; }));
-    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(session.saveCopy(dir / "out.rtf", values, Overwrite::Replace));
     EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl567\\margr1800 x}\r\n");
 }
 
