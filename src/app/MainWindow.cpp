@@ -21,6 +21,7 @@
 #include "convert/Utf.h"
 #include "files/Paths.h"
 #include "keywords/MarginKeywords.h"
+#include "session/SettingsLocation.h"
 #include "settings/SettingsFile.h"
 #include "ui_MainWindow.h"
 
