@@ -87,9 +87,6 @@ std::u16string FileNameOf(std::u16string_view path)
     return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
-// The digits of a current value as shown: "12240 TWIPS :21,59 cm" gives 12240.
-std::u16string DigitsOf(const std::u16string& shown) { return shown.substr(0, shown.find(u' ')); }
-
 // The document a drop brings: the first file dropped, when it is an RTF file.
 std::optional<QString> DroppedDocument(const QMimeData* data)
 {
@@ -258,9 +255,9 @@ void MainWindow::Open(const std::u16string& path)
             ui_->pagePreview->clearCurrentValues();
     };
     try {
-        session_->open(file, [&](std::size_t index, const std::u16string& shown) {
-            rows_.at(index)->ShowCurrentValue(shown);
-            read.at(index) = DigitsOf(shown);
+        session_->open(file, [&](std::size_t index, const CurrentValue& value) {
+            rows_.at(index)->ShowCurrentValue(value.shown);
+            read.at(index) = FromUtf8(value.digits);
             anyRead = true;
         });
     } catch (...) {

@@ -51,11 +51,15 @@ DocumentSession::~DocumentSession() = default;
 
 void DocumentSession::setNumberFormat(NumberFormat numbers) { state_->numbers = numbers; }
 
-void DocumentSession::open(const std::string& path, const ShownValueReceiver& receiver)
+void DocumentSession::open(const std::string& path, const CurrentValueReceiver& receiver)
 {
     state_->tokens = {};
     state_->document.open(path);
-    ReadAll(state_->document.found(), state_->numbers, state_->tokens, receiver);
+    MarginTokens& tokens = state_->tokens;
+    // ReadAll records a keyword's digits before its shown text comes here.
+    ReadAll(state_->document.found(), state_->numbers, tokens, [&](std::size_t index, const std::u16string& shown) {
+        receiver(index, CurrentValue{tokens.digits[index], shown});
+    });
 }
 
 bool DocumentSession::hasText() const { return !state_->document.isEmpty(); }

@@ -34,6 +34,15 @@ DesiredTexts ReadDesiredTexts(const IniFile& settings);
 // file. Raises "Impossible d'écrire dans %s"; the file is then as it was.
 void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed);
 
+// A current value as the document writes it and as it is shown.
+struct CurrentValue {
+    std::string digits;  // "-"? and digits, as written; empty when none was read
+    std::u16string shown;  // "12240 TWIPS :21,59 cm", or empty (see ShownValueReceiver)
+};
+
+// Receives each keyword's current value, by its index in MarginKeywords.
+using CurrentValueReceiver = std::function<void(std::size_t index, const CurrentValue& value)>;
+
 // What a save does when its target already exists. The window asks its own
 // question before it saves; the command line refuses unless --force.
 enum class Overwrite {
@@ -53,12 +62,12 @@ public:
     // The number format of the centimetre texts, for a locale change.
     void setNumberFormat(NumberFormat numbers);
 
-    // Opens the document at path and hands the fifteen current values to
-    // receiver in keyword order. Raises "Impossible d'ouvrir le fichier ..."
+    // Opens the document at path and hands the fifteen current values, digits
+    // and shown text together, to receiver in keyword order. Raises "Impossible d'ouvrir le fichier ..."
     // or the decoding error, leaving the previously opened document as it was
     // (its recorded values are forgotten); or the integer error of a value,
     // leaving the new document opened with the values read before it.
-    void open(const std::string& path, const ShownValueReceiver& receiver);
+    void open(const std::string& path, const CurrentValueReceiver& receiver);
 
     // Whether there is something to save: an opened document that is not empty.
     bool hasText() const;

@@ -48,14 +48,16 @@ TEST(DocumentSession, OpensShowsAndSavesCopiesFromTheDocumentAsOpened)
     TempDir dir;
     WriteBytes(dir / "in.rtf", "{\\rtf1\\paperw12240\\margl1800\\margr1800 x}");
     DocumentSession session(NumberFormat::Comma());
-    std::vector<std::u16string> shown;
-    session.open(dir / "in.rtf", [&](std::size_t index, const std::u16string& text) {
-        EXPECT_EQ(index, shown.size());
-        shown.push_back(text);
+    std::vector<CurrentValue> read;
+    session.open(dir / "in.rtf", [&](std::size_t index, const CurrentValue& value) {
+        EXPECT_EQ(index, read.size());
+        read.push_back(value);
     });
-    ASSERT_EQ(shown.size(), MarginCount);
-    EXPECT_EQ(ToUtf8(shown[0]), "12240 TWIPS :21,59 cm");
-    EXPECT_EQ(ToUtf8(shown[1]), "");
+    ASSERT_EQ(read.size(), MarginCount);
+    EXPECT_EQ(ToUtf8(read[0].shown), "12240 TWIPS :21,59 cm");
+    EXPECT_EQ(read[0].digits, "12240");
+    EXPECT_EQ(ToUtf8(read[1].shown), "");
+    EXPECT_EQ(read[1].digits, "");
     EXPECT_TRUE(session.hasText());
 
     DesiredValues values;
