@@ -193,11 +193,11 @@ void MainWindow::RunCommand(const std::function<void()>& command)
     }
 }
 
-void MainWindow::ShowDesiredPage() { ui_->pagePreview->setDesiredValues(DesiredTwipsTexts()); }
+void MainWindow::ShowDesiredPage() { ui_->pagePreview->SetDesiredValues(DesiredTwipsTexts()); }
 
 void MainWindow::Start()
 {
-    ui_->pagePreview->setNumberFormat(regional_.number);
+    ui_->pagePreview->SetNumberFormat(regional_.number);
     session_.emplace(regional_.number);
     settings_.emplace(settingsPath_ ? IniFile(*settingsPath_) : MakeSettingsFile(ExecutableDirectory()));
     // Each write runs the row's chain, which fills its centimetre field; an
@@ -250,12 +250,12 @@ void MainWindow::Open(const std::u16string& path)
     bool anyRead = false;
     const auto showCurrentPage = [&] {
         if (anyRead)
-            ui_->pagePreview->setCurrentValues(read);
+            ui_->pagePreview->SetCurrentValues(read);
         else
-            ui_->pagePreview->clearCurrentValues();
+            ui_->pagePreview->ClearCurrentValues();
     };
     try {
-        session_->open(file, [&](std::size_t index, const CurrentValue& value) {
+        session_->Open(file, [&](std::size_t index, const CurrentValue& value) {
             rows_.at(index)->ShowCurrentValue(value.shown);
             read.at(index) = FromUtf8(value.digits);
             anyRead = true;
@@ -306,7 +306,7 @@ DesiredTexts MainWindow::DesiredTwipsTexts() const
 void MainWindow::Apply()
 {
     SettleUnsettledEdit();
-    if (!session_ || !settings_ || !session_->hasText())
+    if (!session_ || !settings_ || !session_->HasText())
         return;
     const DesiredTexts desired = DesiredTwipsTexts();
     // Checked before anything is asked, so that no text other than a whole
@@ -330,7 +330,7 @@ void MainWindow::Apply()
         if (!replace)
             return;
     }
-    session_->saveCopy(target, values, Overwrite::Replace);
+    session_->SaveCopy(target, values, Overwrite::Replace);
     ui_->stateLabel->SetText(u"Enregistré");
     ShowSavedPath(QStringLiteral("Engr.:") + ToQString(*chosen), ToQString(*chosen));
     RememberDesiredTexts(*settings_, desired);
@@ -368,9 +368,9 @@ void MainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::LocaleChange) {
         RunEntryPoint(dialogs_, [this] {
             regional_ = regionalSource_();
-            ui_->pagePreview->setNumberFormat(regional_.number);
+            ui_->pagePreview->SetNumberFormat(regional_.number);
             if (session_)
-                session_->setNumberFormat(regional_.number);
+                session_->SetNumberFormat(regional_.number);
         });
     }
     QWidget::changeEvent(event);

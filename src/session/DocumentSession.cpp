@@ -49,9 +49,9 @@ struct DocumentSession::State {
 DocumentSession::DocumentSession(NumberFormat numbers) : state_(std::make_unique<State>(State{numbers, {}, {}})) { }
 DocumentSession::~DocumentSession() = default;
 
-void DocumentSession::setNumberFormat(NumberFormat numbers) { state_->numbers = numbers; }
+void DocumentSession::SetNumberFormat(NumberFormat numbers) { state_->numbers = numbers; }
 
-void DocumentSession::open(const std::string& path, const CurrentValueReceiver& receiver)
+void DocumentSession::Open(const std::string& path, const CurrentValueReceiver& receiver)
 {
     state_->tokens = {};
     state_->document.open(path);
@@ -62,9 +62,9 @@ void DocumentSession::open(const std::string& path, const CurrentValueReceiver& 
     });
 }
 
-bool DocumentSession::hasText() const { return !state_->document.isEmpty(); }
+bool DocumentSession::HasText() const { return !state_->document.isEmpty(); }
 
-bool DocumentSession::saveCopy(const std::string& target, const DesiredValues& values, Overwrite overwrite) const
+bool DocumentSession::SaveCopy(const std::string& target, const DesiredValues& values, Overwrite overwrite) const
 {
     if (overwrite == Overwrite::Refuse && FileExists(target))
         return false;

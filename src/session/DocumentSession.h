@@ -60,24 +60,24 @@ public:
     DocumentSession& operator=(const DocumentSession&) = delete;
 
     // The number format of the centimetre texts, for a locale change.
-    void setNumberFormat(NumberFormat numbers);
+    void SetNumberFormat(NumberFormat numbers);
 
     // Opens the document at path and hands the fifteen current values, digits
     // and shown text together, to receiver in keyword order. Raises "Impossible d'ouvrir le fichier ..."
     // or the decoding error, leaving the previously opened document as it was
     // (its recorded values are forgotten); or the integer error of a value,
     // leaving the new document opened with the values read before it.
-    void open(const std::string& path, const CurrentValueReceiver& receiver);
+    void Open(const std::string& path, const CurrentValueReceiver& receiver);
 
     // Whether there is something to save: an opened document that is not empty.
-    bool hasText() const;
+    bool HasText() const;
 
     // Writes the opened document to target with each recorded value replaced
     // by its desired value, replacing target atomically. Returns false, having
     // written nothing, when target exists and overwrite refuses it. Raises
     // "Impossible de créer le fichier ..." or "Erreur d'écriture dans le flux",
     // target then being left as it was.
-    bool saveCopy(const std::string& target, const DesiredValues& values, Overwrite overwrite) const;
+    bool SaveCopy(const std::string& target, const DesiredValues& values, Overwrite overwrite) const;
 
 private:
     struct State;
@@ -94,11 +94,11 @@ struct DocumentReport {
 };
 
 // Reads the current values of the document at path. Raises like
-// DocumentSession::open.
+// DocumentSession::Open.
 DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers);
 
 // Writes a copy of the document at input to target with the desired values,
-// as DocumentSession::saveCopy does, without holding the document in memory.
+// as DocumentSession::SaveCopy does, without holding the document in memory.
 // target may be input itself. The input is read (and its errors raised)
 // before target is looked at; returns false when target exists and overwrite
 // refuses it.

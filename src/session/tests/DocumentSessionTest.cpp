@@ -49,7 +49,7 @@ TEST(DocumentSession, OpensShowsAndSavesCopiesFromTheDocumentAsOpened)
     WriteBytes(dir / "in.rtf", "{\\rtf1\\paperw12240\\margl1800\\margr1800 x}");
     DocumentSession session(NumberFormat::Comma());
     std::vector<CurrentValue> read;
-    session.open(dir / "in.rtf", [&](std::size_t index, const CurrentValue& value) {
+    session.Open(dir / "in.rtf", [&](std::size_t index, const CurrentValue& value) {
         EXPECT_EQ(index, read.size());
         read.push_back(value);
     });
@@ -58,18 +58,18 @@ TEST(DocumentSession, OpensShowsAndSavesCopiesFromTheDocumentAsOpened)
     EXPECT_EQ(read[0].digits, "12240");
     EXPECT_EQ(ToUtf8(read[1].shown), "");
     EXPECT_EQ(read[1].digits, "");
-    EXPECT_TRUE(session.hasText());
+    EXPECT_TRUE(session.HasText());
 
     DesiredValues values;
     values.twips[2] = "1134";
-    EXPECT_TRUE(session.saveCopy(dir / "out.rtf", values, Overwrite::Refuse));
+    EXPECT_TRUE(session.SaveCopy(dir / "out.rtf", values, Overwrite::Refuse));
     EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl1134\\margr1800 x}\r\n");
 
     // A second copy starts again from the opened document.
     values.twips[2] = "567";
-    EXPECT_FALSE(session.saveCopy(dir / "out.rtf", values, Overwrite::Refuse));
+    EXPECT_FALSE(session.SaveCopy(dir / "out.rtf", values, Overwrite::Refuse));
     EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl1134\\margr1800 x}\r\n");
-    EXPECT_TRUE(session.saveCopy(dir / "out.rtf", values, Overwrite::Replace));
+    EXPECT_TRUE(session.SaveCopy(dir / "out.rtf", values, Overwrite::Replace));
     EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl567\\margr1800 x}\r\n");
 }
 
