@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "convert/Error.h"
 #include "engine/RtfLexer.h"
 
 namespace tavirel {
@@ -128,6 +129,33 @@ private:
     std::size_t headStart_ = 0;
 };
 
+// Whether the units of a body start with blanks then "{\rtf", fed as they are read.
+class RtfStart {
+public:
+    template <class Unit>
+    void feed(const Unit* p, std::size_t n)
+    {
+        for (; n > 0 && state_ == State::Undecided; ++p, --n) {
+            const auto c = static_cast<unsigned>(*p);
+            if (matched_ == 0 && lexer_detail::IsBlank(c))
+                continue;
+            if (c != static_cast<unsigned char>(kStart[matched_])) {
+                state_ = State::No;
+                break;
+            }
+            if (++matched_ == kStart.size())
+                state_ = State::Yes;
+        }
+    }
+    bool yes() const { return state_ == State::Yes; }
+
+private:
+    static constexpr std::string_view kStart = "{\\rtf";
+    enum class State { Undecided, Yes, No };
+    State state_ = State::Undecided;
+    std::size_t matched_ = 0;
+};
+
 // Turns a body into code units: bytes as they are for Windows-1252 and UTF-8
 // (checked), pairs of bytes for UTF-16.
 template <class Unit>
@@ -141,6 +169,7 @@ public:
     std::size_t read(char* units, std::size_t capacity)
     {
         const std::size_t n = body_.read(units, capacity);
+        start_.feed(units, n);
         if (validate_) {
             if (n == 0)
                 validator_.finish();
@@ -159,10 +188,14 @@ public:
         while (read(scratch.data(), scratch.size()) != 0) { }
     }
 
+    bool startsAsRtf() const { return start_.yes(); }
+    std::string_view oddLastByte() const { return {}; }
+
 private:
     Body& body_;
     bool validate_;
     Utf8Validator validator_;
+    RtfStart start_;
 };
 
 template <>
@@ -182,9 +215,11 @@ public:
             const std::size_t n = body_.read(bytes_.data() + have, want);
             total_ += n;
             if (n == 0) {
-                // An odd last byte is dropped, but a body of one byte is an error.
+                // An odd last byte is kept for the copy, but a body of one
+                // byte is an error.
                 if (total_ == 1)
                     RaiseDecodingError();
+                oddLastByte_ = carried_;
                 carried_ = false;
                 return 0;
             }
@@ -197,14 +232,20 @@ public:
             carried_ = have % 2 != 0;
             if (carried_)
                 carry_ = bytes_[have - 1];
+            start_.feed(units, count);
             if (count > 0)
                 return count;
         }
     }
 
     void checkRest() { }
+    bool startsAsRtf() const { return start_.yes(); }
+    // The byte left over at the end of a body of odd length, once read to its end.
+    std::string_view oddLastByte() const { return oddLastByte_ ? std::string_view(&carry_, 1) : std::string_view(); }
 
 private:
+    RtfStart start_;
+    bool oddLastByte_ = false;
     Body& body_;
     bool bigEndian_;
     std::vector<char> bytes_;
@@ -254,47 +295,97 @@ bool LexBody(UnitReader<Unit>& reader, RtfLexer<Unit>& lexer, Visitor& visitor, 
     }
 }
 
+// The value a keyword token gives: a word without digits gives none.
 template <class Unit>
-std::string AsciiOf(std::basic_string_view<Unit> digits)
+std::optional<PageValue> ValueOf(const KeywordToken<Unit>& token)
 {
-    return std::string(digits.begin(), digits.end());  // "-" and digits only
+    const std::basic_string_view<Unit> written = token.digits;
+    if (written.empty())
+        return std::nullopt;
+    const bool negative = written.front() == Unit('-');
+    const std::size_t digitCount = written.size() - (negative ? 1 : 0);
+    bool valid = !token.digitsContinue && digitCount >= 1 && digitCount <= MaxParameterDigits;
+    if (valid) {
+        std::int64_t magnitude = 0;
+        for (std::size_t k = negative ? 1 : 0; k < written.size(); ++k)
+            magnitude = magnitude * 10 + (static_cast<unsigned>(written[k]) - '0');
+        valid = magnitude <= (negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1);
+    }
+    PageValue value;
+    if (valid) {
+        value.state = PageValue::State::Valid;
+        value.digits.assign(written.begin(), written.end());  // "-" and digits only
+        return value;
+    }
+    value.state = PageValue::State::Damaged;
+    const std::size_t shown = std::min(written.size(), DamagedShownUnits);
+    value.digits.assign(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(shown));
+    value.cut = shown < written.size() || token.digitsContinue;
+    return value;
 }
 
+// Reads the values as readers take them (see PageValue).
 template <class Unit>
-class FirstOccurrences {
+class PageReader {
 public:
     void begin(const Unit*) { }
     void end(std::size_t) { }
     void binary(std::size_t, std::size_t) { }
+    void parameterRest(std::size_t, std::size_t) { }
+    void groupOpened(std::size_t) { }
+    void groupClosed(std::size_t) { }
+    bool documentClosed() { return false; }  // nothing after it is read
 
     bool keyword(const KeywordToken<Unit>& token)
     {
+        if (token.afterDocument)
+            return false;  // nothing after the document's closing brace is read
+        if (token.keyword >= MarginCount) {
+            if (token.keyword == WordSect && !token.inIgnorableDestination && !firstSectionEnded_) {
+                firstSectionEnded_ = true;
+                if (std::all_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.firstSection.has_value(); }))
+                    return false;
+            }
+            return true;
+        }
+        std::optional<PageValue> value = ValueOf(token);
+        if (!value)
+            return true;
         Slot& slot = slots_[token.keyword];
         if (token.inIgnorableDestination) {
-            if (!slot.inDestination && !slot.outside)
-                slot.inDestination = AsciiOf(token.digits);
-        } else if (!slot.outside) {
-            slot.outside = AsciiOf(token.digits);
-            ++outsideCount_;
+            if (!slot.inDestination)
+                slot.inDestination = std::move(value);
+        } else if (!firstSectionEnded_) {
+            slot.firstSection = std::move(value);
+        } else if (!slot.later) {
+            slot.later = std::move(value);
         }
-        return outsideCount_ < MarginCount;
+        return true;
     }
 
-    FoundDigits result() const
+    void fill(ScanResult& result) const
     {
-        FoundDigits digits;
-        for (std::size_t i = 0; i < MarginCount; ++i)
-            digits[i] = slots_[i].outside ? slots_[i].outside : slots_[i].inDestination;
-        return digits;
+        for (std::size_t i = 0; i < MarginCount; ++i) {
+            const Slot& slot = slots_[i];
+            const std::optional<PageValue>& value = slot.firstSection ? slot.firstSection
+                : slot.later                                          ? slot.later
+                                                                      : slot.inDestination;
+            result.onlyInDestination[i] = !slot.firstSection && !slot.later && slot.inDestination;
+            if (!value)
+                continue;
+            result.values[i] = *value;
+            result.digits[i] = value->cut ? value->digits + "..." : value->digits;
+        }
     }
 
 private:
     struct Slot {
-        std::optional<std::string> outside;
-        std::optional<std::string> inDestination;
+        std::optional<PageValue> firstSection;  // the last one
+        std::optional<PageValue> later;  // the first one
+        std::optional<PageValue> inDestination;  // the first one
     };
     std::array<Slot, MarginCount> slots_;
-    std::size_t outsideCount_ = 0;
+    bool firstSectionEnded_ = false;
 };
 
 template <class Unit>
@@ -302,10 +393,77 @@ ScanResult FindIn(Body& body, bool validateToEnd, std::size_t pieceUnits)
 {
     UnitReader<Unit> reader(body);
     RtfLexer<Unit> lexer;
-    FirstOccurrences<Unit> visitor;
+    PageReader<Unit> visitor;
     if (!LexBody(reader, lexer, visitor, pieceUnits) && validateToEnd)
         reader.checkRest();
-    return {body.encoding(), visitor.result()};
+    ScanResult result;
+    result.encoding = body.encoding();
+    visitor.fill(result);
+    result.startsAsRtf = reader.startsAsRtf();
+    return result;
+}
+
+// Follows the sections of a document and hands each one's values over.
+template <class Unit>
+class SectionFollower {
+public:
+    explicit SectionFollower(const SectionReceiver& receiver) : receiver_(receiver) { }
+
+    void begin(const Unit*) { }
+    void end(std::size_t) { }
+    void binary(std::size_t, std::size_t) { }
+    void parameterRest(std::size_t, std::size_t) { }
+    void groupOpened(std::size_t) { }
+    void groupClosed(std::size_t) { }
+    bool documentClosed() { return false; }
+
+    bool keyword(const KeywordToken<Unit>& token)
+    {
+        if (token.afterDocument)
+            return false;
+        if (token.inIgnorableDestination)
+            return true;
+        switch (token.keyword) {
+        case WordSect:
+            receiver_(section_);
+            ++section_.number;
+            return true;
+        case WordSectd:
+            for (std::size_t i = 0; i < MarginCount; ++i)
+                if (IsSectionKeyword(i))
+                    section_.values[i] = {};
+            section_.sectionLandscape = false;
+            return true;
+        case WordLandscape:
+            section_.landscape = true;
+            return true;
+        case WordLndscpsxn:
+            section_.sectionLandscape = true;
+            return true;
+        default:
+            break;
+        }
+        if (std::optional<PageValue> value = ValueOf(token))
+            section_.values[token.keyword] = std::move(*value);
+        return true;
+    }
+
+    void finish() { receiver_(section_); }
+
+private:
+    const SectionReceiver& receiver_;
+    SectionValues section_;
+};
+
+template <class Unit>
+void FollowSections(Body& body, const SectionReceiver& receiver, std::size_t pieceUnits)
+{
+    UnitReader<Unit> reader(body);
+    RtfLexer<Unit> lexer;
+    SectionFollower<Unit> follower(receiver);
+    if (!LexBody(reader, lexer, follower, pieceUnits))
+        reader.checkRest();
+    follower.finish();
 }
 
 inline std::size_t FindLineBreak(const char* data, std::size_t size)
@@ -402,13 +560,17 @@ public:
         }
     }
 
-    void finish(bool endsInBinaryData)
+    // Ends the copy; trailing is written last as it is (the odd byte of a
+    // UTF-16 body).
+    void finish(bool endsInBinaryData, std::string_view trailing = {})
     {
         if (any_ && !endsWithBreak_ && !endsInBinaryData) {
             static constexpr Unit crlf[] = {Unit('\r'), Unit('\n')};
             put(crlf, 2);
         }
         flush();
+        if (!trailing.empty())
+            sink_(trailing);
     }
 
 private:
@@ -467,6 +629,8 @@ public:
 
     bool keyword(const KeywordToken<Unit>& token)
     {
+        if (token.keyword >= MarginCount)
+            return true;
         const DigitsChange& change = changes_[token.keyword];
         if (active_[token.keyword] && token.digits.size() == change.from.size() &&
             std::equal(token.digits.begin(), token.digits.end(), change.from.begin(),
@@ -487,6 +651,10 @@ public:
     }
 
     void end(std::size_t consumed) { out_.text(piece_ + written_, consumed - written_); }
+    void parameterRest(std::size_t, std::size_t) { }
+    void groupOpened(std::size_t) { }
+    void groupClosed(std::size_t) { }
+    bool documentClosed() { return true; }
 
 private:
     const DigitsChanges& changes_;
@@ -504,7 +672,7 @@ void RewriteBody(Body& body, const DigitsChanges& changes, const ByteSink& sink,
     LineBreakWriter<Unit> out(body.encoding(), sink);
     Rewriter<Unit> rewriter(changes, out);
     LexBody(reader, lexer, rewriter, pieceUnits);
-    out.finish(lexer.inBinaryData());
+    out.finish(lexer.inBinaryData(), reader.oddLastByte());
 }
 
 bool IsUtf16(Encoding encoding) { return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE; }
@@ -524,6 +692,27 @@ ScanResult FindCurrentValues(ByteSource& source, bool validateToEnd, std::size_t
     Body body(source);
     return IsUtf16(body.encoding()) ? FindIn<char16_t>(body, validateToEnd, pieceUnits)
                                     : FindIn<char>(body, validateToEnd, pieceUnits);
+}
+
+Encoding ReadSections(ByteSource& source, const SectionReceiver& receiver, std::size_t pieceUnits)
+{
+    Body body(source);
+    if (IsUtf16(body.encoding()))
+        FollowSections<char16_t>(body, receiver, pieceUnits);
+    else
+        FollowSections<char>(body, receiver, pieceUnits);
+    return body.encoding();
+}
+
+std::u16string NotRtfMessage(std::u16string_view displayName)
+{
+    return u"« " + std::u16string(displayName) + u" » n'est pas un document RTF.";
+}
+
+void RequireRtf(const ScanResult& found, std::u16string_view displayName)
+{
+    if (!found.startsAsRtf)
+        throw Error(NotRtfMessage(displayName));
 }
 
 void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink, std::size_t pieceUnits)

@@ -6,7 +6,7 @@
 // The encoding comes from the first bytes: the UTF-8 mark EF BB BF, the
 // UTF-16 marks FF FE (little-endian) and FE FF (big-endian), otherwise
 // Windows-1252. UTF-8 must be well formed; a UTF-16 body of exactly one byte
-// is an error and an odd last byte is dropped.
+// is an error, and an odd last byte is copied as it is at the very end.
 
 #include <array>
 #include <cstddef>
@@ -45,21 +45,59 @@ private:
 // Where a rewritten document's bytes go, piece by piece.
 using ByteSink = std::function<void(std::string_view bytes)>;
 
+// How readers take a keyword's value. Readers apply the words that stand
+// outside destinations (header tables such as "{\fonttbl ...}" or
+// "{\stylesheet ...}", headers and footers, notes, pictures, fields and any
+// "{\* ...}" group, a brace and blanks before its star included) and before
+// the brace that closes the document; a word without digits is no value;
+// where a section repeats a word, the last one counts. The value shown for a
+// document is the one in force in its first section: the keyword's last
+// occurrence with a parameter before the first "\sect"; when the first
+// section has none, its first occurrence after; when every occurrence stands
+// inside destinations, the first of those (no reader uses it).
+//
+// A parameter is damaged when it is a lone "-", has more than
+// MaxParameterDigits digits or lies outside 32 bits: the value is then
+// Damaged and shows what was written, cut to DamagedShownUnits units.
+inline constexpr std::size_t DamagedShownUnits = 12;
+
+struct PageValue {
+    enum class State : unsigned char { Missing, Valid, Damaged };
+    State state = State::Missing;
+    // Valid: "-"? and the digits, exactly as written. Damaged: the first
+    // DamagedShownUnits units at most of what was written ("-" and digits).
+    std::string digits;
+    bool cut = false;  // Damaged: more was written than digits holds
+    bool operator==(const PageValue&) const = default;
+};
+
 // The current value of each keyword, as its digits text: "-"? and the digits
-// that follow the control word, exactly as written (possibly empty). The
-// value is that of the keyword's first occurrence outside any ignorable
-// destination "{\* ...}", or, when every occurrence stands inside one, of the
-// first of those. Nothing when the document never writes the keyword.
+// that follow the control word, exactly as written, taken as PageValue says.
+// Nothing when the document has no value for the keyword. A damaged value is
+// its shown digits followed by "..." (readOne then raises for it).
 using FoundDigits = std::array<std::optional<std::string>, MarginCount>;
 
 struct ScanResult {
     Encoding encoding = Encoding::Ansi;
     FoundDigits digits;
+    // The same values with their state, and whether each stands only inside
+    // destinations (a value no reader uses).
+    std::array<PageValue, MarginCount> values;
+    std::array<bool, MarginCount> onlyInDestination{};
+    // Whether the body (after its mark) starts with blanks then "{\rtf".
+    bool startsAsRtf = false;
 };
 
-// Finds the current values. Stops reading as soon as every keyword has been
-// found outside ignorable destinations, unless validateToEnd asks for a
-// UTF-8 document to be checked to its end. Raises the decoding error
+// Raises "« name » n'est pas un document RTF." unless found.startsAsRtf.
+// displayName is the file's name as the user sees it. Callers check this
+// before writing anything.
+void RequireRtf(const ScanResult& found, std::u16string_view displayName);
+std::u16string NotRtfMessage(std::u16string_view displayName);
+
+// Finds the current values. Stops reading once the first section has ended
+// with every keyword found in it, or once the document's group has closed,
+// unless validateToEnd asks for a UTF-8 document to be checked to its end.
+// Never raises for the document's numbers: a damaged one is a Damaged value. Raises the decoding error
 // ("Aucun mappage pour le caractère Unicode ...") and the source's errors.
 // pieceUnits, the units lexed at a time, only matters to tests and fuzzers.
 ScanResult FindCurrentValues(ByteSource& source, bool validateToEnd, std::size_t pieceUnits = LexingPieceUnits);
@@ -81,5 +119,28 @@ using DigitsChanges = std::array<DigitsChange, MarginCount>;
 // received part of the document) and the source's and sink's errors.
 void WriteRewritten(
     ByteSource& source, const DigitsChanges& changes, const ByteSink& sink, std::size_t pieceUnits = LexingPieceUnits);
+
+}  // namespace tavirel
+
+namespace tavirel {
+
+// The values in force in one section of a document, as readers apply them:
+// each document word as last written so far, each section word as last
+// written in this section or, without "\sectd" since, in the sections
+// before it (see PageValue for what counts).
+struct SectionValues {
+    std::size_t number = 1;  // 1 for the first section
+    std::array<PageValue, MarginCount> values;
+    bool landscape = false;  // "\landscape" (document) written so far
+    bool sectionLandscape = false;  // "\lndscpsxn" in force in this section
+};
+using SectionReceiver = std::function<void(const SectionValues& section)>;
+
+// Reads the whole document and hands each section's values to receiver in
+// order (a document has at least one section; each "\sect" outside
+// destinations ends one). Memory stays fixed whatever the number of
+// sections. Returns the encoding. Raises the decoding error and the
+// source's errors, and whatever receiver raises.
+Encoding ReadSections(ByteSource& source, const SectionReceiver& receiver, std::size_t pieceUnits = LexingPieceUnits);
 
 }  // namespace tavirel
