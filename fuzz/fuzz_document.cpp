@@ -9,6 +9,9 @@
 //   rules agree with the reference's), it also reads them as it does.
 // - Reading the rewritten document gives the desired values where the
 //   recorded values stood outside destinations.
+// - In complete mode, whatever the pieces, every section of the copy reads
+//   back with the values asked (sizes turned or not), and the orientation
+//   flags agree with the sizes.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -16,7 +19,9 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "convert/Error.h"
 #include "convert/Utf.h"
+#include "engine/DocumentStream.h"
 #include "engine/reference/Runs.h"
 
 using namespace tavirel;
@@ -66,6 +71,57 @@ bool EachWordAtMostOnce(const std::string& units)
     return true;
 }
 
+std::string Completed(const std::string& document, const PageRequest& request, std::size_t piece)
+{
+    MemorySource source(document);
+    std::string out;
+    WriteCompleted(
+        source, request, [&](std::string_view bytes) { out.append(bytes); }, piece);
+    return out;
+}
+
+void CheckComplete(const std::string& document, const PageRequest& request, std::size_t piece)
+{
+    std::string copy;
+    try {
+        copy = Completed(document, request, LexingPieceUnits);
+    } catch (const Error&) {
+        return;  // a decoding error, as when reading
+    }
+    Check(Completed(document, request, piece) == copy, "complete mode: small pieces give other bytes");
+    // Words added after binary data cut by the end of the document are data.
+    if (AsciiUnits(document).find("bin") != std::string::npos)
+        return;
+    const auto& t = request.twips;
+    const bool forced = request.orientation != PageOrientation::Keep;
+    const bool docSizes = forced || t[0] || t[1], sectionSizes = forced || t[8] || t[9];
+    MemorySource source(copy);
+    ReadSections(source, [&](const SectionValues& section) {
+        const auto number = [&](std::size_t i) {
+            const PageValue& v = section.values[i];
+            Check(v.state == PageValue::State::Valid, "complete mode: a value is missing", FromUtf8(v.digits));
+            return std::stol(v.digits);
+        };
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            if (t[i] && i != 0 && i != 1 && i != 8 && i != 9)
+                Check(number(i) == *t[i], "complete mode: a value differs", FromUtf8(MarginKeywords[i].key));
+        if (docSizes) {
+            const long w = number(0), h = number(1);
+            Check(section.landscape == (w > h), "complete mode: \\landscape disagrees with the paper size");
+            if (t[0] && t[1])
+                Check(std::min(w, h) == std::min(*t[0], *t[1]) && std::max(w, h) == std::max(*t[0], *t[1]),
+                    "complete mode: the paper size differs");
+        }
+        if (sectionSizes) {
+            const long w = number(8), h = number(9);
+            Check(section.sectionLandscape == (w > h), "complete mode: \\lndscpsxn disagrees with the section size");
+            if (t[8] && t[9])
+                Check(std::min(w, h) == std::min(*t[8], *t[9]) && std::max(w, h) == std::max(*t[8], *t[9]),
+                    "complete mode: the section size differs");
+        }
+    });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -77,6 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((keep >> i & 1) == 0)
             desired.twips[i] = std::to_string(provider.ConsumeIntegralInRange<int>(-99999, 99999));
     const std::size_t piece = provider.ConsumeIntegralInRange<std::size_t>(1, 64);
+    PageRequest request;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        if (!desired.twips[i].empty())
+            request.twips[i] = std::stoi(desired.twips[i]);
+    request.orientation = static_cast<PageOrientation>(provider.ConsumeIntegralInRange<int>(0, 2));
     const std::string document = provider.ConsumeRemainingBytesAsString();
 
     const Run whole = reference::RunEngine(document, desired);
@@ -105,5 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Run again = reference::RunEngine(whole.output, DesiredValues{});
         Check(again.error.empty(), "the rewritten document cannot be read", again.error);
     }
+    CheckComplete(document, request, piece);
     return 0;
 }

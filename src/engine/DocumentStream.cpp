@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "convert/Error.h"
@@ -675,6 +677,337 @@ void RewriteBody(Body& body, const DigitsChanges& changes, const ByteSink& sink,
     out.finish(lexer.inBinaryData(), reader.oddLastByte());
 }
 
+// Complete mode: see WriteCompleted. A run is the document's header (with
+// the implicit first section's properties), or a section's properties; its
+// words are written at once where their value is known, and the page sizes
+// and orientation flags, which hang on the whole run, are held back with the
+// text around them until the run ends (at most HeldPropertyUnits units).
+template <class Unit>
+class CompleteWriter {
+public:
+    CompleteWriter(const PageRequest& request, LineBreakWriter<Unit>& out) : request_(request), out_(out)
+    {
+        const auto& t = request.twips;
+        const bool forced = request.orientation != PageOrientation::Keep;
+        docSizes_ = forced || t[kPaperW] || t[kPaperH];
+        sectionSizes_ = forced || t[kPgW] || t[kPgH];
+        startRun(true);
+    }
+
+    void begin(const Unit* piece)
+    {
+        piece_ = piece;
+        written_ = 0;
+    }
+    void end(std::size_t consumed) { text(consumed); }
+    void binary(std::size_t begin, std::size_t end)
+    {
+        text(begin);
+        settle();
+        out_.verbatim(piece_ + begin, end - begin);
+        written_ = end;
+    }
+    void parameterRest(std::size_t begin, std::size_t end)
+    {
+        if (!dropRest_)
+            return;
+        text(begin);
+        written_ = end;
+    }
+    void groupOpened(std::size_t) { }
+    void groupClosed(std::size_t at) { closedAt_ = at; }
+    bool documentClosed()
+    {
+        text(closedAt_);
+        if (runOpen_)
+            endRun(false);
+        documentDone_ = true;
+        return true;
+    }
+
+    bool keyword(const KeywordToken<Unit>& token)
+    {
+        dropRest_ = false;
+        if (token.afterDocument || token.inIgnorableDestination || documentDone_)
+            return true;
+        switch (token.keyword) {
+        case WordSect:
+            text(token.begin);
+            if (runOpen_)
+                endRun(false);
+            text(token.end);
+            startRun(false);
+            return true;
+        case WordSectd:
+            if (inHeader_ || !runOpen_) {
+                text(token.begin);
+                if (runOpen_)
+                    endRun(true);
+                text(token.end);
+                startRun(true);
+            } else {
+                resetSection();
+            }
+            return true;
+        case WordPard:
+        case WordPlain:
+        case WordPar:
+            if (runOpen_) {
+                text(token.begin);
+                endRun(false);
+            }
+            return true;
+        case WordLandscape:
+        case WordLndscpsxn:
+            flag(token);
+            return true;
+        default:
+            break;
+        }
+        word(token);
+        return true;
+    }
+
+    void finish()
+    {
+        if (runOpen_ && !documentDone_)
+            endRun(false);
+        settle();
+    }
+
+private:
+    static constexpr std::size_t kPaperW = 0, kPaperH = 1, kPgW = 8, kPgH = 9;
+    static constexpr std::size_t kLandscapeMark = MarginCount, kLndscpsxnMark = MarginCount + 1;
+    struct Mark {
+        std::size_t at;  // in held_
+        std::size_t what;  // kPaperW, kPaperH, kPgW, kPgH or one of the flag marks
+    };
+
+    static bool IsDocSize(std::size_t k) { return k == kPaperW || k == kPaperH; }
+    static bool IsSectionSize(std::size_t k) { return k == kPgW || k == kPgH; }
+
+    bool replaced(std::size_t k) const
+    {
+        return request_.twips[k] || (IsDocSize(k) && docSizes_) || (IsSectionSize(k) && sectionSizes_);
+    }
+
+    std::int32_t value(std::size_t k) const
+    {
+        if (k == kPaperW)
+            return docW_;
+        if (k == kPaperH)
+            return docH_;
+        if (k == kPgW)
+            return sectionW_;
+        if (k == kPgH)
+            return sectionH_;
+        return *request_.twips[k];
+    }
+
+    void text(std::size_t upTo)
+    {
+        if (upTo > written_)
+            emit(piece_ + written_, upTo - written_);
+        written_ = std::max(written_, upTo);
+    }
+
+    void emit(const Unit* p, std::size_t n)
+    {
+        if (!holding_) {
+            out_.text(p, n);
+            return;
+        }
+        held_.insert(held_.end(), p, p + n);
+        if (held_.size() > HeldPropertyUnits)
+            settle();
+    }
+
+    void emitWord(std::string_view controlWord, std::optional<std::int32_t> number)
+    {
+        std::string word(controlWord);
+        if (number)
+            word += std::to_string(*number);
+        if (holding_)
+            held_.insert(held_.end(), word.begin(), word.end());
+        else
+            out_.ascii(word);
+    }
+
+    void word(const KeywordToken<Unit>& token)
+    {
+        const std::size_t k = token.keyword;
+        if (const std::optional<PageValue> found = ValueOf(token); found && found->state == PageValue::State::Valid) {
+            const std::int32_t number = std::stoi(found->digits);
+            if (IsDocSize(k) && inHeader_ && !decided_)
+                (k == kPaperW ? ownDocW_ : ownDocH_) = number;
+            if (IsSectionSize(k) && runOpen_ && !decided_)
+                (k == kPgW ? ownSectionW_ : ownSectionH_) = number;
+        }
+        if (runOpen_ && (IsSectionKeyword(k) || inHeader_))
+            appeared_[k] = true;
+        if (!replaced(k))
+            return;
+        text(token.begin);
+        if ((IsDocSize(k) || IsSectionSize(k)) && holding_ && !decided_)
+            marks_.push_back({held_.size(), k});
+        else
+            emitWord(MarginKeywords[k].controlWord, value(k));
+        written_ = token.end;
+        dropRest_ = token.digitsContinue;
+    }
+
+    void flag(const KeywordToken<Unit>& token)
+    {
+        const bool document = token.keyword == WordLandscape;
+        if (!decided_ && (document ? inHeader_ : runOpen_))
+            (document ? ownDocFlag_ : ownSectionFlag_) = true;
+        if (!(document ? docSizes_ : sectionSizes_))
+            return;
+        text(token.begin);
+        written_ = token.end;
+        // Its run is not decided yet: the flag is written again where the run
+        // ends when it must stay.
+        if (!decided_ && (document ? inHeader_ : runOpen_))
+            return;
+        if (document ? docW_ > docH_ : sectionW_ > sectionH_)
+            emitWord(document ? "\\landscape" : "\\lndscpsxn", std::nullopt);
+    }
+
+    void startRun(bool reset)
+    {
+        runOpen_ = true;
+        decided_ = false;
+        inHeader_ = inHeader_ || firstRun_;
+        firstRun_ = false;
+        if (reset)
+            resetSection();
+        for (std::size_t k = 0; k < MarginCount; ++k)
+            if (IsSectionKeyword(k))
+                appeared_[k] = false;
+        holding_ = (inHeader_ && docSizes_) || sectionSizes_;
+    }
+
+    void resetSection()
+    {
+        ownSectionW_.reset();
+        ownSectionH_.reset();
+        ownSectionFlag_ = false;
+        for (std::size_t k = 0; k < MarginCount; ++k)
+            if (IsSectionKeyword(k))
+                appeared_[k] = false;
+    }
+
+    static std::pair<std::int32_t, std::int32_t> Turned(bool landscape, std::int32_t w, std::int32_t h)
+    {
+        return landscape ? std::pair{std::max(w, h), std::min(w, h)} : std::pair{std::min(w, h), std::max(w, h)};
+    }
+
+    // Fixes the orientation and page sizes of the run from what was read.
+    void decide()
+    {
+        if (decided_)
+            return;
+        decided_ = true;
+        const auto& t = request_.twips;
+        const PageOrientation policy = request_.orientation;
+        const std::int32_t docW = ownDocW_.value_or(ReaderPaperW), docH = ownDocH_.value_or(ReaderPaperH);
+        if (inHeader_) {
+            const bool landscape = policy == PageOrientation::Landscape ||
+                (policy == PageOrientation::Keep && (ownDocFlag_ || docW > docH));
+            std::tie(docW_, docH_) = Turned(landscape, t[kPaperW].value_or(docW), t[kPaperH].value_or(docH));
+        }
+        const std::int32_t w = ownSectionW_.value_or(docW), h = ownSectionH_.value_or(docH);
+        const bool landscape = policy == PageOrientation::Landscape ||
+            (policy == PageOrientation::Keep && (ownSectionFlag_ || ownDocFlag_ || w > h));
+        std::tie(sectionW_, sectionH_) =
+            Turned(landscape, t[kPgW].value_or(t[kPaperW].value_or(w)), t[kPgH].value_or(t[kPaperH].value_or(h)));
+    }
+
+    // Decides the run and writes what was held back.
+    void settle()
+    {
+        if (!holding_)
+            return;
+        decide();
+        holding_ = false;
+        std::size_t from = 0;
+        for (const Mark& mark : marks_) {
+            out_.text(held_.data() + from, mark.at - from);
+            from = mark.at;
+            if (mark.what < MarginCount)
+                emitWord(MarginKeywords[mark.what].controlWord, value(mark.what));
+        }
+        out_.text(held_.data() + from, held_.size() - from);
+        held_.clear();
+        marks_.clear();
+    }
+
+    // Ends the run where its text begins: writes what was held back, then
+    // the words the run lacks. bySectd: the implicit first section is reset
+    // by the "\sectd" that follows, so it gets no section words.
+    void endRun(bool bySectd)
+    {
+        settle();
+        if (inHeader_) {
+            for (std::size_t k = 0; k < MarginCount; ++k)
+                if (!IsSectionKeyword(k) && replaced(k) && !appeared_[k])
+                    emitWord(MarginKeywords[k].controlWord, value(k));
+            if (docSizes_ && docW_ > docH_)
+                emitWord("\\landscape", std::nullopt);
+            inHeader_ = false;
+        }
+        if (!bySectd) {
+            for (std::size_t k = 0; k < MarginCount; ++k)
+                if (IsSectionKeyword(k) && replaced(k) && !appeared_[k])
+                    emitWord(MarginKeywords[k].controlWord, value(k));
+            // The flag stays in force for a next section that does not reset
+            // its properties: that section is landscape too, so that its
+            // flag agrees with its sizes.
+            if (sectionSizes_ && sectionW_ > sectionH_) {
+                emitWord("\\lndscpsxn", std::nullopt);
+                ownSectionFlag_ = true;
+            }
+        }
+        runOpen_ = false;
+    }
+
+    static constexpr std::int32_t ReaderPaperW = 12240, ReaderPaperH = 15840;
+
+    const PageRequest& request_;
+    LineBreakWriter<Unit>& out_;
+    bool docSizes_ = false;  // the paper size is written
+    bool sectionSizes_ = false;  // each section's size is written
+    const Unit* piece_ = nullptr;
+    std::size_t written_ = 0;
+    std::size_t closedAt_ = 0;
+    bool dropRest_ = false;  // the digits running on belong to a replaced word
+    bool documentDone_ = false;
+    bool firstRun_ = true;
+    bool inHeader_ = false;  // the run is the document's header
+    bool runOpen_ = false;
+    bool decided_ = false;
+    bool holding_ = false;
+    std::vector<Unit> held_;
+    std::vector<Mark> marks_;
+    std::array<bool, MarginCount> appeared_{};
+    std::optional<std::int32_t> ownDocW_, ownDocH_, ownSectionW_, ownSectionH_;
+    bool ownDocFlag_ = false;
+    bool ownSectionFlag_ = false;
+    std::int32_t docW_ = ReaderPaperW, docH_ = ReaderPaperH, sectionW_ = ReaderPaperW, sectionH_ = ReaderPaperH;
+};
+
+template <class Unit>
+void CompleteBody(Body& body, const PageRequest& request, const ByteSink& sink, std::size_t pieceUnits)
+{
+    UnitReader<Unit> reader(body);
+    RtfLexer<Unit> lexer;
+    LineBreakWriter<Unit> out(body.encoding(), sink);
+    CompleteWriter<Unit> writer(request, out);
+    LexBody(reader, lexer, writer, pieceUnits);
+    writer.finish();
+    out.finish(lexer.inBinaryData(), reader.oddLastByte());
+}
+
 bool IsUtf16(Encoding encoding) { return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE; }
 
 }  // namespace
@@ -713,6 +1046,15 @@ void RequireRtf(const ScanResult& found, std::u16string_view displayName)
 {
     if (!found.startsAsRtf)
         throw Error(NotRtfMessage(displayName));
+}
+
+void WriteCompleted(ByteSource& source, const PageRequest& request, const ByteSink& sink, std::size_t pieceUnits)
+{
+    Body body(source);
+    if (IsUtf16(body.encoding()))
+        CompleteBody<char16_t>(body, request, sink, pieceUnits);
+    else
+        CompleteBody<char>(body, request, sink, pieceUnits);
 }
 
 void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink, std::size_t pieceUnits)

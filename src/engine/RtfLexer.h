@@ -33,11 +33,14 @@ enum LexedWord : std::size_t {
     WordSectd,  // "\sectd": section properties back to their defaults
     WordLandscape,  // "\landscape": the document's pages are landscape
     WordLndscpsxn,  // "\lndscpsxn": this section's pages are landscape
+    WordPard,  // "\pard", "\plain" and "\par": the text of a section has begun
+    WordPlain,
+    WordPar,
     LexedWordCount
 };
 
 inline constexpr std::array<std::string_view, LexedWordCount - MarginCount> OtherLexedWords{
-    "sect", "sectd", "landscape", "lndscpsxn"};
+    "sect", "sectd", "landscape", "lndscpsxn", "pard", "plain", "par"};
 
 // A parameter has at most this many digits; a longer one is damaged and the
 // lexer reads past its digits without keeping them.
@@ -79,7 +82,7 @@ std::size_t WordNamed(const Unit* name, std::size_t length)
 {
     // Every reported word starts with one of these letters: most words stop here.
     const unsigned first = static_cast<unsigned>(name[0]);
-    if (length < 4 || length > 9 ||
+    if (length < 3 || length > 9 ||
         (first != 'p' && first != 'm' && first != 'h' && first != 'f' && first != 'd' && first != 's' && first != 'l'))
         return LexedWordCount;
     for (std::size_t i = 0; i < MarginCount; ++i)
