@@ -15,6 +15,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -95,6 +96,16 @@ void CheckComplete(const std::string& document, const PageRequest& request, std:
     const auto& t = request.twips;
     const bool forced = request.orientation != PageOrientation::Keep;
     const bool docSizes = forced || t[0] || t[1], sectionSizes = forced || t[8] || t[9];
+    // Words added at the end of a document cut inside a destination are in it.
+    int depth = 0;
+    const std::string units = AsciiUnits(document);
+    for (std::size_t i = 0; i < units.size(); ++i)
+        depth = units[i] == '\\' ? (++i, depth)
+            : units[i] == '{'    ? depth + 1
+            : units[i] == '}'    ? std::max(depth - 1, 0)
+                                 : depth;
+    if (depth > 0)
+        return;
     MemorySource source(copy);
     ReadSections(source, [&](const SectionValues& section) {
         const auto number = [&](std::size_t i) {

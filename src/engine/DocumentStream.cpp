@@ -768,10 +768,18 @@ public:
         return true;
     }
 
-    void finish()
+    // Ends the copy: a document cut before its text ends with the words it
+    // lacks (after a blank when it ends in a lone backslash, which would
+    // otherwise escape the first one).
+    void finish(bool endsInLoneBackslash)
     {
-        if (runOpen_ && !documentDone_)
+        if (runOpen_ && !documentDone_) {
+            if (endsInLoneBackslash) {
+                settle();
+                out_.ascii(" ");
+            }
             endRun(false);
+        }
         settle();
     }
 
@@ -1004,7 +1012,7 @@ void CompleteBody(Body& body, const PageRequest& request, const ByteSink& sink, 
     LineBreakWriter<Unit> out(body.encoding(), sink);
     CompleteWriter<Unit> writer(request, out);
     LexBody(reader, lexer, writer, pieceUnits);
-    writer.finish();
+    writer.finish(lexer.endsInLoneBackslash());
     out.finish(lexer.inBinaryData(), reader.oddLastByte());
 }
 

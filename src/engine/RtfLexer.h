@@ -207,6 +207,8 @@ public:
 
     // Whether the document ended inside binary data whose count ran past it.
     bool inBinaryData() const { return binaryLeft_ > 0; }
+    // Whether the document's last unit is a backslash that starts nothing.
+    bool endsInLoneBackslash() const { return endsInLoneBackslash_; }
     // Whether the document's group, the outermost one opened with "{\rtf",
     // has been closed.
     bool documentEnded() const { return documentEnded_; }
@@ -220,6 +222,7 @@ private:
     bool groupJustOpened_ = false;  // nothing but blanks since the last "{"
     bool inDocumentGroup_ = false;  // the outermost group opened with "{\rtf"
     bool documentEnded_ = false;  // and it has closed
+    bool endsInLoneBackslash_ = false;
     bool skippingDigits_ = false;  // inside a damaged parameter cut by the end of a piece
     bool skippingBin_ = false;  // that parameter is the count of "\bin"
     std::uint64_t binCount_ = 0;
@@ -297,6 +300,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
             if (!last)
                 return start;
             groupJustOpened_ = false;
+            endsInLoneBackslash_ = true;
             ++i;
             continue;
         }
