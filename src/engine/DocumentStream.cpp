@@ -334,7 +334,7 @@ public:
     void end(std::size_t) { }
     void binary(std::size_t, std::size_t) { }
     void parameterRest(std::size_t, std::size_t) { }
-    void groupOpened(std::size_t) { }
+    void groupOpened(std::size_t, bool, std::size_t) { }
     void groupClosed(std::size_t) { }
     bool documentClosed() { return false; }  // nothing after it is read
 
@@ -415,7 +415,7 @@ public:
     void end(std::size_t) { }
     void binary(std::size_t, std::size_t) { }
     void parameterRest(std::size_t, std::size_t) { }
-    void groupOpened(std::size_t) { }
+    void groupOpened(std::size_t, bool, std::size_t) { }
     void groupClosed(std::size_t) { }
     bool documentClosed() { return false; }
 
@@ -654,7 +654,7 @@ public:
 
     void end(std::size_t consumed) { out_.text(piece_ + written_, consumed - written_); }
     void parameterRest(std::size_t, std::size_t) { }
-    void groupOpened(std::size_t) { }
+    void groupOpened(std::size_t, bool, std::size_t) { }
     void groupClosed(std::size_t) { }
     bool documentClosed() { return true; }
 
@@ -714,7 +714,15 @@ public:
         text(begin);
         written_ = end;
     }
-    void groupOpened(std::size_t) { }
+    // A group that is no destination, inside the document's group, starts
+    // the text: readers would forget words added inside it at its end.
+    void groupOpened(std::size_t at, bool destination, std::size_t depth)
+    {
+        if (destination || depth == 0 || !runOpen_ || documentDone_)
+            return;
+        text(at);
+        endRun(false);
+    }
     void groupClosed(std::size_t at) { closedAt_ = at; }
     bool documentClosed()
     {

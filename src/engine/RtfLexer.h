@@ -115,6 +115,8 @@ inline constexpr auto DestinationWords = std::to_array<std::string_view>(
         "rsidtbl", "rxe", "shp", "shpinst", "shppict", "shprslt", "shptxt", "sn", "sp", "stylesheet", "subject", "sv",
         "tc", "template", "themedata", "title", "txe", "ud", "upr", "userprops", "wgrffmtfilter", "xe", "xmlnstbl"});
 inline constexpr std::size_t LongestDestinationWord = 18;
+// The blanks looked past after a brace for the group's first word.
+inline constexpr std::size_t MaxBlanksBeforeWord = 16;
 
 template <class Unit>
 bool IsDestination(const Unit* name, std::size_t length)
@@ -184,9 +186,10 @@ public:
     // Scans data[0, size), calling in document order visitor.keyword(const
     // KeywordToken<Unit>&) for each reported word, visitor.parameterRest(begin,
     // end) for the digits of a damaged parameter that ran on from an earlier
-    // piece, visitor.binary(begin, end) for each run of binary data, and
-    // visitor.groupOpened(at) / visitor.groupClosed(at) for each brace that
-    // opens or closes a group. The visitor's keyword call, and its
+    // piece, visitor.binary(begin, end) for each run of binary data,
+    // visitor.groupOpened(at, destination, depth) for each brace that opens a
+    // group (whether the group is a destination or stands in one, and the
+    // depth outside it) and visitor.groupClosed(at) for each that closes one. The visitor's keyword call, and its
     // documentClosed() call when the document's group closes, return false to
     // stop the scan at once.
     //
@@ -272,7 +275,23 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
             break;
         const unsigned c = static_cast<unsigned>(data[i]);
         if (c == '{') {
-            visitor.groupOpened(i);
+            // Whether the group is a destination hangs on its first word:
+            // read it before telling the visitor.
+            bool destination = ignorableDepth_ != 0;
+            if (!destination) {
+                std::size_t k = i + 1;
+                while (k < size && k - i <= MaxBlanksBeforeWord && IsBlank(static_cast<unsigned>(data[k])))
+                    ++k;
+                std::size_t nameEnd = k + 1;
+                while (nameEnd < size && nameEnd - k <= LongestDestinationWord &&
+                    IsLetter(static_cast<unsigned>(data[nameEnd])))
+                    ++nameEnd;
+                if (nameEnd >= size && !last && k - i <= MaxBlanksBeforeWord)
+                    return i;
+                if (k + 1 < size && data[k] == Unit('\\'))
+                    destination = data[k + 1] == Unit('*') || IsDestination(data + k + 1, nameEnd - k - 1);
+            }
+            visitor.groupOpened(i, destination, depth_);
             ++depth_;
             groupJustOpened_ = true;
             ++i;
