@@ -1,8 +1,11 @@
-// The engine's steps on a generated 20 MB document held in memory: finding
-// the current values (which stops early), lexing the whole document, and
-// writing a rewritten copy to memory that is thrown away.
+// The engine's steps on a generated 20 MB document held in memory (another
+// size with TAVIREL_BENCH_MB): finding the current values (which stops
+// early), writing a rewritten copy to memory that is thrown away, and the
+// same in complete page mode (A4 with 2 cm margins on every section).
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 #include "RtfGenerator.h"
 #include "engine/DocumentStream.h"
@@ -13,7 +16,10 @@ using namespace tavirel;
 
 const std::string& Document()
 {
-    static const std::string document = bench::GenerateRtf({20'000'000});
+    static const std::string document = [] {
+        const char* megabytes = std::getenv("TAVIREL_BENCH_MB");
+        return bench::GenerateRtf({(megabytes ? std::strtoull(megabytes, nullptr, 10) : 20) * 1'000'000});
+    }();
     return document;
 }
 
@@ -48,6 +54,23 @@ void RewriteToMemory(benchmark::State& state)
     benchmark::DoNotOptimize(written);
 }
 BENCHMARK(RewriteToMemory)->Unit(benchmark::kMillisecond);
+
+void CompleteToMemory(benchmark::State& state)
+{
+    PageRequest request;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        request.twips[i] = MarginKeywordIndex("paperw") == i || MarginKeywordIndex("pgwsxn") == i ? 11906
+            : MarginKeywordIndex("paperh") == i || MarginKeywordIndex("pghsxn") == i              ? 16838
+                                                                                                  : 1134;
+    std::size_t written = 0;
+    for (auto _ : state) {
+        MemorySource source(Document());
+        WriteCompleted(source, request, [&](std::string_view bytes) { written += bytes.size(); });
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Document().size()));
+    benchmark::DoNotOptimize(written);
+}
+BENCHMARK(CompleteToMemory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

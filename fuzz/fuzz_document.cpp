@@ -3,16 +3,26 @@
 // - Whatever the size of the pieces the lexer is fed, the engine gives the
 //   same values and the same bytes.
 // - For a document without binary data and without ignorable destinations,
-//   the engine gives exactly what the slow line-based reference gives.
+//   the engine rewrites the tokens the slow line-based reference records
+//   exactly as the reference does; and where each keyword stands at most
+//   once and the document has no "{\rtf" group to close (so that readers'
+//   rules agree with the reference's), it also reads them as it does.
 // - Reading the rewritten document gives the desired values where the
 //   recorded values stood outside destinations.
+// - In complete mode, whatever the pieces, every section of the copy reads
+//   back with the values asked (sizes turned or not), and the orientation
+//   flags agree with the sizes.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "FuzzSupport.h"
+#include "convert/Error.h"
 #include "convert/Utf.h"
+#include "engine/DocumentStream.h"
 #include "engine/tests/reference/Runs.h"
 
 using namespace tavirel;
@@ -47,6 +57,82 @@ std::string AsciiUnits(const std::string& bytes)
     return units;
 }
 
+bool EachWordAtMostOnce(const std::string& units)
+{
+    for (const MarginKeyword& k : MarginKeywords) {
+        std::size_t count = 0;
+        for (std::size_t at = units.find(k.controlWord); at != std::string::npos;
+             at = units.find(k.controlWord, at + 1))
+            if (const std::size_t after = at + k.controlWord.size();
+                after >= units.size() || !std::isalpha(static_cast<unsigned char>(units[after])))
+                ++count;
+        if (count > 1)
+            return false;
+    }
+    return true;
+}
+
+std::string Completed(const std::string& document, const PageRequest& request, std::size_t piece)
+{
+    MemorySource source(document);
+    std::string out;
+    WriteCompleted(
+        source, request, [&](std::string_view bytes) { out.append(bytes); }, piece);
+    return out;
+}
+
+void CheckComplete(const std::string& document, const PageRequest& request, std::size_t piece)
+{
+    std::string copy;
+    try {
+        copy = Completed(document, request, LexingPieceUnits);
+    } catch (const Error&) {
+        return;  // a decoding error, as when reading
+    }
+    Check(Completed(document, request, piece) == copy, "complete mode: small pieces give other bytes");
+    // Words added after binary data cut by the end of the document are data.
+    if (AsciiUnits(document).find("bin") != std::string::npos)
+        return;
+    const auto& t = request.twips;
+    const bool forced = request.orientation != PageOrientation::Keep;
+    const bool docSizes = forced || t[0] || t[1], sectionSizes = forced || t[8] || t[9];
+    // Words added at the end of a document cut inside a destination are in it.
+    int depth = 0;
+    const std::string units = AsciiUnits(document);
+    for (std::size_t i = 0; i < units.size(); ++i)
+        depth = units[i] == '\\' ? (++i, depth)
+            : units[i] == '{'    ? depth + 1
+            : units[i] == '}'    ? std::max(depth - 1, 0)
+                                 : depth;
+    if (depth > 0)
+        return;
+    MemorySource source(copy);
+    ReadSections(source, [&](const SectionValues& section) {
+        const auto number = [&](std::size_t i) {
+            const PageValue& v = section.values[i];
+            Check(v.state == PageValue::State::Valid, "complete mode: a value is missing", FromUtf8(v.digits));
+            return std::stol(v.digits);
+        };
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            if (t[i] && i != 0 && i != 1 && i != 8 && i != 9)
+                Check(number(i) == *t[i], "complete mode: a value differs", FromUtf8(MarginKeywords[i].key));
+        if (docSizes) {
+            const long w = number(0), h = number(1);
+            Check(section.landscape == (w > h), "complete mode: \\landscape disagrees with the paper size");
+            if (t[0] && t[1])
+                Check(std::min(w, h) == std::min(*t[0], *t[1]) && std::max(w, h) == std::max(*t[0], *t[1]),
+                    "complete mode: the paper size differs");
+        }
+        if (sectionSizes) {
+            const long w = number(8), h = number(9);
+            Check(section.sectionLandscape == (w > h), "complete mode: \\lndscpsxn disagrees with the section size");
+            if (t[8] && t[9])
+                Check(std::min(w, h) == std::min(*t[8], *t[9]) && std::max(w, h) == std::max(*t[8], *t[9]),
+                    "complete mode: the section size differs");
+        }
+    });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -58,18 +144,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((keep >> i & 1) == 0)
             desired.twips[i] = std::to_string(provider.ConsumeIntegralInRange<int>(-99999, 99999));
     const std::size_t piece = provider.ConsumeIntegralInRange<std::size_t>(1, 64);
+    PageRequest request;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        if (!desired.twips[i].empty())
+            request.twips[i] = std::stoi(desired.twips[i]);
+    request.orientation = static_cast<PageOrientation>(provider.ConsumeIntegralInRange<int>(0, 2));
     const std::string document = provider.ConsumeRemainingBytesAsString();
 
     const Run whole = reference::RunEngine(document, desired);
     CheckSame(reference::RunEngine(document, desired, piece), whole, "small pieces");
 
     if (const std::string units = AsciiUnits(document);
-        units.find("bin") == std::string::npos && units.find("\\*") == std::string::npos)
-        CheckSame(whole, reference::RunReference(document, desired), "engine and reference");
+        units.find("bin") == std::string::npos && units.find("\\*") == std::string::npos) {
+        const Run slow = reference::RunReference(document, desired);
+        // The engine keeps the odd last byte of a UTF-16 document; the reference drops it.
+        const bool odd = units.size() != document.size() && document.size() % 2 != 0;
+        if (slow.error.empty() && whole.error.empty() && !odd) {
+            MarginTokens tokens;
+            for (std::size_t i = 0; i < MarginCount; ++i)
+                if (!slow.tokens[i].empty())
+                    tokens.digits[i] = slow.tokens[i].substr(MarginKeywords[i].controlWord.size());
+            MemorySource source(document);
+            std::string out;
+            WriteRewritten(source, ChangesFor(tokens, desired), [&](std::string_view bytes) { out.append(bytes); });
+            Check(out == slow.output, "engine and reference: rewritten bytes differ");
+            if (units.find("rtf") == std::string::npos && EachWordAtMostOnce(units))
+                CheckSame(whole, slow, "engine and reference");
+        }
+    }
 
     if (whole.error.empty()) {
         const Run again = reference::RunEngine(whole.output, DesiredValues{});
         Check(again.error.empty(), "the rewritten document cannot be read", again.error);
     }
+    CheckComplete(document, request, piece);
     return 0;
 }

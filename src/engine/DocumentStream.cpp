@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
+#include "convert/Error.h"
 #include "engine/RtfLexer.h"
 
 namespace tavirel {
@@ -128,6 +131,33 @@ private:
     std::size_t headStart_ = 0;
 };
 
+// Whether the units of a body start with blanks then "{\rtf", fed as they are read.
+class RtfStart {
+public:
+    template <class Unit>
+    void feed(const Unit* p, std::size_t n)
+    {
+        for (; n > 0 && state_ == State::Undecided; ++p, --n) {
+            const auto c = static_cast<unsigned>(*p);
+            if (matched_ == 0 && lexer_detail::IsBlank(c))
+                continue;
+            if (c != static_cast<unsigned char>(kStart[matched_])) {
+                state_ = State::No;
+                break;
+            }
+            if (++matched_ == kStart.size())
+                state_ = State::Yes;
+        }
+    }
+    bool yes() const { return state_ == State::Yes; }
+
+private:
+    static constexpr std::string_view kStart = "{\\rtf";
+    enum class State { Undecided, Yes, No };
+    State state_ = State::Undecided;
+    std::size_t matched_ = 0;
+};
+
 // Turns a body into code units: bytes as they are for Windows-1252 and UTF-8
 // (checked), pairs of bytes for UTF-16.
 template <class Unit>
@@ -141,6 +171,7 @@ public:
     std::size_t read(char* units, std::size_t capacity)
     {
         const std::size_t n = body_.read(units, capacity);
+        start_.feed(units, n);
         if (validate_) {
             if (n == 0)
                 validator_.finish();
@@ -159,10 +190,14 @@ public:
         while (read(scratch.data(), scratch.size()) != 0) { }
     }
 
+    bool startsAsRtf() const { return start_.yes(); }
+    std::string_view oddLastByte() const { return {}; }
+
 private:
     Body& body_;
     bool validate_;
     Utf8Validator validator_;
+    RtfStart start_;
 };
 
 template <>
@@ -182,9 +217,11 @@ public:
             const std::size_t n = body_.read(bytes_.data() + have, want);
             total_ += n;
             if (n == 0) {
-                // An odd last byte is dropped, but a body of one byte is an error.
+                // An odd last byte is kept for the copy, but a body of one
+                // byte is an error.
                 if (total_ == 1)
                     RaiseDecodingError();
+                oddLastByte_ = carried_;
                 carried_ = false;
                 return 0;
             }
@@ -197,14 +234,20 @@ public:
             carried_ = have % 2 != 0;
             if (carried_)
                 carry_ = bytes_[have - 1];
+            start_.feed(units, count);
             if (count > 0)
                 return count;
         }
     }
 
     void checkRest() { }
+    bool startsAsRtf() const { return start_.yes(); }
+    // The byte left over at the end of a body of odd length, once read to its end.
+    std::string_view oddLastByte() const { return oddLastByte_ ? std::string_view(&carry_, 1) : std::string_view(); }
 
 private:
+    RtfStart start_;
+    bool oddLastByte_ = false;
     Body& body_;
     bool bigEndian_;
     std::vector<char> bytes_;
@@ -254,47 +297,97 @@ bool LexBody(UnitReader<Unit>& reader, RtfLexer<Unit>& lexer, Visitor& visitor, 
     }
 }
 
+// The value a keyword token gives: a word without digits gives none.
 template <class Unit>
-std::string AsciiOf(std::basic_string_view<Unit> digits)
+std::optional<PageValue> ValueOf(const KeywordToken<Unit>& token)
 {
-    return std::string(digits.begin(), digits.end());  // "-" and digits only
+    const std::basic_string_view<Unit> written = token.digits;
+    if (written.empty())
+        return std::nullopt;
+    const bool negative = written.front() == Unit('-');
+    const std::size_t digitCount = written.size() - (negative ? 1 : 0);
+    bool valid = !token.digitsContinue && digitCount >= 1 && digitCount <= MaxParameterDigits;
+    if (valid) {
+        std::int64_t magnitude = 0;
+        for (std::size_t k = negative ? 1 : 0; k < written.size(); ++k)
+            magnitude = magnitude * 10 + (static_cast<unsigned>(written[k]) - '0');
+        valid = magnitude <= (negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1);
+    }
+    PageValue value;
+    if (valid) {
+        value.state = PageValue::State::Valid;
+        value.digits.assign(written.begin(), written.end());  // "-" and digits only
+        return value;
+    }
+    value.state = PageValue::State::Damaged;
+    const std::size_t shown = std::min(written.size(), DamagedShownUnits);
+    value.digits.assign(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(shown));
+    value.cut = shown < written.size() || token.digitsContinue;
+    return value;
 }
 
+// Reads the values as readers take them (see PageValue).
 template <class Unit>
-class FirstOccurrences {
+class PageReader {
 public:
     void begin(const Unit*) { }
     void end(std::size_t) { }
     void binary(std::size_t, std::size_t) { }
+    void parameterRest(std::size_t, std::size_t) { }
+    void groupOpened(std::size_t, bool, std::size_t) { }
+    void groupClosed(std::size_t) { }
+    bool documentClosed() { return false; }  // nothing after it is read
 
     bool keyword(const KeywordToken<Unit>& token)
     {
+        if (token.afterDocument)
+            return false;  // nothing after the document's closing brace is read
+        if (token.keyword >= MarginCount) {
+            if (token.keyword == WordSect && !token.inIgnorableDestination && !firstSectionEnded_) {
+                firstSectionEnded_ = true;
+                if (std::all_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.firstSection.has_value(); }))
+                    return false;
+            }
+            return true;
+        }
+        std::optional<PageValue> value = ValueOf(token);
+        if (!value)
+            return true;
         Slot& slot = slots_[token.keyword];
         if (token.inIgnorableDestination) {
-            if (!slot.inDestination && !slot.outside)
-                slot.inDestination = AsciiOf(token.digits);
-        } else if (!slot.outside) {
-            slot.outside = AsciiOf(token.digits);
-            ++outsideCount_;
+            if (!slot.inDestination)
+                slot.inDestination = std::move(value);
+        } else if (!firstSectionEnded_) {
+            slot.firstSection = std::move(value);
+        } else if (!slot.later) {
+            slot.later = std::move(value);
         }
-        return outsideCount_ < MarginCount;
+        return true;
     }
 
-    FoundDigits result() const
+    void fill(ScanResult& result) const
     {
-        FoundDigits digits;
-        for (std::size_t i = 0; i < MarginCount; ++i)
-            digits[i] = slots_[i].outside ? slots_[i].outside : slots_[i].inDestination;
-        return digits;
+        for (std::size_t i = 0; i < MarginCount; ++i) {
+            const Slot& slot = slots_[i];
+            const std::optional<PageValue>& value = slot.firstSection ? slot.firstSection
+                : slot.later                                          ? slot.later
+                                                                      : slot.inDestination;
+            result.onlyInDestination[i] = !slot.firstSection && !slot.later && slot.inDestination;
+            if (!value)
+                continue;
+            result.values[i] = *value;
+            result.digits[i] = value->cut ? value->digits + "..." : value->digits;
+        }
     }
 
 private:
     struct Slot {
-        std::optional<std::string> outside;
-        std::optional<std::string> inDestination;
+        std::optional<PageValue> firstSection;  // the last one
+        std::optional<PageValue> later;  // the first one
+        std::optional<PageValue> inDestination;  // the first one
     };
     PerKeyword<Slot> slots_;
-    std::size_t outsideCount_ = 0;
+    bool firstSectionEnded_ = false;
 };
 
 template <class Unit>
@@ -302,10 +395,77 @@ ScanResult FindIn(Body& body, bool validateToEnd, std::size_t pieceUnits)
 {
     UnitReader<Unit> reader(body);
     RtfLexer<Unit> lexer;
-    FirstOccurrences<Unit> visitor;
+    PageReader<Unit> visitor;
     if (!LexBody(reader, lexer, visitor, pieceUnits) && validateToEnd)
         reader.checkRest();
-    return {body.encoding(), visitor.result()};
+    ScanResult result;
+    result.encoding = body.encoding();
+    visitor.fill(result);
+    result.startsAsRtf = reader.startsAsRtf();
+    return result;
+}
+
+// Follows the sections of a document and hands each one's values over.
+template <class Unit>
+class SectionFollower {
+public:
+    explicit SectionFollower(const SectionReceiver& receiver) : receiver_(receiver) { }
+
+    void begin(const Unit*) { }
+    void end(std::size_t) { }
+    void binary(std::size_t, std::size_t) { }
+    void parameterRest(std::size_t, std::size_t) { }
+    void groupOpened(std::size_t, bool, std::size_t) { }
+    void groupClosed(std::size_t) { }
+    bool documentClosed() { return false; }
+
+    bool keyword(const KeywordToken<Unit>& token)
+    {
+        if (token.afterDocument)
+            return false;
+        if (token.inIgnorableDestination)
+            return true;
+        switch (token.keyword) {
+        case WordSect:
+            receiver_(section_);
+            ++section_.number;
+            return true;
+        case WordSectd:
+            for (std::size_t i = 0; i < MarginCount; ++i)
+                if (IsSectionKeyword(i))
+                    section_.values[i] = {};
+            section_.sectionLandscape = false;
+            return true;
+        case WordLandscape:
+            section_.landscape = true;
+            return true;
+        case WordLndscpsxn:
+            section_.sectionLandscape = true;
+            return true;
+        default:
+            break;
+        }
+        if (std::optional<PageValue> value = ValueOf(token))
+            section_.values[token.keyword] = std::move(*value);
+        return true;
+    }
+
+    void finish() { receiver_(section_); }
+
+private:
+    const SectionReceiver& receiver_;
+    SectionValues section_;
+};
+
+template <class Unit>
+void FollowSections(Body& body, const SectionReceiver& receiver, std::size_t pieceUnits)
+{
+    UnitReader<Unit> reader(body);
+    RtfLexer<Unit> lexer;
+    SectionFollower<Unit> follower(receiver);
+    if (!LexBody(reader, lexer, follower, pieceUnits))
+        reader.checkRest();
+    follower.finish();
 }
 
 inline std::size_t FindLineBreak(const char* data, std::size_t size)
@@ -402,13 +562,17 @@ public:
         }
     }
 
-    void finish(bool endsInBinaryData)
+    // Ends the copy; trailing is written last as it is (the odd byte of a
+    // UTF-16 body).
+    void finish(bool endsInBinaryData, std::string_view trailing = {})
     {
         if (any_ && !endsWithBreak_ && !endsInBinaryData) {
             static constexpr Unit crlf[] = {Unit('\r'), Unit('\n')};
             put(crlf, 2);
         }
         flush();
+        if (!trailing.empty())
+            sink_(trailing);
     }
 
 private:
@@ -467,6 +631,8 @@ public:
 
     bool keyword(const KeywordToken<Unit>& token)
     {
+        if (token.keyword >= MarginCount)
+            return true;
         const DigitsChange& change = changes_[token.keyword];
         if (active_[token.keyword] && token.digits.size() == change.from.size() &&
             std::equal(token.digits.begin(), token.digits.end(), change.from.begin(),
@@ -487,6 +653,10 @@ public:
     }
 
     void end(std::size_t consumed) { out_.text(piece_ + written_, consumed - written_); }
+    void parameterRest(std::size_t, std::size_t) { }
+    void groupOpened(std::size_t, bool, std::size_t) { }
+    void groupClosed(std::size_t) { }
+    bool documentClosed() { return true; }
 
 private:
     const DigitsChanges& changes_;
@@ -504,7 +674,354 @@ void RewriteBody(Body& body, const DigitsChanges& changes, const ByteSink& sink,
     LineBreakWriter<Unit> out(body.encoding(), sink);
     Rewriter<Unit> rewriter(changes, out);
     LexBody(reader, lexer, rewriter, pieceUnits);
-    out.finish(lexer.inBinaryData());
+    out.finish(lexer.inBinaryData(), reader.oddLastByte());
+}
+
+// Complete mode: see WriteCompleted. A run is the document's header (with
+// the implicit first section's properties), or a section's properties; its
+// words are written at once where their value is known, and the page sizes
+// and orientation flags, which hang on the whole run, are held back with the
+// text around them until the run ends (at most HeldPropertyUnits units).
+template <class Unit>
+class CompleteWriter {
+public:
+    CompleteWriter(const PageRequest& request, LineBreakWriter<Unit>& out) : request_(request), out_(out)
+    {
+        const auto& t = request.twips;
+        const bool forced = request.orientation != PageOrientation::Keep;
+        docSizes_ = forced || t[kPaperW] || t[kPaperH];
+        sectionSizes_ = forced || t[kPgW] || t[kPgH];
+        startRun(true);
+    }
+
+    void begin(const Unit* piece)
+    {
+        piece_ = piece;
+        written_ = 0;
+    }
+    void end(std::size_t consumed) { text(consumed); }
+    void binary(std::size_t begin, std::size_t end)
+    {
+        text(begin);
+        settle();
+        out_.verbatim(piece_ + begin, end - begin);
+        written_ = end;
+    }
+    void parameterRest(std::size_t begin, std::size_t end)
+    {
+        if (!dropRest_)
+            return;
+        text(begin);
+        written_ = end;
+    }
+    // A group that is no destination, inside the document's group, starts
+    // the text: readers would forget words added inside it at its end.
+    void groupOpened(std::size_t at, bool destination, std::size_t depth)
+    {
+        if (destination || depth == 0 || !runOpen_ || documentDone_)
+            return;
+        text(at);
+        endRun(false);
+    }
+    void groupClosed(std::size_t at) { closedAt_ = at; }
+    bool documentClosed()
+    {
+        text(closedAt_);
+        if (runOpen_)
+            endRun(false);
+        documentDone_ = true;
+        return true;
+    }
+
+    bool keyword(const KeywordToken<Unit>& token)
+    {
+        dropRest_ = false;
+        if (token.afterDocument || token.inIgnorableDestination || documentDone_)
+            return true;
+        switch (token.keyword) {
+        case WordSect:
+            text(token.begin);
+            if (runOpen_)
+                endRun(false);
+            text(token.end);
+            startRun(false);
+            return true;
+        case WordSectd:
+            if (inHeader_ || !runOpen_) {
+                text(token.begin);
+                if (runOpen_)
+                    endRun(true);
+                text(token.end);
+                startRun(true);
+            } else {
+                resetSection();
+            }
+            return true;
+        case WordPard:
+        case WordPlain:
+        case WordPar:
+            if (runOpen_) {
+                text(token.begin);
+                endRun(false);
+            }
+            return true;
+        case WordLandscape:
+        case WordLndscpsxn:
+            flag(token);
+            return true;
+        default:
+            break;
+        }
+        word(token);
+        return true;
+    }
+
+    // Ends the copy: a document cut before its text ends with the words it
+    // lacks (after a blank when it ends in a lone backslash, which would
+    // otherwise escape the first one).
+    void finish(bool endsInLoneBackslash)
+    {
+        if (runOpen_ && !documentDone_) {
+            if (endsInLoneBackslash) {
+                settle();
+                out_.ascii(" ");
+            }
+            endRun(false);
+        }
+        settle();
+    }
+
+private:
+    static constexpr std::size_t kPaperW = 0, kPaperH = 1, kPgW = 8, kPgH = 9;
+    static constexpr std::size_t kLandscapeMark = MarginCount, kLndscpsxnMark = MarginCount + 1;
+    struct Mark {
+        std::size_t at;  // in held_
+        std::size_t what;  // kPaperW, kPaperH, kPgW, kPgH or one of the flag marks
+    };
+
+    static bool IsDocSize(std::size_t k) { return k == kPaperW || k == kPaperH; }
+    static bool IsSectionSize(std::size_t k) { return k == kPgW || k == kPgH; }
+
+    bool replaced(std::size_t k) const
+    {
+        return request_.twips[k] || (IsDocSize(k) && docSizes_) || (IsSectionSize(k) && sectionSizes_);
+    }
+
+    std::int32_t value(std::size_t k) const
+    {
+        if (k == kPaperW)
+            return docW_;
+        if (k == kPaperH)
+            return docH_;
+        if (k == kPgW)
+            return sectionW_;
+        if (k == kPgH)
+            return sectionH_;
+        return *request_.twips[k];
+    }
+
+    void text(std::size_t upTo)
+    {
+        if (upTo > written_)
+            emit(piece_ + written_, upTo - written_);
+        written_ = std::max(written_, upTo);
+    }
+
+    void emit(const Unit* p, std::size_t n)
+    {
+        if (!holding_) {
+            out_.text(p, n);
+            return;
+        }
+        held_.insert(held_.end(), p, p + n);
+        if (held_.size() > HeldPropertyUnits)
+            settle();
+    }
+
+    void emitWord(std::string_view controlWord, std::optional<std::int32_t> number)
+    {
+        std::string word(controlWord);
+        if (number)
+            word += std::to_string(*number);
+        if (holding_)
+            held_.insert(held_.end(), word.begin(), word.end());
+        else
+            out_.ascii(word);
+    }
+
+    void word(const KeywordToken<Unit>& token)
+    {
+        const std::size_t k = token.keyword;
+        if (const std::optional<PageValue> found = ValueOf(token); found && found->state == PageValue::State::Valid) {
+            const std::int32_t number = std::stoi(found->digits);
+            if (IsDocSize(k) && inHeader_ && !decided_)
+                (k == kPaperW ? ownDocW_ : ownDocH_) = number;
+            if (IsSectionSize(k) && runOpen_ && !decided_)
+                (k == kPgW ? ownSectionW_ : ownSectionH_) = number;
+        }
+        if (runOpen_ && (IsSectionKeyword(k) || inHeader_))
+            appeared_[k] = true;
+        if (!replaced(k))
+            return;
+        text(token.begin);
+        if ((IsDocSize(k) || IsSectionSize(k)) && holding_ && !decided_)
+            marks_.push_back({held_.size(), k});
+        else
+            emitWord(MarginKeywords[k].controlWord, value(k));
+        written_ = token.end;
+        dropRest_ = token.digitsContinue;
+    }
+
+    void flag(const KeywordToken<Unit>& token)
+    {
+        const bool document = token.keyword == WordLandscape;
+        if (!decided_ && (document ? inHeader_ : runOpen_))
+            (document ? ownDocFlag_ : ownSectionFlag_) = true;
+        if (!(document ? docSizes_ : sectionSizes_))
+            return;
+        text(token.begin);
+        written_ = token.end;
+        // Its run is not decided yet: the flag is written again where the run
+        // ends when it must stay.
+        if (!decided_ && (document ? inHeader_ : runOpen_))
+            return;
+        if (document ? docW_ > docH_ : sectionW_ > sectionH_)
+            emitWord(document ? "\\landscape" : "\\lndscpsxn", std::nullopt);
+    }
+
+    void startRun(bool reset)
+    {
+        runOpen_ = true;
+        decided_ = false;
+        inHeader_ = inHeader_ || firstRun_;
+        firstRun_ = false;
+        if (reset)
+            resetSection();
+        for (std::size_t k = 0; k < MarginCount; ++k)
+            if (IsSectionKeyword(k))
+                appeared_[k] = false;
+        holding_ = (inHeader_ && docSizes_) || sectionSizes_;
+    }
+
+    void resetSection()
+    {
+        ownSectionW_.reset();
+        ownSectionH_.reset();
+        ownSectionFlag_ = false;
+        for (std::size_t k = 0; k < MarginCount; ++k)
+            if (IsSectionKeyword(k))
+                appeared_[k] = false;
+    }
+
+    static std::pair<std::int32_t, std::int32_t> Turned(bool landscape, std::int32_t w, std::int32_t h)
+    {
+        return landscape ? std::pair{std::max(w, h), std::min(w, h)} : std::pair{std::min(w, h), std::max(w, h)};
+    }
+
+    // Fixes the orientation and page sizes of the run from what was read.
+    void decide()
+    {
+        if (decided_)
+            return;
+        decided_ = true;
+        const auto& t = request_.twips;
+        const PageOrientation policy = request_.orientation;
+        const std::int32_t docW = ownDocW_.value_or(ReaderPaperW), docH = ownDocH_.value_or(ReaderPaperH);
+        if (inHeader_) {
+            const bool landscape = policy == PageOrientation::Landscape ||
+                (policy == PageOrientation::Keep && (ownDocFlag_ || docW > docH));
+            std::tie(docW_, docH_) = Turned(landscape, t[kPaperW].value_or(docW), t[kPaperH].value_or(docH));
+        }
+        const std::int32_t w = ownSectionW_.value_or(docW), h = ownSectionH_.value_or(docH);
+        const bool landscape = policy == PageOrientation::Landscape ||
+            (policy == PageOrientation::Keep && (ownSectionFlag_ || ownDocFlag_ || w > h));
+        std::tie(sectionW_, sectionH_) =
+            Turned(landscape, t[kPgW].value_or(t[kPaperW].value_or(w)), t[kPgH].value_or(t[kPaperH].value_or(h)));
+    }
+
+    // Decides the run and writes what was held back.
+    void settle()
+    {
+        if (!holding_)
+            return;
+        decide();
+        holding_ = false;
+        std::size_t from = 0;
+        for (const Mark& mark : marks_) {
+            out_.text(held_.data() + from, mark.at - from);
+            from = mark.at;
+            if (mark.what < MarginCount)
+                emitWord(MarginKeywords[mark.what].controlWord, value(mark.what));
+        }
+        out_.text(held_.data() + from, held_.size() - from);
+        held_.clear();
+        marks_.clear();
+    }
+
+    // Ends the run where its text begins: writes what was held back, then
+    // the words the run lacks. bySectd: the implicit first section is reset
+    // by the "\sectd" that follows, so it gets no section words.
+    void endRun(bool bySectd)
+    {
+        settle();
+        if (inHeader_) {
+            for (std::size_t k = 0; k < MarginCount; ++k)
+                if (!IsSectionKeyword(k) && replaced(k) && !appeared_[k])
+                    emitWord(MarginKeywords[k].controlWord, value(k));
+            if (docSizes_ && docW_ > docH_)
+                emitWord("\\landscape", std::nullopt);
+            inHeader_ = false;
+        }
+        if (!bySectd) {
+            for (std::size_t k = 0; k < MarginCount; ++k)
+                if (IsSectionKeyword(k) && replaced(k) && !appeared_[k])
+                    emitWord(MarginKeywords[k].controlWord, value(k));
+            // The flag stays in force for a next section that does not reset
+            // its properties: that section is landscape too, so that its
+            // flag agrees with its sizes.
+            if (sectionSizes_ && sectionW_ > sectionH_) {
+                emitWord("\\lndscpsxn", std::nullopt);
+                ownSectionFlag_ = true;
+            }
+        }
+        runOpen_ = false;
+    }
+
+    static constexpr std::int32_t ReaderPaperW = 12240, ReaderPaperH = 15840;
+
+    const PageRequest& request_;
+    LineBreakWriter<Unit>& out_;
+    bool docSizes_ = false;  // the paper size is written
+    bool sectionSizes_ = false;  // each section's size is written
+    const Unit* piece_ = nullptr;
+    std::size_t written_ = 0;
+    std::size_t closedAt_ = 0;
+    bool dropRest_ = false;  // the digits running on belong to a replaced word
+    bool documentDone_ = false;
+    bool firstRun_ = true;
+    bool inHeader_ = false;  // the run is the document's header
+    bool runOpen_ = false;
+    bool decided_ = false;
+    bool holding_ = false;
+    std::vector<Unit> held_;
+    std::vector<Mark> marks_;
+    std::array<bool, MarginCount> appeared_{};
+    std::optional<std::int32_t> ownDocW_, ownDocH_, ownSectionW_, ownSectionH_;
+    bool ownDocFlag_ = false;
+    bool ownSectionFlag_ = false;
+    std::int32_t docW_ = ReaderPaperW, docH_ = ReaderPaperH, sectionW_ = ReaderPaperW, sectionH_ = ReaderPaperH;
+};
+
+template <class Unit>
+void CompleteBody(Body& body, const PageRequest& request, const ByteSink& sink, std::size_t pieceUnits)
+{
+    UnitReader<Unit> reader(body);
+    RtfLexer<Unit> lexer;
+    LineBreakWriter<Unit> out(body.encoding(), sink);
+    CompleteWriter<Unit> writer(request, out);
+    LexBody(reader, lexer, writer, pieceUnits);
+    writer.finish(lexer.endsInLoneBackslash());
+    out.finish(lexer.inBinaryData(), reader.oddLastByte());
 }
 
 bool IsUtf16(Encoding encoding) { return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE; }
@@ -516,6 +1033,36 @@ ScanResult FindCurrentValues(ByteSource& source, bool validateToEnd, std::size_t
     Body body(source);
     return IsUtf16(body.encoding()) ? FindIn<char16_t>(body, validateToEnd, pieceUnits)
                                     : FindIn<char>(body, validateToEnd, pieceUnits);
+}
+
+Encoding ReadSections(ByteSource& source, const SectionReceiver& receiver, std::size_t pieceUnits)
+{
+    Body body(source);
+    if (IsUtf16(body.encoding()))
+        FollowSections<char16_t>(body, receiver, pieceUnits);
+    else
+        FollowSections<char>(body, receiver, pieceUnits);
+    return body.encoding();
+}
+
+std::u16string NotRtfMessage(std::u16string_view displayName)
+{
+    return u"« " + std::u16string(displayName) + u" » n'est pas un document RTF.";
+}
+
+void RequireRtf(const ScanResult& found, std::u16string_view displayName)
+{
+    if (!found.startsAsRtf)
+        throw Error(NotRtfMessage(displayName));
+}
+
+void WriteCompleted(ByteSource& source, const PageRequest& request, const ByteSink& sink, std::size_t pieceUnits)
+{
+    Body body(source);
+    if (IsUtf16(body.encoding()))
+        CompleteBody<char16_t>(body, request, sink, pieceUnits);
+    else
+        CompleteBody<char>(body, request, sink, pieceUnits);
 }
 
 void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink, std::size_t pieceUnits)

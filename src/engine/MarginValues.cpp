@@ -1,5 +1,7 @@
 #include "engine/MarginValues.h"
 
+#include "convert/Error.h"
+
 namespace tavirel {
 
 std::u16string ReadOne(const FoundDigits& found, std::size_t index, const NumberFormat& numbers, MarginTokens& tokens)
@@ -11,6 +13,34 @@ std::u16string ReadOne(const FoundDigits& found, std::size_t index, const Number
     const std::int32_t twips = TextToInteger(text);
     tokens.digits[index] = *digits;
     return text + u" TWIPS :" + TwipsToCmText(twips, numbers) + u" cm";
+}
+
+ShownValue ShowOne(const ScanResult& found, std::size_t index, const NumberFormat& numbers, MarginTokens& tokens)
+{
+    ShownValue shown;
+    const PageValue& value = found.values.at(index);
+    shown.onlyInDestination = found.onlyInDestination.at(index);
+    if (value.state == PageValue::State::Damaged) {
+        shown.damage = DamagedValueMessage(index, value);
+        return shown;
+    }
+    if (value.state == PageValue::State::Valid) {
+        const std::u16string text(value.digits.begin(), value.digits.end());  // ASCII
+        const std::int32_t twips = TextToInteger(text);  // a valid value is always a whole number
+        tokens.digits[index] = value.digits;
+        shown.text = text + u" TWIPS :" + TwipsToCmText(twips, numbers) + u" cm";
+    }
+    return shown;
+}
+
+std::u16string DamagedValueMessage(std::size_t index, const PageValue& value)
+{
+    const std::string_view word = MarginKeywords.at(index).controlWord;
+    std::u16string written(value.digits.begin(), value.digits.end());  // ASCII
+    if (value.cut)
+        written += u'…';
+    return std::u16string(word.begin(), word.end()) + u" : " +
+        FormatMessage(u"'%s' n'est pas une valeur entière correcte", written);
 }
 
 void ReadAll(

@@ -41,6 +41,24 @@ std::u16string ReadOne(const FoundDigits& found, std::size_t index, const Number
 void ReadAll(
     const FoundDigits& found, const NumberFormat& numbers, MarginTokens& tokens, const ShownValueReceiver& receiver);
 
+// One keyword's value as shown from a whole reading (ScanResult): text as
+// ReadOne shows it (empty when the value is missing or damaged), the
+// message of a damaged value, and whether the value stands only inside
+// destinations, where no reader uses it.
+struct ShownValue {
+    std::u16string text;
+    std::u16string damage;  // DamagedValueMessage, or empty
+    bool onlyInDestination = false;
+};
+
+// Like ReadOne, but a damaged value raises nothing: its message is in
+// damage and no token is recorded for it. Never raises.
+ShownValue ShowOne(const ScanResult& found, std::size_t index, const NumberFormat& numbers, MarginTokens& tokens);
+
+// "\margl : '99999999999…' n'est pas une valeur entière correcte": the
+// control word, then what was written, cut with "…" when longer.
+std::u16string DamagedValueMessage(std::size_t index, const PageValue& value);
+
 // The values a document receives: plain decimal twips ("1418", "-567"), or
 // the empty text where the document keeps its own number.
 struct DesiredValues {

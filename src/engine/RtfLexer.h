@@ -2,15 +2,19 @@
 // A lexer over the code units of an RTF document (bytes for Windows-1252 and
 // UTF-8, 16-bit units for UTF-16) that knows what RTF readers know: control
 // words with their parameter, control symbols ("\\", "\{", "\}", "\'hh" and
-// the rest), groups, ignorable destinations "{\* ...}", and "\binN" followed
-// by N raw units that are data, never text.
+// the rest), groups, destinations, and "\binN" followed by N raw units that
+// are data, never text.
 //
-// It reports the two things Tavirel needs: each margin keyword written as a
-// control word, with its parameter exactly as written and whether it stands
-// inside an ignorable destination; and each run of binary data. The document
-// is fed in pieces of any size; a construct cut by the end of a piece is left
-// for the next one.
+// It reports the words Tavirel needs (the margin keywords, and the few words
+// that shape sections and orientation) with their parameter exactly as
+// written and where they stand: inside a destination readers never apply to
+// the page, or after the document's closing brace; and each run of binary
+// data. The document is fed in pieces of any size; a construct cut by the
+// end of a piece is left for the next one, except the digits of a parameter
+// longer than any number RTF allows, which are read past in fixed memory.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -22,39 +26,108 @@
 
 namespace tavirel {
 
+// The words the lexer reports: the fifteen margin keywords (their index in
+// MarginKeywords), then these.
+enum LexedWord : std::size_t {
+    WordSect = MarginCount,  // "\sect": the end of a section
+    WordSectd,  // "\sectd": section properties back to their defaults
+    WordLandscape,  // "\landscape": the document's pages are landscape
+    WordLndscpsxn,  // "\lndscpsxn": this section's pages are landscape
+    WordPard,  // "\pard", "\plain" and "\par": the text of a section has begun
+    WordPlain,
+    WordPar,
+    LexedWordCount
+};
+
+inline constexpr std::array<std::string_view, LexedWordCount - MarginCount> OtherLexedWords{
+    "sect", "sectd", "landscape", "lndscpsxn", "pard", "plain", "par"};
+
+// A parameter has at most this many digits; a longer one is damaged and the
+// lexer reads past its digits without keeping them.
+inline constexpr std::size_t MaxParameterDigits = 10;
+
 template <class Unit>
 struct KeywordToken {
-    std::size_t keyword;  // index in MarginKeywords
+    std::size_t keyword;  // a LexedWord: below MarginCount, the index in MarginKeywords
     std::size_t begin;  // the backslash, in the piece
-    std::size_t end;  // just after the parameter
+    std::size_t end;  // just after the parameter (or the end of the piece, see digitsContinue)
     std::basic_string_view<Unit> digits;  // "-"? and the digits that follow the name, as written
-    bool inIgnorableDestination;
+    bool inIgnorableDestination;  // inside "{\* ...}" or a destination group such as "{\fonttbl ...}"
+    bool afterDocument;  // after the brace that closes the document's group
+    // The parameter runs on past the end of the piece with more than
+    // MaxParameterDigits digits; the rest reaches the visitor's parameterRest.
+    bool digitsContinue;
 };
 
 namespace lexer_detail {
 
 inline bool IsLetter(unsigned c) { return (c | 0x20u) - 'a' < 26u; }
 inline bool IsDigit(unsigned c) { return c - '0' < 10u; }
+inline bool IsBlank(unsigned c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The margin keyword whose name is exactly the given letters, or MarginCount.
 template <class Unit>
-std::size_t KeywordNamed(const Unit* name, std::size_t length)
+bool NameIs(const Unit* name, std::size_t length, std::string_view word)
 {
-    // Every keyword starts with one of these letters: most words stop here.
+    if (word.size() != length)
+        return false;
+    for (std::size_t k = 0; k < length; ++k)
+        if (static_cast<unsigned>(name[k]) != static_cast<unsigned char>(word[k]))
+            return false;
+    return true;
+}
+
+// The reported word whose name is exactly the given letters, or LexedWordCount.
+template <class Unit>
+std::size_t WordNamed(const Unit* name, std::size_t length)
+{
+    // Every reported word starts with one of these letters: most words stop here.
     const unsigned first = static_cast<unsigned>(name[0]);
-    if (length < 5 || length > 8 || (first != 'p' && first != 'm' && first != 'h' && first != 'f' && first != 'd'))
-        return MarginCount;
-    for (std::size_t i = 0; i < MarginCount; ++i) {
-        const std::string_view word = MarginKeywords[i].key;
-        if (word.size() != length || static_cast<unsigned>(name[0]) != static_cast<unsigned char>(word[0]))
-            continue;
-        std::size_t k = 1;
-        while (k < length && static_cast<unsigned>(name[k]) == static_cast<unsigned char>(word[k]))
-            ++k;
-        if (k == length)
+    if (length < 3 || length > 9 ||
+        (first != 'p' && first != 'm' && first != 'h' && first != 'f' && first != 'd' && first != 's' && first != 'l'))
+        return LexedWordCount;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        if (NameIs(name, length, MarginKeywords[i].key))
             return i;
-    }
-    return MarginCount;
+    for (std::size_t i = 0; i < OtherLexedWords.size(); ++i)
+        if (NameIs(name, length, OtherLexedWords[i]))
+            return MarginCount + i;
+    return LexedWordCount;
+}
+
+// The destinations: groups that start with one of these words hold header
+// tables, headers and footers, notes, pictures, fields, objects and other
+// text that readers never take the page from. Sorted for the search.
+inline constexpr auto DestinationWords = std::to_array<std::string_view>(
+    {"aftncn", "aftnsep", "aftnsepc", "annotation", "atnauthor", "atndate", "atnicn", "atnid", "atnparent", "atnref",
+        "atntime", "atrfend", "atrfstart", "author", "background", "bkmkend", "bkmkstart", "blipuid", "buptim",
+        "category", "colorschememapping", "colortbl", "comment", "company", "creatim", "datafield", "datastore",
+        "defchp", "defpap", "do", "doccomm", "docvar", "dptxbxtext", "ebcend", "ebcstart", "factoidname", "falt",
+        "fchars", "ffdeftext", "ffentrymcr", "ffexitmcr", "ffformat", "ffhelptext", "ffl", "ffname", "ffstattext",
+        "field", "file", "filetbl", "fldinst", "fldrslt", "fldtype", "fname", "fontemb", "fontfile", "fonttbl",
+        "footer", "footerf", "footerl", "footerr", "footnote", "formfield", "ftncn", "ftnsep", "ftnsepc", "generator",
+        "gridtbl", "header", "headerf", "headerl", "headerr", "hl", "hlfr", "hlinkbase", "hlloc", "hlsrc", "hsv",
+        "htmltag", "info", "keycode", "keywords", "latentstyles", "lchars", "levelnumbers", "leveltext", "lfolevel",
+        "linkval", "list", "listlevel", "listname", "listoverride", "listoverridetable", "listpicture", "liststylename",
+        "listtable", "listtext", "lsdlockedexcept", "manager", "mhtmltag", "mmath", "mmathPr", "nesttableprops",
+        "nextfile", "nonesttables", "nonshppict", "objalias", "objclass", "objdata", "object", "objname", "objsect",
+        "objtime", "oldcprops", "oldpprops", "oldsprops", "oldtprops", "operator", "panose", "password", "passwordhash",
+        "pgdsctbl", "pict", "pn", "pntext", "pntxta", "pntxtb", "printim", "private", "protusertbl", "revtbl", "revtim",
+        "rsidtbl", "rxe", "shp", "shpinst", "shppict", "shprslt", "shptxt", "sn", "sp", "stylesheet", "subject", "sv",
+        "tc", "template", "themedata", "title", "txe", "ud", "upr", "userprops", "wgrffmtfilter", "xe", "xmlnstbl"});
+inline constexpr std::size_t LongestDestinationWord = 18;
+// The blanks looked past after a brace for the group's first word.
+inline constexpr std::size_t MaxBlanksBeforeWord = 16;
+
+template <class Unit>
+bool IsDestination(const Unit* name, std::size_t length)
+{
+    if (length > LongestDestinationWord)
+        return false;
+    char letters[LongestDestinationWord];
+    for (std::size_t k = 0; k < length; ++k)
+        letters[k] = static_cast<char>(name[k]);
+    const std::string_view word(letters, length);
+    return std::binary_search(DestinationWords.begin(), DestinationWords.end(), word);
 }
 
 // The first backslash or brace at or after from, sixteen bytes or eight
@@ -97,34 +170,65 @@ inline std::size_t FindSpecial(const char16_t* data, std::size_t from, std::size
     return size;
 }
 
+inline std::uint64_t AddDigit(std::uint64_t count, unsigned c)
+{
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    // A count past any file means data to the end.
+    return count > (std::numeric_limits<std::uint64_t>::max() - digit) / 10 ? std::numeric_limits<std::uint64_t>::max()
+                                                                            : count * 10 + digit;
+}
+
 }  // namespace lexer_detail
 
 template <class Unit>
 class RtfLexer {
 public:
-    // Scans data[0, size), calling visitor.keyword(const KeywordToken<Unit>&)
-    // for each margin keyword and visitor.binary(begin, end) for each run of
-    // binary data inside the piece, in document order. The visitor's keyword
-    // call returns false to stop the scan at once.
+    // Scans data[0, size), calling in document order visitor.keyword(const
+    // KeywordToken<Unit>&) for each reported word, visitor.parameterRest(begin,
+    // end) for the digits of a damaged parameter that ran on from an earlier
+    // piece, visitor.binary(begin, end) for each run of binary data,
+    // visitor.groupOpened(at, destination, depth) for each brace that opens a
+    // group (whether the group is a destination or stands in one, and the
+    // depth outside it) and visitor.groupClosed(at) for each that closes one. The visitor's keyword call, and its
+    // documentClosed() call when the document's group closes, return false to
+    // stop the scan at once.
     //
     // Returns how many units were consumed: all of them when last is true
     // (the end of the document), otherwise all but a trailing construct that
-    // the next units could still change (at most a control word). The caller
-    // hands those units again at the start of the next piece. Returns
-    // std::nullopt-like npos when the visitor stopped the scan.
+    // the next units could still change (at most a control word of
+    // LongestCarriedWord units). The caller hands those units again at the
+    // start of the next piece. Returns `stopped` when the visitor stopped.
     template <class Visitor>
     std::size_t scan(const Unit* data, std::size_t size, bool last, Visitor& visitor);
 
     static constexpr std::size_t stopped = std::numeric_limits<std::size_t>::max();
+    // The longest construct left for the next piece: a backslash, a name of
+    // up to LongestDestinationWord letters, a sign, the digits and the unit
+    // that ends them.
+    static constexpr std::size_t LongestCarriedWord =
+        1 + lexer_detail::LongestDestinationWord + 1 + MaxParameterDigits + 1;
 
     // Whether the document ended inside binary data whose count ran past it.
     bool inBinaryData() const { return binaryLeft_ > 0; }
+    // Whether the document's last unit is a backslash that starts nothing.
+    bool endsInLoneBackslash() const { return endsInLoneBackslash_; }
+    // Whether the document's group, the outermost one opened with "{\rtf",
+    // has been closed.
+    bool documentEnded() const { return documentEnded_; }
+    std::size_t depth() const { return depth_; }
+    bool inIgnorableDestination() const { return ignorableDepth_ != 0; }
 
 private:
     std::uint64_t binaryLeft_ = 0;
     std::size_t depth_ = 0;
-    std::size_t ignorableDepth_ = 0;  // the group that opened the outermost "{\*", or 0
-    bool groupJustOpened_ = false;  // nothing but line breaks since the last "{"
+    std::size_t ignorableDepth_ = 0;  // the group that opened the outermost destination, or 0
+    bool groupJustOpened_ = false;  // nothing but blanks since the last "{"
+    bool inDocumentGroup_ = false;  // the outermost group opened with "{\rtf"
+    bool documentEnded_ = false;  // and it has closed
+    bool endsInLoneBackslash_ = false;
+    bool skippingDigits_ = false;  // inside a damaged parameter cut by the end of a piece
+    bool skippingBin_ = false;  // that parameter is the count of "\bin"
+    std::uint64_t binCount_ = 0;
 };
 
 template <class Unit>
@@ -133,6 +237,23 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
 {
     using namespace lexer_detail;
     std::size_t i = 0;
+    if (skippingDigits_) {
+        while (i < size && IsDigit(static_cast<unsigned>(data[i]))) {
+            if (skippingBin_)
+                binCount_ = AddDigit(binCount_, static_cast<unsigned>(data[i]));
+            ++i;
+        }
+        visitor.parameterRest(std::size_t{0}, i);
+        if (i == size && !last)
+            return size;
+        skippingDigits_ = false;
+        if (skippingBin_) {
+            skippingBin_ = false;
+            if (i < size && data[i] == Unit(' '))
+                ++i;
+            binaryLeft_ = binCount_;
+        }
+    }
     while (i < size) {
         if (binaryLeft_ > 0) {
             const std::size_t n = binaryLeft_ < size - i ? static_cast<std::size_t>(binaryLeft_) : size - i;
@@ -144,7 +265,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         const std::size_t special = FindSpecial(data, i, size);
         if (groupJustOpened_) {
             for (std::size_t k = i; k < special; ++k)
-                if (data[k] != Unit('\r') && data[k] != Unit('\n')) {
+                if (!IsBlank(static_cast<unsigned>(data[k]))) {
                     groupJustOpened_ = false;
                     break;
                 }
@@ -154,16 +275,39 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
             break;
         const unsigned c = static_cast<unsigned>(data[i]);
         if (c == '{') {
+            // Whether the group is a destination hangs on its first word:
+            // read it before telling the visitor.
+            bool destination = ignorableDepth_ != 0;
+            if (!destination) {
+                std::size_t k = i + 1;
+                while (k < size && k - i <= MaxBlanksBeforeWord && IsBlank(static_cast<unsigned>(data[k])))
+                    ++k;
+                std::size_t nameEnd = k + 1;
+                while (nameEnd < size && nameEnd - k <= LongestDestinationWord &&
+                    IsLetter(static_cast<unsigned>(data[nameEnd])))
+                    ++nameEnd;
+                if (nameEnd >= size && !last && k - i <= MaxBlanksBeforeWord)
+                    return i;
+                if (k + 1 < size && data[k] == Unit('\\'))
+                    destination = data[k + 1] == Unit('*') || IsDestination(data + k + 1, nameEnd - k - 1);
+            }
+            visitor.groupOpened(i, destination, depth_);
             ++depth_;
             groupJustOpened_ = true;
             ++i;
             continue;
         }
         if (c == '}') {
+            visitor.groupClosed(i);
             if (depth_ > 0) {
                 if (depth_ == ignorableDepth_)
                     ignorableDepth_ = 0;
                 --depth_;
+                if (depth_ == 0 && inDocumentGroup_ && !documentEnded_) {
+                    documentEnded_ = true;
+                    if (!visitor.documentClosed())
+                        return stopped;
+                }
             }
             groupJustOpened_ = false;
             ++i;
@@ -175,73 +319,83 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
             if (!last)
                 return start;
             groupJustOpened_ = false;
+            endsInLoneBackslash_ = true;
             ++i;
             continue;
         }
         const unsigned next = static_cast<unsigned>(data[i + 1]);
         if (!IsLetter(next)) {
-            if (next == '*') {
-                if (groupJustOpened_ && ignorableDepth_ == 0)
-                    ignorableDepth_ = depth_;
-                groupJustOpened_ = false;
-                i += 2;
-                continue;
-            }
+            if (next == '*' && groupJustOpened_ && ignorableDepth_ == 0)
+                ignorableDepth_ = depth_;
             // "\\", "\{", "\}", "\'hh" and every other symbol: what follows
             // the two units is never a backslash or a brace of their own.
             groupJustOpened_ = false;
             i += 2;
             continue;
         }
-        groupJustOpened_ = false;
-        // Only these letters start a margin keyword or "\bin"; the letters and
-        // digits of any other word hold no backslash or brace to look at.
-        if (next != 'p' && next != 'm' && next != 'h' && next != 'f' && next != 'd' && next != 'b') {
+        const bool firstInGroup = groupJustOpened_;
+        // Only these letters start a reported word or "\bin"; the letters and
+        // digits of any other word hold no backslash or brace to look at,
+        // unless the word opens a group and may name a destination.
+        if (!firstInGroup && next != 'p' && next != 'm' && next != 'h' && next != 'f' && next != 'd' && next != 'b' &&
+            next != 's' && next != 'l') {
+            groupJustOpened_ = false;
             i += 2;
             continue;
         }
         std::size_t end = i + 1;
-        while (end < size && IsLetter(static_cast<unsigned>(data[end])))
+        while (end < size && end - i - 1 <= LongestDestinationWord && IsLetter(static_cast<unsigned>(data[end])))
             ++end;
         const std::size_t nameEnd = end;
-        // A name longer than any keyword: what follows is plain, however long
-        // the word runs on into the next piece.
-        if (nameEnd - i - 1 > 8) {
+        const std::size_t nameLength = nameEnd - i - 1;
+        // A name longer than any word of interest: what follows is plain,
+        // however long the word runs on into the next piece.
+        if (nameLength > LongestDestinationWord) {
+            groupJustOpened_ = false;
             i = nameEnd;
             continue;
         }
         if (end < size && data[end] == Unit('-'))
             ++end;
+        const std::size_t digitsBegin = end;
         while (end < size && IsDigit(static_cast<unsigned>(data[end])))
             ++end;
+        const bool damaged = end - digitsBegin > MaxParameterDigits;
         // The unit after the parameter decides where the word ends, and a
-        // blank after "\binN" is its delimiter, not data.
-        if (end >= size && !last)
+        // blank after "\binN" is its delimiter, not data. A parameter already
+        // too long is damaged whatever follows: its digits are read past.
+        if (end >= size && !last && !damaged)
             return start;
+        const bool continues = end >= size && !last;
+        groupJustOpened_ = false;
         const Unit* name = data + i + 1;
-        const std::size_t nameLength = nameEnd - i - 1;
-        if (const std::size_t keyword = KeywordNamed(name, nameLength); keyword != MarginCount) {
-            const KeywordToken<Unit> token{
-                keyword, start, end, std::basic_string_view<Unit>(data + nameEnd, end - nameEnd), ignorableDepth_ != 0};
+        if (firstInGroup && ignorableDepth_ == 0 && IsDestination(name, nameLength))
+            ignorableDepth_ = depth_;
+        if (firstInGroup && depth_ == 1 && NameIs(name, nameLength, "rtf"))
+            inDocumentGroup_ = true;
+        if (const std::size_t word = WordNamed(name, nameLength); word != LexedWordCount) {
+            const KeywordToken<Unit> token{word, start, end,
+                std::basic_string_view<Unit>(data + nameEnd, end - nameEnd), ignorableDepth_ != 0, documentEnded_,
+                continues};
             if (!visitor.keyword(token))
                 return stopped;
-            i = end;
-            continue;
-        }
-        if (nameLength == 3 && data[i + 1] == Unit('b') && data[i + 2] == Unit('i') && data[i + 3] == Unit('n')) {
+        } else if (nameLength == 3 && NameIs(name, 3, "bin")) {
             std::uint64_t count = 0;
-            if (nameEnd < end && data[nameEnd] != Unit('-')) {
-                for (std::size_t k = nameEnd; k < end; ++k) {
-                    const auto digit = static_cast<std::uint64_t>(static_cast<unsigned>(data[k]) - '0');
-                    // A count past any file means data to the end.
-                    count = count > (std::numeric_limits<std::uint64_t>::max() - digit) / 10
-                        ? std::numeric_limits<std::uint64_t>::max()
-                        : count * 10 + digit;
-                }
+            if (nameEnd < end && data[nameEnd] != Unit('-'))
+                for (std::size_t k = nameEnd; k < end; ++k)
+                    count = AddDigit(count, static_cast<unsigned>(data[k]));
+            if (continues) {
+                skippingBin_ = nameEnd == end || data[nameEnd] != Unit('-');
+                binCount_ = count;
+            } else {
+                if (end < size && data[end] == Unit(' '))
+                    ++end;
+                binaryLeft_ = count;
             }
-            if (end < size && data[end] == Unit(' '))
-                ++end;
-            binaryLeft_ = count;
+        }
+        if (continues) {
+            skippingDigits_ = true;
+            return size;
         }
         i = end;
     }

@@ -40,6 +40,11 @@ inline constexpr PerKeyword<MarginKeyword> MarginKeywords{{
     {"deftab", "\\deftab", "1134"},
 }};
 
+// Whether the keyword is a section word (\headery \footery and the six
+// "sxn" words), which each section sets for itself; the others are document
+// words, set once for the whole document.
+constexpr bool IsSectionKeyword(std::size_t index) { return index >= 6 && index <= 13; }
+
 // The position of key in MarginKeywords, or MarginCount when no keyword has it.
 constexpr std::size_t MarginKeywordIndex(std::string_view key)
 {

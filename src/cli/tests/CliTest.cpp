@@ -83,7 +83,8 @@ TEST_F(Cli, ShowPrintsTheFifteenCurrentValues)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-        "paperw\t12240 TWIPS :21.59 cm\npaperh\t15840 TWIPS :27.94 cm\nmargl\t1800 TWIPS :3.17 cm\n"
+        // The section writes \margl twice: readers take the last one.
+        "paperw\t12240 TWIPS :21.59 cm\npaperh\t15840 TWIPS :27.94 cm\nmargl\t18000 TWIPS :31.75 cm\n"
         "margr\t1800 TWIPS :3.17 cm\nmargt\t1440 TWIPS :2.54 cm\nmargb\t1440 TWIPS :2.54 cm\nheadery\t\n"
         "footery\t\npgwsxn\t\npghsxn\t\nmarglsxn\t1800 TWIPS :3.17 cm\nmargtsxn\t\n"
         "margrsxn\t1800 TWIPS :3.17 cm\nmargbsxn\t\ndeftab\t\n");
@@ -98,9 +99,9 @@ TEST_F(Cli, ApplyWritesTheDesiredValuesFromSettingsAndOptions)
     EXPECT_EQ(run.err, "");
     // Settings give margr; an empty setting keeps margt, an empty option margb; the defaults give the rest.
     EXPECT_EQ(ReadBytes(output),
-        "{\\rtf1\\ansi\\deff0\\paperw11906\\paperh0\\margl1417\\margr1000 \\margt1440\\margb1440\r\n"
+        "{\\rtf1\\ansi\\deff0\\paperw11906\\paperh0\\margl1800\\margr1000 \\margt1440\\margb1440\r\n"
         "\\sectd\\marglsxn16\\margrsxn1134{\\pard caf\xE9\\par}\r\n"
-        "\\sectd\\marglsxn16\\margl18000\\\\margl1800}\r\n");
+        "\\sectd\\marglsxn16\\margl1417\\\\margl1800}\r\n");
 }
 
 TEST_F(Cli, ApplyTakesAnotherSettingsFileAndRefusesToReplaceWithoutForce)

@@ -112,13 +112,16 @@ TEST(DocumentStream, EncodingsMarksAndLineBreaks)
             "\xFF\xFE"
             "a\0\r\0\n\0b\0\r\0\n\0"s},
         {"UTF-16 BE", "\xFE\xFF\0a"s, Encoding::Utf16BE, false, "\xFE\xFF\0a\0\r\0\n"s},
-        {"UTF-16 LE odd last byte is dropped",
+        {"UTF-16 LE odd last byte is kept at the very end",
             "\xFF\xFE"
             "a\0b"s,
             Encoding::Utf16LE, false,
             "\xFF\xFE"
-            "a\0\r\0\n\0"s},
-        {"UTF-16 BE odd last byte is dropped", "\xFE\xFF\0a\n"s, Encoding::Utf16BE, false, "\xFE\xFF\0a\0\r\0\n"s},
+            "a\0\r\0\n\0b"s},
+        {"UTF-16 BE odd last byte is kept at the very end", "\xFE\xFF\0a\n"s, Encoding::Utf16BE, false,
+            "\xFE\xFF\0a\0\r\0\n\n"s},
+        {"UTF-16 odd last byte after a line break", "\xFF\xFE\r\0\n\0x"s, Encoding::Utf16LE, false,
+            "\xFF\xFE\r\0\n\0x"s},
         {"UTF-16 unit 0A0D is no line break", "\xFF\xFE\x0D\x0A", Encoding::Utf16LE, false,
             "\xFF\xFE\x0D\x0A\r\0\n\0"s},
         {"UTF-16 lone surrogate stays", "\xFF\xFE\x00\xD8"s, Encoding::Utf16LE, false, "\xFF\xFE\x00\xD8\r\0\n\0"s},

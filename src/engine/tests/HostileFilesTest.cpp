@@ -22,6 +22,7 @@
 #include "convert/Error.h"
 #include "convert/Utf.h"
 #include "engine/Document.h"
+#include "engine/DocumentStream.h"
 #include "files/DocumentFiles.h"
 #include "files/SystemReason.h"
 #include "testsupport/ChildProcess.h"
@@ -232,6 +233,52 @@ TEST(HostileFiles, StreamedRewriteOfTenMillionTokensStaysInFixedMemory)
             << "block " << i;
     }
     EXPECT_EQ(written.peek(), std::char_traits<char>::eof()) << "more than the rewritten document";
+}
+
+// "\margl" followed by 300 million digits: read past in fixed memory, the
+// value damaged, the words after it read.
+TEST(HostileFiles, ParameterOfMillionsOfDigitsIsReadInFixedMemory)
+{
+    if (testing::kUnderAddressSanitizer)
+        GTEST_SKIP() << "memory measures mean nothing under AddressSanitizer";
+    class Digits final : public ByteSource {
+    public:
+        std::size_t read(char* buffer, std::size_t capacity) override
+        {
+            const std::string_view head = "{\\rtf1\\margr1800 \\margl", tail = "\\margt5}";
+            std::size_t n = 0;
+            for (; n < capacity; ++n, ++at_) {
+                if (at_ < head.size())
+                    buffer[n] = head[at_];
+                else if (at_ < head.size() + digits_)
+                    buffer[n] = '7';
+                else if (at_ < head.size() + digits_ + tail.size())
+                    buffer[n] = tail[at_ - head.size() - digits_];
+                else
+                    break;
+            }
+            return n;
+        }
+
+    private:
+        std::size_t digits_ = 300000000;
+        std::size_t at_ = 0;
+    };
+    const std::string result = InChild(
+        [] {
+            const long before = StatusKilobytes("VmRSS:");
+            Digits source;
+            const ScanResult found = FindCurrentValues(source, true);
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            const PageValue& margl = found.values[MarginKeywordIndex("margl")];
+            return std::to_string(margl.state == PageValue::State::Damaged) + margl.digits + " " +
+                found.digits[MarginKeywordIndex("margt")].value_or("?") + " " +
+                std::to_string((usage.ru_maxrss - before) / 1024);
+        },
+        60);
+    ASSERT_EQ(result.substr(0, 16), "1777777777777 5 ") << result;
+    EXPECT_LT(std::stol(result.substr(16)), 16) << "MB of peak memory above the start";
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+// Complete page mode: where missing words are added, every section's words,
+// orientation kept or forced, and the flags agreeing with the sizes; the rest
+// of the document as the plain rewrite writes it, whatever the pieces.
+
+#include <gtest/gtest.h>
+
+#include "engine/DocumentStream.h"
+
+namespace tavirel {
+namespace {
+
+PageRequest Request(std::initializer_list<std::pair<const char*, std::int32_t>> values,
+    PageOrientation orientation = PageOrientation::Keep)
+{
+    PageRequest request;
+    for (const auto& [key, twips] : values)
+        request.twips[MarginKeywordIndex(key)] = twips;
+    request.orientation = orientation;
+    return request;
+}
+
+const PageRequest kA4 = Request({{"paperw", 11906}, {"paperh", 16838}, {"pgwsxn", 11906}, {"pghsxn", 16838}});
+
+std::string Completed(std::string_view document, const PageRequest& request, std::size_t pieceUnits)
+{
+    MemorySource source(document);
+    std::string out;
+    WriteCompleted(
+        source, request, [&](std::string_view bytes) { out.append(bytes); }, pieceUnits);
+    return out;
+}
+
+struct CompleteCase {
+    const char* name;
+    std::string document;
+    PageRequest request;
+    std::string written;
+};
+
+TEST(CompleteMode, AddsWordsWhereReadersTakeThemAndTurnsLandscapePages)
+{
+    const std::vector<CompleteCase> cases = {
+        {"missing words go after the header tables, before the text",
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 x;}}\\pard Hello\\par}", Request({{"margl", 1134}, {"marglsxn", 1134}}),
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 x;}}\\margl1134\\marglsxn1134\\pard Hello\\par}\r\n"},
+        {"a group of text starts the text: words go before it, not into it",
+            "{\\rtf1{\\fonttbl{\\f0 x;}}{ \\*\\x}{\\pard a\\par}}", Request({{"margl", 5}, {"marglsxn", 6}}),
+            "{\\rtf1{\\fonttbl{\\f0 x;}}{ \\*\\x}\\margl5\\marglsxn6{\\pard a\\par}}\r\n"},
+        {"every section's word gets the value, after its \\sectd",
+            "{\\rtf1\\margl1800\\sectd\\marglsxn1800\\pard a\\sect\\sectd\\marglsxn2000\\pard b}",
+            Request({{"margl", 1134}, {"marglsxn", 1134}}),
+            "{\\rtf1\\margl1134\\sectd\\marglsxn1134\\pard a\\sect\\sectd\\marglsxn1134\\pard b}\r\n"},
+        {"a section without \\sectd starts after \\sect", "{\\rtf1\\pard a\\sect\\pard b}", Request({{"margbsxn", 1}}),
+            "{\\rtf1\\margbsxn1\\pard a\\sect\\margbsxn1\\pard b}\r\n"},
+        {"a \\sectd after the header resets the implicit first section", "{\\rtf1\\marglsxn5\\sectd\\pard a}",
+            Request({{"marglsxn", 1}}), "{\\rtf1\\marglsxn1\\sectd\\marglsxn1\\pard a}\r\n"},
+        {"a landscape document and section by their sizes", "{\\rtf1\\paperw15840\\paperh12240\\pard a}", kA4,
+            "{\\rtf1\\paperw16838\\paperh11906\\landscape\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard a}\r\n"},
+        {"a flag after the sizes turns them", "{\\rtf1\\sectd\\pgwsxn12240\\pghsxn15840\\lndscpsxn\\pard a}", kA4,
+            "{\\rtf1\\paperw11906\\paperh16838\\sectd\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard a}\r\n"},
+        {"the document's flag turns its sections", "{\\rtf1\\landscape\\pard a\\sect\\sectd\\pard b}", kA4,
+            "{\\rtf1\\paperw16838\\paperh11906\\landscape\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard a\\sect\\sectd"
+            "\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard b}\r\n"},
+        {"each section keeps its own orientation",
+            "{\\rtf1\\sectd\\pard a\\sect\\sectd\\pgwsxn15840\\pghsxn12240\\pard b\\sect\\sectd\\pard c}", kA4,
+            "{\\rtf1\\paperw11906\\paperh16838\\sectd\\pgwsxn11906\\pghsxn16838\\pard a\\sect\\sectd\\pgwsxn16838"
+            "\\pghsxn11906\\lndscpsxn\\pard b\\sect\\sectd\\pgwsxn11906\\pghsxn16838\\pard c}\r\n"},
+        {"portrait removes the flags", "{\\rtf1\\paperw15840\\paperh12240\\landscape\\sectd\\lndscpsxn\\pard a}",
+            Request({{"paperw", 11906}, {"paperh", 16838}, {"pgwsxn", 11906}, {"pghsxn", 16838}},
+                PageOrientation::Portrait),
+            "{\\rtf1\\paperw11906\\paperh16838\\sectd\\pgwsxn11906\\pghsxn16838\\pard a}\r\n"},
+        {"landscape turns the document's own sizes", "{\\rtf1\\pard a}",
+            Request({{"margl", 1}}, PageOrientation::Landscape),
+            "{\\rtf1\\paperw15840\\paperh12240\\margl1\\landscape\\pgwsxn15840\\pghsxn12240\\lndscpsxn\\pard a}\r\n"},
+        {"destinations and what follows the document stay",
+            "{\\rtf1{\\*\\pgdsctbl{\\pgdsc0\\marglsxn1}}\\marglsxn5\\pard a}\\marglsxn7", Request({{"marglsxn", 9}}),
+            "{\\rtf1{\\*\\pgdsctbl{\\pgdsc0\\marglsxn1}}\\marglsxn9\\pard a}\\marglsxn7\r\n"},
+        {"words in the text are changed where they stand", "{\\rtf1\\pard a\\margr5 b}", Request({{"margr", 9}}),
+            "{\\rtf1\\margr9\\pard a\\margr9 b}\r\n"},
+        {"a damaged number gets the value", "{\\rtf1\\margl-x\\margl99999999999\\pard a}", Request({{"margl", 7}}),
+            "{\\rtf1\\margl7x\\margl7\\pard a}\r\n"},
+        {"a document without text or end", "{\\rtf1\n", Request({{"deftab", 7}}), "{\\rtf1\r\n\\deftab7\r\n"},
+        {"line breaks and keywords kept", "{\\rtf1\n\\margt3 \\pard a\r}", Request({{"margb", 4}}),
+            "{\\rtf1\r\n\\margt3 \\margb4\\pard a\r\n}\r\n"},
+    };
+    for (const CompleteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t piece : {LexingPieceUnits, std::size_t{1}, std::size_t{7}})
+            EXPECT_EQ(Completed(c.document, c.request, piece), c.written) << piece;
+    }
+}
+
+// Past HeldPropertyUnits of header, the orientation is decided from what was
+// read: later sizes are then written as a portrait page.
+TEST(CompleteMode, OrientationIsDecidedWhenTheHeldPropertiesRunTooLong)
+{
+    const std::string table = "{\\*\\x " + std::string(HeldPropertyUnits + 10, 'a') + "}";
+    EXPECT_TRUE(Completed("{\\rtf1" + table + "\\pgwsxn15840\\pghsxn12240\\pard a}", kA4, LexingPieceUnits) ==
+        "{\\rtf1" + table + "\\pgwsxn11906\\pghsxn16838\\paperw11906\\paperh16838\\pard a}\r\n");
+    EXPECT_TRUE(Completed("{\\rtf1\\pgwsxn15840\\pghsxn12240" + table + "\\pard a}", kA4, LexingPieceUnits) ==
+        "{\\rtf1\\pgwsxn16838\\pghsxn11906" + table + "\\paperw11906\\paperh16838\\lndscpsxn\\pard a}\r\n");
+}
+
+TEST(CompleteMode, CopiesUtf16DocumentsUnitByUnit)
+{
+    auto utf16 = [](std::u16string_view text) {
+        std::string bytes = "\xFF\xFE";
+        for (const char16_t u : text)
+            bytes += std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+        return bytes;
+    };
+    EXPECT_EQ(Completed(utf16(u"{\\rtf1\\pard \u00e9}"), Request({{"margl", 5}}), 3),
+        utf16(u"{\\rtf1\\margl5\\pard \u00e9}\r\n"));
+}
+
+}  // namespace
+}  // namespace tavirel
