@@ -129,7 +129,8 @@ set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-wine")
 set(CPACK_DEBIAN_APP_PACKAGE_SUGGESTS tavirel-cli)
 include(CPack)
 
-if(TAVIREL_BUILD_TESTS AND TAVIREL_BUILD_APP)
+# A sanitizer build is never packaged: its programs are not hardened.
+if(TAVIREL_BUILD_TESTS AND TAVIREL_BUILD_APP AND NOT TAVIREL_SANITIZE)
   add_test(NAME package_contents
     COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-package.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR})
   set_tests_properties(package_contents PROPERTIES TIMEOUT 300)
