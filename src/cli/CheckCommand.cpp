@@ -20,9 +20,10 @@ int Check(const CommandLine& line, const CliEnvironment& environment, std::ostre
 {
     const PageRequest request = PageRequestFor(DesiredFrom(line, environment), line.orientation);
     const std::vector<std::string>& files = line.files;
+    const bool named = files.size() > 1;
     const auto task = [&](std::size_t i) {
-        // Errors name their file: the differences of every file go to one output.
-        return Attempt(files[i], true, [&](FileOutcome& outcome) {
+        // Each difference names its file; an error does when several files are named, as show's do.
+        return Attempt(files[i], named, [&](FileOutcome& outcome) {
             for (const PageDifference& difference : CheckDocument(files[i], request))
                 outcome.output += DifferenceLine(files[i], difference);
         });
