@@ -22,14 +22,16 @@ std::string TextValues(const PerKeyword<std::u16string>& shown, const PerKeyword
     return text;
 }
 
+std::string TextSection(const SectionReport& section)
+{
+    return "section " + std::to_string(section.number) + (section.landscape ? " (paysage)" : "") + "\n" +
+        TextValues(section.shown, section.damage, {});
+}
+
 std::string TextReport(const std::string& file, const DocumentReport& report, bool named)
 {
     std::string text = named ? file + "\n" : std::string();
-    text += TextValues(report.shown, report.damage, report.onlyInDestination);
-    for (const SectionReport& section : report.sections)
-        text += "section " + std::to_string(section.number) + (section.landscape ? " (paysage)" : "") + "\n" +
-            TextValues(section.shown, section.damage, {});
-    return text;
+    return text + TextValues(report.shown, report.damage, report.onlyInDestination);
 }
 
 // "values": each keyword's digits or null; "notes", only for the keywords
@@ -53,21 +55,27 @@ void JsonValues(nlohmann::ordered_json& object, const PerKeyword<std::optional<s
         object["notes"] = notes;
 }
 
-std::string JsonReport(const std::string& file, const DocumentReport& report)
+// A file name that is not UTF-8 is shown with U+FFFD rather than refused.
+std::string Dumped(const nlohmann::ordered_json& object)
+{
+    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// The object without its closing brace: the sections may follow.
+std::string JsonReportOpen(const std::string& file, const DocumentReport& report)
 {
     nlohmann::ordered_json object = {{"file", file}, {"encoding", report.encoding}};
     JsonValues(object, report.digits, report.damage, report.onlyInDestination);
-    if (!report.sections.empty()) {
-        nlohmann::ordered_json sections = nlohmann::ordered_json::array();
-        for (const SectionReport& section : report.sections) {
-            nlohmann::ordered_json one = {{"section", section.number}, {"landscape", section.landscape}};
-            JsonValues(one, section.digits, section.damage, {});
-            sections.push_back(one);
-        }
-        object["sections"] = sections;
-    }
-    // A file name that is not UTF-8 is shown with U+FFFD rather than refused.
-    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    std::string text = Dumped(object);
+    text.pop_back();
+    return text;
+}
+
+std::string JsonSection(const SectionReport& section)
+{
+    nlohmann::ordered_json object = {{"section", section.number}, {"landscape", section.landscape}};
+    JsonValues(object, section.digits, section.damage, {});
+    return Dumped(object);
 }
 
 }  // namespace
@@ -78,8 +86,19 @@ int Show(const CommandLine& line, const CliEnvironment& environment, std::ostrea
     const bool named = files.size() > 1;
     const auto task = [&](std::size_t i) {
         return Attempt(files[i], named, [&](FileOutcome& outcome) {
-            const DocumentReport report = ReadDocument(files[i], environment.numbers);
-            outcome.output = line.json ? JsonReport(files[i], report) : TextReport(files[i], report, named);
+            // Each section is added as it is read, so that only the text shown grows with their number.
+            std::string sections;
+            const DocumentReport report =
+                ReadDocument(files[i], environment.numbers, [&](const SectionReport& section) {
+                    if (line.json)
+                        sections += (sections.empty() ? ",\"sections\":[" : ",") + JsonSection(section);
+                    else
+                        sections += TextSection(section);
+                });
+            if (line.json)
+                outcome.output = JsonReportOpen(files[i], report) + sections + (sections.empty() ? "}\n" : "]}\n");
+            else
+                outcome.output = TextReport(files[i], report, named) + sections;
         });
     };
     bool anyFailed = false;

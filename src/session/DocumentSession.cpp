@@ -96,6 +96,15 @@ bool DocumentSession::SaveCopy(const std::string& target, const DesiredValues& v
 
 DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers)
 {
+    std::vector<SectionReport> sections;
+    DocumentReport report =
+        ReadDocument(path, numbers, [&](const SectionReport& section) { sections.push_back(section); });
+    report.sections = std::move(sections);
+    return report;
+}
+
+DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers, const SectionReportReceiver& receiver)
+{
     DocumentReport report;
     {
         InputFile file(path);
@@ -112,6 +121,8 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
                 report.digits[i] = tokens.digits[i];
         }
     }
+    // The first section is held back until a second one shows there are several.
+    std::optional<SectionReport> first;
     InputFile file(path);
     ReadSections(file, [&](const SectionValues& section) {
         ScanResult found;
@@ -127,10 +138,16 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
                 one.digits[i] = tokens.digits[i];
         }
         one.landscape = IsLandscape(section);
-        report.sections.push_back(std::move(one));
+        if (section.number == 1) {
+            first = std::move(one);
+            return;
+        }
+        if (first) {
+            receiver(*first);
+            first.reset();
+        }
+        receiver(one);
     });
-    if (report.sections.size() < 2)
-        report.sections.clear();
     return report;
 }
 

@@ -124,6 +124,17 @@ struct DocumentReport {
 // "« NAME » n'est pas un document RTF." (NAME: path as given).
 DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers);
 
+// Receives one section's values, in order.
+using SectionReportReceiver = std::function<void(const SectionReport& section)>;
+
+// ReadDocument in fixed memory whatever the number of sections: the
+// returned report has no sections; each one goes to receiver instead when
+// the document has several (none when it has one; the first is handed over
+// once the second is read). Raises like ReadDocument, and whatever receiver
+// raises.
+DocumentReport ReadDocument(
+    const std::string& path, const NumberFormat& numbers, const SectionReportReceiver& receiver);
+
 // What complete mode writes for the desired values: each non-empty value in
 // twips, and the orientation.
 PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientation);
