@@ -3,31 +3,9 @@
 #include "convert/Utf.h"
 #include "session/ApplyToFiles.h"
 #include "session/DocumentSession.h"
-#include "settings/IniFile.h"
 
 namespace tavirel {
 namespace {
-
-// A value in twips, or in centimetres when it ends with "cm".
-std::u16string DesiredTwips(const std::string& typed, const NumberFormat& numbers)
-{
-    const std::u16string value = FromUtf8(typed);
-    if (value.ends_with(u"cm"))
-        return TwipsText(CmTextToTwips(std::u16string_view(value).substr(0, value.size() - 2), numbers));
-    return value;
-}
-
-DesiredValues Desired(const CommandLine& line, const CliEnvironment& environment)
-{
-    const std::string settingsPath = line.settings.value_or(environment.settingsPath);
-    if (line.settings)
-        RequireSettingsFile(settingsPath);
-    DesiredTexts texts = ReadDesiredTexts(IniFile(settingsPath));
-    for (std::size_t i = 0; i < MarginCount; ++i)
-        if (line.values[i])
-            texts[i] = DesiredTwips(*line.values[i], environment.numbers);
-    return CheckDesiredTexts(texts);
-}
 
 [[noreturn]] void RefuseExisting(const std::string& target)
 {
@@ -38,10 +16,11 @@ DesiredValues Desired(const CommandLine& line, const CliEnvironment& environment
 
 int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
-    const DesiredValues values = Desired(line, environment);
+    const DesiredValues values = DesiredFrom(line, environment);
+    const PageMode mode{line.complete ? ApplyMode::Complete : ApplyMode::Rewrite, line.orientation};
     const Overwrite overwrite = line.force ? Overwrite::Replace : Overwrite::Refuse;
     if (line.output) {
-        if (!RewriteDocument(line.files.front(), *line.output, values, overwrite))
+        if (!RewriteDocument(line.files.front(), *line.output, values, mode, overwrite))
             RefuseExisting(*line.output);
         return 0;
     }
@@ -58,8 +37,8 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
             if (plan.skipped[i])
                 return;
             if (line.inPlace)
-                RewriteInPlace(files[i], values, line.backupSuffix);
-            else if (!RewriteDocument(files[i], plan.targets[i], values, overwrite))
+                RewriteInPlace(files[i], values, mode, line.backupSuffix);
+            else if (!RewriteDocument(files[i], plan.targets[i], values, mode, overwrite))
                 RefuseExisting(plan.targets[i]);
         });
     };

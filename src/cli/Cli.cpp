@@ -26,8 +26,12 @@ int Run(const std::vector<std::string>& args, const CliEnvironment& environment,
             out << UsageText << DetailsText;
         else if (line.command == "version")
             out << "tavirel-cli " TAVIREL_VERSION "\n";
+        else if (line.command == "show")
+            return Show(line, environment, out, err);
+        else if (line.command == "check")
+            return Check(line, environment, out, err);
         else
-            return line.command == "show" ? Show(line, environment, out, err) : Apply(line, environment, out, err);
+            return Apply(line, environment, out, err);
         return 0;
     } catch (const UsageError& e) {
         err << "tavirel-cli : " << e.message << "\n" << UsageText;

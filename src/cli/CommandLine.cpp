@@ -5,18 +5,26 @@
 #include <array>
 #include <charconv>
 
+#include "convert/Error.h"
+#include "convert/Lengths.h"
+#include "convert/Utf.h"
+
 namespace tavirel {
 
-const char UsageText[] =
-    "Utilisation :\n"
-    "  tavirel-cli show [--json] [-j N] [--] FICHIER...\n"
-    "  tavirel-cli apply FICHIER -o SORTIE [--force] [--settings INI] [--CLE=VALEUR]...\n"
-    "  tavirel-cli apply FICHIER... --in-place [--backup[=SUFFIXE]] [-j N] [--settings INI] [--CLE=VALEUR]...\n"
-    "  tavirel-cli apply FICHIER... -d DOSSIER [--force] [-j N] [--settings INI] [--CLE=VALEUR]...\n"
-    "  tavirel-cli --help | --version\n"
-    "CLE : paperw paperh margl margr margt margb headery footery pgwsxn pghsxn\n"
-    "      marglsxn margtsxn margrsxn margbsxn deftab\n"
-    "VALEUR : des twips (1418) ou des centimètres suivis de cm (2,50cm).\n";
+const char UsageText[] = "Utilisation :\n"
+                         "  tavirel-cli show [--json] [-j N] [--] FICHIER...\n"
+                         "  tavirel-cli apply FICHIER -o SORTIE [--force] [MODE] VALEURS\n"
+                         "  tavirel-cli apply FICHIER... --in-place [--backup[=SUFFIXE]] [-j N] [MODE] VALEURS\n"
+                         "  tavirel-cli apply FICHIER... -d DOSSIER [--force] [-j N] [MODE] VALEURS\n"
+                         "  tavirel-cli check FICHIER... [-j N] [--orientation ORIENTATION] VALEURS\n"
+                         "  tavirel-cli --help | --version\n"
+                         "MODE : --complete [--orientation keep|portrait|landscape]\n"
+                         "VALEURS : [--template | --settings INI] [--format FORMAT] [--margins LONGUEUR]\n"
+                         "          [--CLE=LONGUEUR]...\n"
+                         "CLE : paperw paperh margl margr margt margb headery footery pgwsxn pghsxn\n"
+                         "      marglsxn margtsxn margrsxn margbsxn deftab\n"
+                         "FORMAT : A3 A4 A5 B5 Letter Legal Executive\n"
+                         "LONGUEUR : des twips (1418) ou un nombre suivi de cm, mm, in ou pt (2,5cm, 25mm, 1in).\n";
 
 const char DetailsText[] = "\n"
                            "Affiche ou réécrit le format de page (papier, marges, en-tête et pied de page,\n"
@@ -24,8 +32,12 @@ const char DetailsText[] = "\n"
                            "\n"
                            "Commandes :\n"
                            "  show                 affiche les quinze valeurs actuelles de chaque FICHIER,\n"
-                           "                       précédées de son nom quand il y en a plusieurs\n"
+                           "                       précédées de son nom quand il y en a plusieurs, puis\n"
+                           "                       celles de chaque section quand il y en a plusieurs\n"
                            "  apply                écrit chaque FICHIER avec les valeurs voulues\n"
+                           "  check                vérifie que chaque section de chaque FICHIER a déjà la\n"
+                           "                       page voulue ; affiche une ligne par différence (fichier,\n"
+                           "                       section, mot, trouvé, voulu) ; état 1 s'il y en a une\n"
                            "\n"
                            "Options :\n"
                            "  --json               show : un objet JSON par fichier, sur une ligne\n"
@@ -36,20 +48,38 @@ const char DetailsText[] = "\n"
                            "  --backup[=SUFFIXE]   avec --in-place, garde chaque FICHIER remplacé sous son\n"
                            "                       nom suivi de SUFFIXE (par défaut .bak)\n"
                            "  --force              remplace les fichiers de sortie qui existent déjà\n"
-                           "  --settings INI       prend les valeurs voulues dans INI plutôt que dans le\n"
-                           "                       fichier de paramètres de la fenêtre\n"
-                           "  --CLE=VALEUR         fixe une valeur voulue\n"
+                           "  --complete           complète la mise en page (voir Modes d'apply)\n"
+                           "  --orientation keep|portrait|landscape\n"
+                           "                       avec --complete, ou pour check : garde l'orientation\n"
+                           "                       de chaque section (par défaut) ou impose la même à toutes\n"
+                           "  --format FORMAT      fixe la taille du papier et des sections (en portrait)\n"
+                           "  --margins LONGUEUR   fixe les huit marges de page et de section\n"
+                           "  --CLE=LONGUEUR       fixe une valeur voulue ; --CLE= garde celle du document\n"
+                           "  --template           part des valeurs retenues par la fenêtre\n"
+                           "  --settings INI       part des valeurs voulues du fichier INI\n"
                            "  -j, --jobs N         traite N fichiers à la fois (par défaut, un par processeur)\n"
                            "  --                   tout ce qui suit est un FICHIER, même s'il commence par -\n"
                            "  -h, --help           affiche cette aide\n"
                            "  --version            affiche la version\n"
                            "\n"
-                           "Les valeurs voulues viennent du fichier de paramètres, puis des options --CLE=VALEUR.\n"
-                           "Les nombres suivent la langue de l'utilisateur (LC_NUMERIC). Une erreur sur un\n"
-                           "fichier est signalée avec son nom et n'arrête pas les autres.\n"
+                           "Modes d'apply :\n"
+                           "  par défaut, comme la fenêtre, chaque occurrence de la valeur lue (celle de la\n"
+                           "  première section) prend la valeur voulue ; rien n'est ajouté :\n"
+                           "    tavirel-cli apply rapport.rtf -o copie.rtf --margl=2,5cm\n"
+                           "  avec --complete, chaque section reçoit chaque valeur voulue, les valeurs\n"
+                           "  absentes sont ajoutées et une section en paysage reçoit la taille tournée :\n"
+                           "    tavirel-cli apply --complete --format A4 --margins 2cm --in-place *.rtf\n"
+                           "  check vérifie ensuite, pour une chaîne de traitement, que la page y est :\n"
+                           "    tavirel-cli check --format A4 --margins 2cm *.rtf\n"
                            "\n"
-                           "État de sortie : 0 si tout a réussi, 1 si un fichier au moins a échoué,\n"
-                           "2 si la ligne de commande est incorrecte.\n";
+                           "Les valeurs voulues ne viennent que de la ligne de commande, sauf avec --template\n"
+                           "ou --settings INI, dont les options remplacent alors les valeurs.\n"
+                           "Une option --CLE l'emporte sur --format et --margins. Les longueurs acceptent\n"
+                           "le point ou la virgule décimale. Une erreur sur un fichier est signalée avec son\n"
+                           "nom et n'arrête pas les autres.\n"
+                           "\n"
+                           "État de sortie : 0 si tout a réussi, 1 si un fichier au moins a échoué (ou,\n"
+                           "pour check, n'a pas la page voulue), 2 si la ligne de commande est incorrecte.\n";
 
 namespace {
 
@@ -76,6 +106,32 @@ unsigned JobCount(const std::string& text)
     return jobs;
 }
 
+// A length given to option, in plain decimal twips; "" stays "" (keep the
+// document's number).
+std::string LengthOption(const std::string& option, const std::string& text)
+{
+    if (text.empty())
+        return text;
+    try {
+        return std::to_string(LengthToTwips(text));
+    } catch (const Error& e) {
+        throw UsageError{option + " : " + ToUtf8(e.message())};
+    }
+}
+
+PageOrientation OrientationOption(const std::string& text)
+{
+    if (text == "keep")
+        return PageOrientation::Keep;
+    if (text == "portrait")
+        return PageOrientation::Portrait;
+    if (text == "landscape")
+        return PageOrientation::Landscape;
+    throw UsageError{"--orientation attend keep, portrait ou landscape : " + text};
+}
+
+bool IsMarginKeyword(std::string_view key) { return key.starts_with("marg"); }
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args)
@@ -90,9 +146,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         line.command = "version";
     if (line.command == "help" || line.command == "version")
         return line;
-    if (line.command != "show" && line.command != "apply")
+    if (line.command != "show" && line.command != "apply" && line.command != "check")
         throw UsageError{"commande inconnue : " + line.command};
     const bool apply = line.command == "apply";
+    const bool check = line.command == "check";
 
     CLI::App app;
     app.set_help_flag();
@@ -107,15 +164,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     CLI::Option* directory = nullptr;
     CLI::Option* settings = nullptr;
     CLI::Option* backup = nullptr;
+    CLI::Option* orientation = nullptr;
+    CLI::Option* format = nullptr;
+    CLI::Option* margins = nullptr;
     PerKeyword<CLI::Option*> keywords{};
     std::string backupSuffix;
     if (apply) {
         output = valueOption("-o,--output");
         directory = valueOption("-d,--directory");
-        settings = valueOption("--settings");
         app.add_flag("--in-place", line.inPlace);
         backup = app.add_flag("--backup{.bak}", backupSuffix);
         app.add_flag("--force", line.force);
+        app.add_flag("--complete", line.complete);
+    }
+    if (apply || check) {
+        settings = valueOption("--settings");
+        app.add_flag("--template", line.useTemplate);
+        orientation = valueOption("--orientation");
+        format = valueOption("--format");
+        margins = valueOption("--margins");
         for (std::size_t i = 0; i < MarginCount; ++i)
             keywords[i] = valueOption("--" + std::string(MarginKeywords[i].key));
     } else {
@@ -137,7 +204,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     if (const auto end = std::ranges::find(extras, "--"); end != extras.end())
         extras.erase(end);  // the end of the options, which CLI11 hands back
     for (const std::string& extra : extras) {
-        if (apply && extra.starts_with("--") && extra.find('=') != std::string::npos)
+        if ((apply || check) && extra.starts_with("--") && extra.find('=') != std::string::npos)
             throw UsageError{"clé inconnue : " + extra.substr(2, extra.find('=') - 2)};
         if (extra.starts_with("-") && extra != "-")
             throw UsageError{"option inconnue : " + extra};
@@ -146,14 +213,36 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
 
     if (const auto text = SingleValue(jobs))
         line.jobs = JobCount(*text);
-    if (!apply) {
+    if (!apply && !check) {
         if (line.files.empty())
             throw UsageError{"show attend au moins un FICHIER"};
         return line;
     }
-    line.output = SingleValue(output);
-    line.directory = SingleValue(directory);
     line.settings = SingleValue(settings);
+    if (line.settings && line.useTemplate)
+        throw UsageError{"--template et --settings s'excluent"};
+    const std::optional<std::string> orientationText = SingleValue(orientation);
+    if (orientationText)
+        line.orientation = OrientationOption(*orientationText);
+    if (apply && orientationText && !line.complete)
+        throw UsageError{"--orientation ne va qu'avec --complete"};
+    if (const auto name = SingleValue(format)) {
+        const std::optional<PaperFormat> paper = FindPaperFormat(*name);
+        if (!paper)
+            throw UsageError{"--format : format inconnu : " + *name + " (A3, A4, A5, B5, Letter, Legal, Executive)"};
+        // Portrait sizes: complete mode turns them for a landscape page.
+        const std::string width = std::to_string(paper->widthTwips), height = std::to_string(paper->heightTwips);
+        line.values[MarginKeywordIndex("paperw")] = line.values[MarginKeywordIndex("pgwsxn")] = width;
+        line.values[MarginKeywordIndex("paperh")] = line.values[MarginKeywordIndex("pghsxn")] = height;
+    }
+    if (const auto length = SingleValue(margins)) {
+        const std::string twips = LengthOption("--margins", *length);
+        if (twips.empty())
+            throw UsageError{"l'option --margins attend une valeur"};
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            if (IsMarginKeyword(MarginKeywords[i].key))
+                line.values[i] = twips;
+    }
     for (std::size_t i = 0; i < MarginCount; ++i) {
         if (keywords[i]->count() == 0)
             continue;
@@ -162,8 +251,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         const std::vector<std::string>& given = keywords[i]->results();
         if (given.empty() || (given.back().empty() && std::ranges::find(args, option + "=") == args.end()))
             throw UsageError{"l'option " + option + " attend une valeur"};
-        line.values[i] = given.back();
+        line.values[i] = LengthOption(option, given.back());
     }
+    const bool anyValue = std::ranges::any_of(line.values, [](const auto& v) { return v && !v->empty(); });
+    const bool fromFile = line.settings || line.useTemplate;
+    if (check) {
+        if (line.files.empty())
+            throw UsageError{"check attend au moins un FICHIER"};
+        if (!anyValue && !fromFile && line.orientation == PageOrientation::Keep)
+            throw UsageError{"rien à vérifier : donnez --format, --margins, --orientation, --CLE=VALEUR, "
+                             "--template ou --settings"};
+        return line;
+    }
+    line.output = SingleValue(output);
+    line.directory = SingleValue(directory);
     if (backup->count() > 0)
         line.backupSuffix = backupSuffix;
 
@@ -178,6 +279,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         throw UsageError{"--backup ne va qu'avec --in-place"};
     if (line.backupSuffix && line.backupSuffix->find('/') != std::string::npos)
         throw UsageError{"le SUFFIXE de --backup ne peut pas contenir de /"};
+    if (!anyValue && !fromFile && line.orientation == PageOrientation::Keep)
+        throw UsageError{"rien à changer : donnez --format, --margins, --CLE=VALEUR, --template ou --settings"};
     return line;
 }
 

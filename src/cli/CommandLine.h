@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/DocumentStream.h"
 #include "keywords/MarginKeywords.h"
 
 namespace tavirel {
@@ -19,7 +20,7 @@ struct UsageError {
 };
 
 struct CommandLine {
-    std::string command;  // "show", "apply", "help" or "version"
+    std::string command;  // "show", "apply", "check", "help" or "version"
     std::vector<std::string> files;
     bool json = false;
     std::optional<std::string> output;
@@ -28,8 +29,15 @@ struct CommandLine {
     std::optional<std::string> backupSuffix;
     bool force = false;
     std::optional<std::string> settings;
+    bool useTemplate = false;  // --template: the window's settings file
     std::optional<unsigned> jobs;
-    PerKeyword<std::optional<std::string>> values;  // as typed, last one given wins
+    bool complete = false;
+    PageOrientation orientation = PageOrientation::Keep;
+    // The desired values the options give, as plain decimal twips ("" keeps
+    // the document's number): --format and --margins first, then each
+    // --KEY=VALUE (the last one given of a key wins). Nothing where no option
+    // gives one.
+    PerKeyword<std::optional<std::string>> values;
 };
 
 // Reads the arguments that follow the program's name. Raises UsageError.

@@ -4,6 +4,8 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
+#include "session/DocumentSession.h"
+#include "settings/IniFile.h"
 
 namespace tavirel {
 namespace {
@@ -27,6 +29,21 @@ std::string MessageOf(std::exception_ptr error)
     } catch (...) {
         return Displayed(u"Erreur inattendue");
     }
+}
+
+DesiredValues DesiredFrom(const CommandLine& line, const CliEnvironment& environment)
+{
+    DesiredTexts texts;
+    if (line.settings) {
+        RequireSettingsFile(*line.settings);
+        texts = ReadDesiredTexts(IniFile(*line.settings));
+    } else if (line.useTemplate) {
+        texts = ReadDesiredTexts(IniFile(environment.settingsPath));
+    }
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        if (line.values[i])
+            texts[i] = FromUtf8(*line.values[i]);
+    return CheckDesiredTexts(texts);
 }
 
 FileOutcome Attempt(const std::string& file, bool named, const std::function<void(FileOutcome&)>& work)

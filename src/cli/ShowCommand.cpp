@@ -7,23 +7,75 @@
 namespace tavirel {
 namespace {
 
-std::string TextReport(const std::string& file, const DocumentReport& report, bool named)
+constexpr char kOnlyInDestination[] = " (seulement dans une destination : aucun lecteur ne l'applique)";
+
+// One line per keyword: its shown value, or the message of a damaged one.
+std::string TextValues(const PerKeyword<std::u16string>& shown, const PerKeyword<std::u16string>& damage,
+    const PerKeyword<bool>& onlyInDestination)
 {
-    std::string text = named ? file + "\n" : std::string();
-    for (std::size_t i = 0; i < MarginCount; ++i)
-        text += std::string(MarginKeywords[i].key) + "\t" + ToUtf8(report.shown[i]) + "\n";
+    std::string text;
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        text += std::string(MarginKeywords[i].key) + "\t" + ToUtf8(damage[i].empty() ? shown[i] : damage[i]);
+        text += onlyInDestination[i] ? kOnlyInDestination : "";
+        text += "\n";
+    }
     return text;
 }
 
-std::string JsonReport(const std::string& file, const DocumentReport& report)
+std::string TextSection(const SectionReport& section)
+{
+    return "section " + std::to_string(section.number) + (section.landscape ? " (paysage)" : "") + "\n" +
+        TextValues(section.shown, section.damage, {});
+}
+
+std::string TextReport(const std::string& file, const DocumentReport& report, bool named)
+{
+    std::string text = named ? file + "\n" : std::string();
+    return text + TextValues(report.shown, report.damage, report.onlyInDestination);
+}
+
+// "values": each keyword's digits or null; "notes", only for the keywords
+// that have one: the message of a damaged value ("error") or a value no
+// reader applies ("inDestinationOnly": true).
+void JsonValues(nlohmann::ordered_json& object, const PerKeyword<std::optional<std::string>>& digits,
+    const PerKeyword<std::u16string>& damage, const PerKeyword<bool>& onlyInDestination)
 {
     nlohmann::ordered_json values = nlohmann::ordered_json::object();
-    for (std::size_t i = 0; i < MarginCount; ++i)
-        values[std::string(MarginKeywords[i].key)] =
-            report.digits[i] ? nlohmann::ordered_json(*report.digits[i]) : nlohmann::ordered_json(nullptr);
-    const nlohmann::ordered_json object = {{"file", file}, {"encoding", report.encoding}, {"values", values}};
-    // A file name that is not UTF-8 is shown with U+FFFD rather than refused.
-    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    nlohmann::ordered_json notes = nlohmann::ordered_json::object();
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        const std::string key(MarginKeywords[i].key);
+        values[key] = digits[i] ? nlohmann::ordered_json(*digits[i]) : nlohmann::ordered_json(nullptr);
+        if (!damage[i].empty())
+            notes[key]["error"] = ToUtf8(damage[i]);
+        if (onlyInDestination[i])
+            notes[key]["inDestinationOnly"] = true;
+    }
+    object["values"] = values;
+    if (!notes.empty())
+        object["notes"] = notes;
+}
+
+// A file name that is not UTF-8 is shown with U+FFFD rather than refused.
+std::string Dumped(const nlohmann::ordered_json& object)
+{
+    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// The object without its closing brace: the sections may follow.
+std::string JsonReportOpen(const std::string& file, const DocumentReport& report)
+{
+    nlohmann::ordered_json object = {{"file", file}, {"encoding", report.encoding}};
+    JsonValues(object, report.digits, report.damage, report.onlyInDestination);
+    std::string text = Dumped(object);
+    text.pop_back();
+    return text;
+}
+
+std::string JsonSection(const SectionReport& section)
+{
+    nlohmann::ordered_json object = {{"section", section.number}, {"landscape", section.landscape}};
+    JsonValues(object, section.digits, section.damage, {});
+    return Dumped(object);
 }
 
 }  // namespace
@@ -34,8 +86,19 @@ int Show(const CommandLine& line, const CliEnvironment& environment, std::ostrea
     const bool named = files.size() > 1;
     const auto task = [&](std::size_t i) {
         return Attempt(files[i], named, [&](FileOutcome& outcome) {
-            const DocumentReport report = ReadDocument(files[i], environment.numbers);
-            outcome.output = line.json ? JsonReport(files[i], report) : TextReport(files[i], report, named);
+            // Each section is added as it is read, so that only the text shown grows with their number.
+            std::string sections;
+            const DocumentReport report =
+                ReadDocument(files[i], environment.numbers, [&](const SectionReport& section) {
+                    if (line.json)
+                        sections += (sections.empty() ? ",\"sections\":[" : ",") + JsonSection(section);
+                    else
+                        sections += TextSection(section);
+                });
+            if (line.json)
+                outcome.output = JsonReportOpen(files[i], report) + sections + (sections.empty() ? "}\n" : "]}\n");
+            else
+                outcome.output = TextReport(files[i], report, named) + sections;
         });
     };
     bool anyFailed = false;

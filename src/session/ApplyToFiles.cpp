@@ -127,13 +127,13 @@ void RequireFolder(const std::string& folder)
         throw Error(u"Impossible d'ouvrir le dossier " + Quoted(folder) + u". " + SystemReason(ENOTDIR));
 }
 
-void RewriteInPlace(
-    const std::string& file, const DesiredValues& values, const std::optional<std::string>& backupSuffix)
+void RewriteInPlace(const std::string& file, const DesiredValues& values, const PageMode& mode,
+    const std::optional<std::string>& backupSuffix)
 {
     std::optional<PendingBackup> backup;
     if (backupSuffix)
         backup.emplace(file, *backupSuffix);
-    RewriteDocument(file, file, values, Overwrite::Replace);
+    RewriteDocument(file, file, values, mode, Overwrite::Replace);
     if (backup)
         backup->Keep();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/MarginValues.h"
+#include "session/PageMode.h"
 
 namespace tavirel {
 
@@ -51,7 +52,7 @@ void RequireFolder(const std::string& folder);
 // RewriteDocument's errors, or "Impossible de créer la sauvegarde "…". " and
 // the reason (then with " ; l'original est gardé dans "…"" when the original
 // stays under its hidden name).
-void RewriteInPlace(
-    const std::string& file, const DesiredValues& values, const std::optional<std::string>& backupSuffix);
+void RewriteInPlace(const std::string& file, const DesiredValues& values, const PageMode& mode,
+    const std::optional<std::string>& backupSuffix);
 
 }  // namespace tavirel

@@ -2,6 +2,7 @@
 
 #include "convert/Utf.h"
 #include "engine/Document.h"
+#include "engine/ReaderDefaults.h"
 #include "files/AtomicFile.h"
 #include "files/DocumentFiles.h"
 #include "files/Paths.h"
@@ -24,6 +25,25 @@ const char* EncodingName(Encoding encoding)
     }
     return "windows-1252";
 }
+
+std::int32_t TwipsOr(const PageValue& value, std::int32_t otherwise)
+{
+    return value.state == PageValue::State::Valid ? TextToInteger(FromUtf8(value.digits)) : otherwise;
+}
+
+}  // namespace
+
+bool IsLandscape(const SectionValues& section)
+{
+    constexpr std::size_t paperw = MarginKeywordIndex("paperw"), paperh = MarginKeywordIndex("paperh");
+    const std::int32_t paperW = TwipsOr(section.values[paperw], ReaderDefaultTwips[paperw]);
+    const std::int32_t paperH = TwipsOr(section.values[paperh], ReaderDefaultTwips[paperh]);
+    return section.landscape || section.sectionLandscape ||
+        TwipsOr(section.values[MarginKeywordIndex("pgwsxn")], paperW) >
+        TwipsOr(section.values[MarginKeywordIndex("pghsxn")], paperH);
+}
+
+namespace {
 
 }  // namespace
 
@@ -76,34 +96,93 @@ bool DocumentSession::SaveCopy(const std::string& target, const DesiredValues& v
 
 DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers)
 {
-    InputFile file(path);
-    const ScanResult found = FindCurrentValues(file, true);
+    std::vector<SectionReport> sections;
+    DocumentReport report =
+        ReadDocument(path, numbers, [&](const SectionReport& section) { sections.push_back(section); });
+    report.sections = std::move(sections);
+    return report;
+}
+
+DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers, const SectionReportReceiver& receiver)
+{
     DocumentReport report;
-    report.encoding = EncodingName(found.encoding);
-    MarginTokens tokens;
-    ReadAll(found.digits, numbers, tokens, [&](std::size_t index, const std::u16string& shown) {
-        report.shown[index] = shown;
-        if (!tokens.digits[index].empty())
-            report.digits[index] = tokens.digits[index];
+    {
+        InputFile file(path);
+        const ScanResult found = FindCurrentValues(file, true);
+        RequireRtf(found, FromUtf8(path));
+        report.encoding = EncodingName(found.encoding);
+        MarginTokens tokens;
+        for (std::size_t i = 0; i < MarginCount; ++i) {
+            const ShownValue shown = ShowOne(found, i, numbers, tokens);
+            report.shown[i] = shown.text;
+            report.damage[i] = shown.damage;
+            report.onlyInDestination[i] = shown.onlyInDestination;
+            if (!tokens.digits[i].empty())
+                report.digits[i] = tokens.digits[i];
+        }
+    }
+    // The first section is held back until a second one shows there are several.
+    std::optional<SectionReport> first;
+    InputFile file(path);
+    ReadSections(file, [&](const SectionValues& section) {
+        ScanResult found;
+        found.values = section.values;
+        SectionReport one;
+        one.number = section.number;
+        MarginTokens tokens;
+        for (std::size_t i = 0; i < MarginCount; ++i) {
+            const ShownValue shown = ShowOne(found, i, numbers, tokens);
+            one.shown[i] = shown.text;
+            one.damage[i] = shown.damage;
+            if (!tokens.digits[i].empty())
+                one.digits[i] = tokens.digits[i];
+        }
+        one.landscape = IsLandscape(section);
+        if (section.number == 1) {
+            first = std::move(one);
+            return;
+        }
+        if (first) {
+            receiver(*first);
+            first.reset();
+        }
+        receiver(one);
     });
     return report;
 }
 
-bool RewriteDocument(
-    const std::string& input, const std::string& target, const DesiredValues& values, Overwrite overwrite)
+PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientation)
+{
+    PageRequest request;
+    request.orientation = orientation;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        if (!values.twips[i].empty())
+            request.twips[i] = TextToInteger(FromUtf8(values.twips[i]));
+    return request;
+}
+
+bool RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
+    const PageMode& mode, Overwrite overwrite)
 {
     MarginTokens tokens;
     {
         InputFile file(input);
         // A UTF-8 document is checked to its end while it is rewritten.
-        ReadAll(FindCurrentValues(file, false).digits, NumberFormat::Point(), tokens,
-            [](std::size_t, const std::u16string&) {});
+        const ScanResult found = FindCurrentValues(file, false);
+        RequireRtf(found, FromUtf8(input));
+        // A damaged value records no token: it is left as it is.
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            ShowOne(found, i, NumberFormat::Point(), tokens);
     }
+    const PageRequest request = PageRequestFor(values, mode.orientation);
     if (overwrite == Overwrite::Refuse && FileExists(target))
         return false;
     InputFile file(input);
     OutputFile out(target);
-    WriteRewritten(file, ChangesFor(tokens, values), out.sink());
+    if (mode.apply == ApplyMode::Complete)
+        WriteCompleted(file, request, out.sink());
+    else
+        WriteRewritten(file, ChangesFor(tokens, values), out.sink());
     out.commit();
     return true;
 }

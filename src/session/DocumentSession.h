@@ -9,10 +9,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/Conversions.h"
 #include "engine/MarginValues.h"
 #include "keywords/MarginKeywords.h"
+#include "session/PageMode.h"
 #include "settings/IniFile.h"
 
 namespace tavirel {
@@ -84,25 +86,67 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The values in force in one section, as readers apply them.
+struct SectionReport {
+    std::size_t number = 1;  // 1 for the first section
+    // The digits text of each keyword as written, or nothing (missing or damaged).
+    PerKeyword<std::optional<std::string>> digits;
+    PerKeyword<std::u16string> shown;  // see ShownValueReceiver
+    PerKeyword<std::u16string> damage;  // DamagedValueMessage, or empty
+    bool landscape = false;  // wider than high, or "\lndscpsxn" or "\landscape" in force
+};
+
+// Whether readers lay the section out in landscape: "\landscape" or
+// "\lndscpsxn" in force, or its width (paper width where it has none) above
+// its height. Never raises.
+bool IsLandscape(const SectionValues& section);
+
 // One document's current values, read without keeping the document.
 struct DocumentReport {
     std::string encoding;  // "windows-1252", "utf-8", "utf-16le" or "utf-16be"
-    // The digits text of each keyword as the document writes it, or nothing.
+    // The digits text of each keyword as the document writes it, or nothing
+    // (a missing or damaged value).
     PerKeyword<std::optional<std::string>> digits;
-    // As the window shows them (see ShownValueReceiver).
+    // As the window shows them (see ShownValueReceiver); empty for a damaged value.
     PerKeyword<std::u16string> shown;
+    // The message of a damaged value ("\margl : '-x' n'est pas une valeur
+    // entière correcte"), or empty.
+    PerKeyword<std::u16string> damage;
+    // Whether the value stands only inside destinations, where no reader uses it.
+    PerKeyword<bool> onlyInDestination{};
+    // Every section's values when the document has several; empty otherwise.
+    std::vector<SectionReport> sections;
 };
 
-// Reads the current values of the document at path. Raises like
-// DocumentSession::Open.
+// Reads the current values of the document at path, and each section's when
+// there are several. A damaged value is reported, not raised. Raises
+// "Impossible d'ouvrir le fichier ...", the decoding error, or
+// "« NAME » n'est pas un document RTF." (NAME: path as given).
 DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers);
 
+// Receives one section's values, in order.
+using SectionReportReceiver = std::function<void(const SectionReport& section)>;
+
+// ReadDocument in fixed memory whatever the number of sections: the
+// returned report has no sections; each one goes to receiver instead when
+// the document has several (none when it has one; the first is handed over
+// once the second is read). Raises like ReadDocument, and whatever receiver
+// raises.
+DocumentReport ReadDocument(
+    const std::string& path, const NumberFormat& numbers, const SectionReportReceiver& receiver);
+
+// What complete mode writes for the desired values: each non-empty value in
+// twips, and the orientation.
+PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientation);
+
 // Writes a copy of the document at input to target with the desired values,
-// as DocumentSession::SaveCopy does, without holding the document in memory.
-// target may be input itself. The input is read (and its errors raised)
-// before target is looked at; returns false when target exists and overwrite
-// refuses it.
-bool RewriteDocument(
-    const std::string& input, const std::string& target, const DesiredValues& values, Overwrite overwrite);
+// without holding the document in memory: as DocumentSession::SaveCopy does
+// (ApplyMode::Rewrite: a damaged value is left as it is), or the complete
+// page (ApplyMode::Complete, see WriteCompleted). target may be input itself.
+// The input is read (and its errors raised, "« NAME » n'est pas un document
+// RTF." included) before target is looked at; returns false when target
+// exists and overwrite refuses it.
+bool RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
+    const PageMode& mode, Overwrite overwrite);
 
 }  // namespace tavirel

@@ -41,18 +41,22 @@ expect() {
   [ "$got" = "$want" ] || { echo "FAIL: tavirel-cli ${*:2}: expected '$want', got '$got'"; failures=$((failures + 1)); }
 }
 
-expect '--help --version apply show' tavirel-cli ''
+expect '--help --version apply check show' tavirel-cli ''
 expect 'apply' tavirel-cli a
 expect '--jobs --json' tavirel-cli show --j
 expect '' tavirel-cli show --in
 expect '--in-place' tavirel-cli apply --in
-expect '--margb= --margbsxn= --margl= --marglsxn= --margr= --margrsxn= --margt= --margtsxn=' tavirel-cli apply --marg
+expect '--margb= --margbsxn= --margins --margl= --marglsxn= --margr= --margrsxn= --margt= --margtsxn=' tavirel-cli apply --marg
 expect '--deftab= --directory' tavirel-cli apply --d
 expect '' tavirel-cli apply --margl = ''
 expect 'B.RTF a.rtf out' tavirel-cli show ''
 expect 'B.RTF a.rtf out' tavirel-cli apply a.rtf -o ''
 expect 'out' tavirel-cli apply a.rtf -d ''
 expect 'out settings.ini' tavirel-cli apply --settings ''
+expect 'A3 A4 A5' tavirel-cli check --format A
+expect 'landscape' tavirel-cli apply --orientation l
+expect '--complete' tavirel-cli apply --comp
+expect '' tavirel-cli check --comp
 touch -- -x.rtf
 expect '-x.rtf' tavirel-cli apply -- -x
 expect '' tavirel-cli frobnicate ''

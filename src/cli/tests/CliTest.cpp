@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "cli/Cli.h"
+#include "cli/CommandLine.h"
 #include "testsupport/TestSupport.h"
 
 using namespace tavirel;
@@ -25,8 +26,9 @@ const std::string kFirst = "{\\rtf1\\paperw12240\\margl1800 a\\par}\n";
 const std::string kFirstRewritten = "{\\rtf1\\paperw11906\\margl1000 a\\par}\r\n";
 const std::string kSecond = "{\\rtf1\\paperw15840 b\\margl-0\\par}\n";
 const std::string kSecondRewritten = "{\\rtf1\\paperw11906 b\\margl1000\\par}\r\n";
-const std::string kBroken = "{\\rtf1\\paperw12240\\margl-x}\n";  // a lone '-' is not a number
-const std::string kBrokenError = "'-' n'est pas une valeur entière correcte.";
+const std::string kBroken = "GIF89a\x01\x00\n";  // not RTF
+
+std::string BrokenError(const std::string& file) { return "« " + file + " » n'est pas un document RTF."; }
 
 struct CliRun {
     int status;
@@ -93,8 +95,8 @@ TEST_F(Cli, ShowPrintsTheFifteenCurrentValues)
 TEST_F(Cli, ApplyWritesTheDesiredValuesFromSettingsAndOptions)
 {
     WriteBytes(dir / "OSTREVITAVIREL.ini", "[TAVIREL]\r\nmargr=1000\r\nmargt=\r\n");
-    const CliRun run = Call(
-        {"apply", input, "-o", output, "--margl=2,50cm", "--marglsxn=0x10", "--paperh=-0", "--margb=7", "--margb="});
+    const CliRun run = Call({"apply", input, "-o", output, "--template", "--margl=2,50cm", "--marglsxn=0x10",
+        "--paperh=-0", "--margb=7", "--margb="});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     // Settings give margr; an empty setting keeps margt, an empty option margb; the defaults give the rest.
@@ -143,15 +145,11 @@ TEST_F(Cli, ErrorsAndWrongUsage)
     };
     const std::string many = "-o SORTIE ne prend qu'un FICHIER";
     const std::vector<Case> cases = {
-        {{"apply", input, "-o", output, "--margl=2.5cm"}, 1,
-            "'2.5' n'est pas une valeur en virgule flottante correcte.\n"},
-        {{"apply", input, "-o", output, "--margl=12.5"}, 1, "'12.5' n'est pas une valeur entière correcte.\n"},
-        {{"apply", input, "-o", output, "--margl=5mm"}, 1, "'5mm' n'est pas une valeur entière correcte.\n"},
-        {{"apply", input, "-o", output, "--margl=4000000cm"}, 1, "'4000000' n'est pas une valeur en virgule"},
-        {{"apply", input, "-o", dir / "no/such/out.rtf"}, 1,
+        {{"apply", input, "-o", dir / "no/such/out.rtf", "--margl=1"}, 1,
             "Impossible de créer le fichier \"" + dir / "no/such/out.rtf"},
-        {{"apply", input, "-o", "/dev/full", "--force"}, 1, "Erreur d'écriture dans le flux : \"/dev/full\". "},
-        {{"apply", input, "-d", dir / "no-such-folder"}, 1,
+        {{"apply", input, "-o", "/dev/full", "--force", "--margl=1"}, 1,
+            "Erreur d'écriture dans le flux : \"/dev/full\". "},
+        {{"apply", input, "-d", dir / "no-such-folder", "--margl=1"}, 1,
             "Impossible d'ouvrir le dossier \"" + dir / "no-such-folder" + "\". "},
         {{"show", dir / "missing.rtf"}, 1, "Impossible d'ouvrir le fichier \"" + dir / "missing.rtf" + "\". "},
         {{}, 2, "tavirel-cli : commande manquante\nUtilisation :"},
@@ -174,6 +172,27 @@ TEST_F(Cli, ErrorsAndWrongUsage)
         {{"apply", input, "-o"}, 2, "tavirel-cli : l'option -o attend une valeur"},
         {{"apply", input, "--settings", "-o", output}, 2, "tavirel-cli : l'option --settings attend une valeur"},
         {{"apply", input, "extra", "-o", output}, 2, "tavirel-cli : " + many},
+        // Lengths, formats and modes.
+        {{"apply", input, "-o", output, "--margl=2,5x"}, 2,
+            "tavirel-cli : --margl : '2,5x' n'est pas une longueur (exemples : 1418, 2,5cm, 25mm, 1in)\nUtilisation"},
+        {{"apply", input, "-o", output, "--margl=12.5"}, 2, "tavirel-cli : --margl : '12.5' n'est pas une longueur"},
+        {{"apply", input, "-o", output, "--margl=4000000cm"}, 2, "tavirel-cli : --margl : '4000000cm' n'est pas"},
+        {{"apply", input, "-o", output, "--margins", "2 cmx"}, 2, "tavirel-cli : --margins : '2 cmx' n'est pas"},
+        {{"apply", input, "-o", output, "--format", "A6"}, 2, "tavirel-cli : --format : format inconnu : A6"},
+        {{"apply", input, "-o", output, "--margl=1", "--orientation", "portrait"}, 2,
+            "tavirel-cli : --orientation ne va qu'avec --complete"},
+        {{"apply", input, "-o", output, "--complete", "--orientation=sideways"}, 2,
+            "tavirel-cli : --orientation attend keep, portrait ou landscape : sideways"},
+        {{"apply", input, "-o", output}, 2,
+            "tavirel-cli : rien à changer : donnez --format, --margins, --CLE=VALEUR, --template ou --settings\n"},
+        {{"apply", input, "-o", output, "--complete", "--margl="}, 2, "tavirel-cli : rien à changer"},
+        {{"apply", input, "-o", output, "--template", "--settings", input}, 2,
+            "tavirel-cli : --template et --settings s'excluent"},
+        {{"check", input}, 2, "tavirel-cli : rien à vérifier"},
+        {{"check", "--margl=1"}, 2, "tavirel-cli : check attend au moins un FICHIER"},
+        {{"check", input, "--deftab=1x"}, 2, "tavirel-cli : --deftab : '1x' n'est pas une longueur"},
+        {{"check", input, "--margl=1", "-o", output}, 2, "tavirel-cli : option inconnue : -o"},
+        {{"show", input, "--margl=1"}, 2, "tavirel-cli : option inconnue : --margl=1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -187,7 +206,7 @@ TEST_F(Cli, ErrorsAndWrongUsage)
     WriteBytes(input, kBroken);
     const CliRun run = Call({"show", input});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, kBrokenError + "\n");
+    EXPECT_EQ(run.err, BrokenError(input) + "\n");
     EXPECT_EQ(run.out, "");
 }
 
@@ -233,7 +252,7 @@ TEST_F(Cli, ShowNamesEachFileOfABatchAndGoesOnAfterAFailure)
         SCOPED_TRACE(jobs);
         const CliRun run = Call(Join({"show", "-j", jobs}, files), NumberFormat::Point());
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, files[1] + " : " + kBrokenError + "\n");
+        EXPECT_EQ(run.err, files[1] + " : " + BrokenError(files[1]) + "\n");
         const std::string empty = "margr\t\nmargt\t\nmargb\t\nheadery\t\nfootery\t\npgwsxn\t\npghsxn\t\n"
                                   "marglsxn\t\nmargtsxn\t\nmargrsxn\t\nmargbsxn\t\ndeftab\t\n";
         EXPECT_EQ(run.out,
@@ -250,7 +269,7 @@ TEST_F(Cli, ShowJsonGivesOneObjectPerFile)
     files.push_back(utf8);
     const CliRun run = Call(Join({"show", "--json"}, files));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, files[1] + " : " + kBrokenError + "\n");
+    EXPECT_EQ(run.err, files[1] + " : " + BrokenError(files[1]) + "\n");
 
     std::istringstream lines(run.out);
     std::vector<nlohmann::json> objects;
@@ -286,7 +305,7 @@ TEST_F(Cli, ApplyInPlaceRewritesEveryFileButTheBrokenOne)
         const CliRun run = Call(Join(Join({"apply", "--in-place", "-j", jobs}, kNewValues), files));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, files[1] + " : " + kBrokenError + "\n");
+        EXPECT_EQ(run.err, files[1] + " : " + BrokenError(files[1]) + "\n");
         EXPECT_EQ(ReadBytes(files[0]), kFirstRewritten);
         EXPECT_EQ(ReadBytes(files[1]), kBroken);
         EXPECT_EQ(ReadBytes(files[2]), kSecondRewritten);
@@ -311,8 +330,8 @@ TEST_F(Cli, ApplyInPlaceKeepsBackups)
             Call(Join(Join({"apply", "--in-place", c.option}, kNewValues), Join(files, {files[0], missing})));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err,
-            files[1] + " : " + kBrokenError + "\n" + missing + " : Impossible d'ouvrir le fichier \"" + missing +
-                "\". No such file or directory.\n");
+            files[1] + " : " + BrokenError(files[1]) + "\n" + missing + " : Impossible d'ouvrir le fichier \"" +
+                missing + "\". No such file or directory.\n");
         EXPECT_EQ(ReadBytes(files[0]), kFirstRewritten);
         EXPECT_EQ(ReadBytes(files[0] + c.suffix), kFirst);
         EXPECT_EQ(ReadBytes(files[2]), kSecondRewritten);
@@ -337,7 +356,7 @@ TEST_F(Cli, ApplyIntoAFolderWritesEachFileUnderItsOwnName)
     CliRun run = Call(Join(Join({"apply", "-d", dir / "out", "-j", "4"}, kNewValues), inputs));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-        files[1] + " : " + kBrokenError + "\n" + files[2] + " : Le fichier \"" + dir / "out/second.rtf" +
+        files[1] + " : " + BrokenError(files[1]) + "\n" + files[2] + " : Le fichier \"" + dir / "out/second.rtf" +
             "\" existe déjà : ajoutez --force pour le remplacer.\n" + dir / "other/first.rtf" + " : Le fichier \"" +
             dir / "out/first.rtf" + "\" est déjà la copie de \"" + files[0] + "\"\n");
     EXPECT_EQ(ReadBytes(dir / "out/first.rtf"), kFirstRewritten);
@@ -347,7 +366,7 @@ TEST_F(Cli, ApplyIntoAFolderWritesEachFileUnderItsOwnName)
 
     run = Call(Join(Join({"apply", "--directory=" + dir / "out", "--force"}, kNewValues), files));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, files[1] + " : " + kBrokenError + "\n");
+    EXPECT_EQ(run.err, files[1] + " : " + BrokenError(files[1]) + "\n");
     EXPECT_EQ(ReadBytes(dir / "out/first.rtf"), kFirstRewritten);
     EXPECT_EQ(ReadBytes(dir / "out/second.rtf"), kSecondRewritten);
     EXPECT_EQ(Listing(dir / "out"), (std::set<std::string>{"first.rtf", "second.rtf"}));
@@ -392,6 +411,209 @@ TEST_F(Cli, TheProgressBarIsDrawnOnlyOnATerminal)
     run = Call(Join({"show"}, files));
     EXPECT_NE(run.err.find("\r\x1b[K" + files[1] + " : "), std::string::npos) << run.err;
     EXPECT_TRUE(run.err.ends_with("\r\x1b[K")) << run.err;
+}
+
+// Lengths in any unit and either decimal separator, formats in portrait and
+// the eight margins; an explicit key wins over --format and --margins
+// wherever it stands.
+TEST(CliCommandLine, ReadsLengthsFormatsAndMargins)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::map<std::string, std::string> values;  // the keys not named have none
+    };
+    const std::string cm2 = "1134";
+    const std::vector<Case> cases = {
+        {{"--margl=2,5cm", "--margr=2.5cm", "--margt=25mm", "--margb=1in", "--deftab=36pt", "--headery=1418"},
+            {{"margl", "1417"}, {"margr", "1417"}, {"margt", "1417"}, {"margb", "1440"}, {"deftab", "720"},
+                {"headery", "1418"}}},
+        {{"--margl=0x10", "--margr=-0", "--margt="}, {{"margl", "16"}, {"margr", "0"}, {"margt", ""}}},
+        {{"--format", "a4"}, {{"paperw", "11906"}, {"paperh", "16838"}, {"pgwsxn", "11906"}, {"pghsxn", "16838"}}},
+        {{"--format=Letter", "--pghsxn=1"},
+            {{"paperw", "12240"}, {"paperh", "15840"}, {"pgwsxn", "12240"}, {"pghsxn", "1"}}},
+        {{"--margl=", "--margins", "2cm", "--margbsxn=5"},
+            {{"margl", ""}, {"margr", cm2}, {"margt", cm2}, {"margb", cm2}, {"marglsxn", cm2}, {"margtsxn", cm2},
+                {"margrsxn", cm2}, {"margbsxn", "5"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.front());
+        std::vector<std::string> args = {"apply", "in.rtf", "-o", "out.rtf"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CommandLine line = ParseCommandLine(args);
+        for (std::size_t i = 0; i < MarginCount; ++i) {
+            const std::string key(MarginKeywords[i].key);
+            EXPECT_EQ(line.values[i], c.values.contains(key) ? std::optional(c.values.at(key)) : std::nullopt) << key;
+        }
+        EXPECT_FALSE(line.complete);
+    }
+    const CommandLine line =
+        ParseCommandLine({"apply", "--complete", "--orientation", "landscape", "in.rtf", "--in-place", "--template"});
+    EXPECT_TRUE(line.complete);
+    EXPECT_TRUE(line.useTemplate);
+    EXPECT_EQ(line.orientation, PageOrientation::Landscape);
+    EXPECT_EQ(ParseCommandLine({"check", "a.rtf", "--orientation=portrait"}).orientation, PageOrientation::Portrait);
+}
+
+// A landscape document of two sections whose second section writes other
+// numbers than the first.
+const std::string kTwoSections = "{\\rtf1\\ansi\\paperw15840\\paperh12240\\landscape\\margl1800{\\fonttbl{\\f0 A;}}\n"
+                                 "\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240\\marglsxn1800\\pard Un\\sect\n"
+                                 "\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240\\marglsxn900\\pard Deux\\par}\n";
+const std::vector<std::string> kA4TwoCm = {"--format", "A4", "--margins", "2cm"};
+
+std::vector<nlohmann::json> JsonLines(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(lines, line);)
+        objects.push_back(nlohmann::json::parse(line));
+    return objects;
+}
+
+TEST_F(Cli, ApplyCompleteGivesEverySectionThePageInItsOrientation)
+{
+    WriteBytes(input, kTwoSections);
+    CliRun run = Call(Join({"apply", "--complete", input, "-o", output}, kA4TwoCm));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    run = Call({"show", "--json", output});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<nlohmann::json> objects = JsonLines(run.out);
+    ASSERT_EQ(objects.size(), 1u);
+    const nlohmann::json& sections = objects[0].at("sections");
+    ASSERT_EQ(sections.size(), 2u) << run.out;
+    for (std::size_t s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s);
+        const nlohmann::json& section = sections[s];
+        EXPECT_EQ(section.at("section"), s + 1);
+        EXPECT_EQ(section.at("landscape"), true);  // the A4 page turned
+        const nlohmann::json& values = section.at("values");
+        EXPECT_EQ(values.at("paperw"), "16838");
+        EXPECT_EQ(values.at("paperh"), "11906");
+        EXPECT_EQ(values.at("pgwsxn"), "16838");
+        EXPECT_EQ(values.at("pghsxn"), "11906");
+        for (const char* margin : {"margl", "margr", "margt", "margb", "marglsxn", "margtsxn", "margrsxn", "margbsxn"})
+            EXPECT_EQ(values.at(margin), "1134") << margin;
+        EXPECT_TRUE(values.at("headery").is_null());  // not asked, not added
+    }
+    run = Call(Join({"check", output}, kA4TwoCm));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+
+    // Portrait for all: the sizes are not turned and no flag is left.
+    run = Call(Join({"apply", "--complete", "--orientation", "portrait", input, "-o", output, "--force"}, kA4TwoCm));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string portrait = ReadBytes(output);
+    EXPECT_EQ(portrait.find("\\landscape"), std::string::npos) << portrait;
+    EXPECT_EQ(portrait.find("\\lndscpsxn"), std::string::npos) << portrait;
+    EXPECT_NE(portrait.find("\\pgwsxn11906\\pghsxn16838"), std::string::npos) << portrait;
+    run = Call(Join({"check", "--orientation", "portrait", output}, kA4TwoCm));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    run = Call(Join({"check", output}, kA4TwoCm));  // keep: either orientation will do
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+TEST_F(Cli, CheckNamesEachFileSectionAndWordThatDiffers)
+{
+    WriteBytes(input, kTwoSections);
+    // Today's exact rewrite changes only the numbers equal to the first section's.
+    CliRun run = Call(Join({"apply", input, "-o", output}, kA4TwoCm));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string photo = dir / "photo.png";
+    WriteBytes(photo, kBroken);
+
+    run = Call(Join({"check", output, photo, "-j", "2"}, kA4TwoCm));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, photo + " : « " + photo + " » n'est pas un document RTF.\n");
+    const std::string at = output + " : section ";
+    EXPECT_EQ(run.out,
+        // The document words are missing: readers take 1440; the sizes are wanted turned.
+        at + "1 : paperw : 11906 au lieu de 16838\n" + at + "1 : paperh : 16838 au lieu de 11906\n" + at +
+            "1 : margr : absent (1440) au lieu de 1134\n" + at + "1 : margt : absent (1440) au lieu de 1134\n" + at +
+            "1 : margb : absent (1440) au lieu de 1134\n" + at + "1 : pgwsxn : 11906 au lieu de 16838\n" + at +
+            "1 : pghsxn : 16838 au lieu de 11906\n" + at + "1 : margtsxn : absent (1440) au lieu de 1134\n" + at +
+            "1 : margrsxn : absent (1440) au lieu de 1134\n" + at + "1 : margbsxn : absent (1440) au lieu de 1134\n" +
+            at + "2 : paperw : 11906 au lieu de 16838\n" + at + "2 : paperh : 16838 au lieu de 11906\n" + at +
+            "2 : margr : absent (1440) au lieu de 1134\n" + at + "2 : margt : absent (1440) au lieu de 1134\n" + at +
+            "2 : margb : absent (1440) au lieu de 1134\n" + at + "2 : pgwsxn : 11906 au lieu de 16838\n" + at +
+            "2 : pghsxn : 16838 au lieu de 11906\n" + at + "2 : marglsxn : 900 au lieu de 1134\n" + at +
+            "2 : margtsxn : absent (1440) au lieu de 1134\n" + at + "2 : margrsxn : absent (1440) au lieu de 1134\n" +
+            at + "2 : margbsxn : absent (1440) au lieu de 1134\n");
+
+    // A missing word counts as what readers lay out; a forced orientation is checked.
+    run = Call({"check", input, "--margr=1440", "--marglsxn=900"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, input + " : section 1 : marglsxn : 1800 au lieu de 900\n");
+    run = Call({"check", input, "--margr=1440", "--orientation", "landscape"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    run = Call({"check", input, "--orientation", "portrait"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+        input + " : section 1 : orientation : paysage au lieu de portrait\n" + input +
+            " : section 2 : orientation : paysage au lieu de portrait\n");
+}
+
+TEST_F(Cli, ShowGivesEverySectionDamagedValuesAndValuesNoReaderApplies)
+{
+    WriteBytes(input, kTwoSections);
+    CliRun run = Call({"show", input}, NumberFormat::Point());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t first = run.out.find("section 1 (paysage)\npaperw\t15840 TWIPS :27.94 cm\n");
+    const std::size_t second = run.out.find("section 2 (paysage)\n");
+    ASSERT_NE(first, std::string::npos) << run.out;
+    ASSERT_NE(second, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("marglsxn\t1800 TWIPS :3.17 cm\n", first), std::string::npos);
+    EXPECT_NE(run.out.find("marglsxn\t900 TWIPS :1.59 cm\n", second), std::string::npos);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 15 * 3 + 2);
+
+    WriteBytes(input, "{\\rtf1{\\*\\x\\margr99}\\margl-x\\paperw1 a}");
+    run = Call({"show", input}, NumberFormat::Point());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("margl\t\\margl : '-' n'est pas une valeur entière correcte\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("margr\t99 TWIPS :0.17 cm (seulement dans une destination : aucun lecteur ne l'applique)\n"),
+        std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("section"), std::string::npos);  // a single section has no heading
+    run = Call({"show", "--json", input});
+    const nlohmann::json object = JsonLines(run.out).at(0);
+    EXPECT_TRUE(object.at("values").at("margl").is_null());
+    EXPECT_EQ(object.at("notes").at("margl").at("error"), "\\margl : '-' n'est pas une valeur entière correcte");
+    EXPECT_EQ(object.at("values").at("margr"), "99");
+    EXPECT_EQ(object.at("notes").at("margr").at("inDestinationOnly"), true);
+    EXPECT_EQ(object.at("notes").size(), 2u);
+    EXPECT_FALSE(object.contains("sections"));
+
+    // Today's rewrite leaves the damaged value as it is; complete mode gives it the value asked.
+    run = Call({"apply", input, "-o", output, "--margl=1000", "--paperw=2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(output), "{\\rtf1{\\*\\x\\margr99}\\margl-x\\paperw2 a}\r\n");
+    run = Call({"apply", "--complete", input, "-o", output, "--force", "--margl=1000"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(ReadBytes(output).find("\\margl1000"), std::string::npos) << ReadBytes(output);
+    EXPECT_EQ(ReadBytes(output).find("\\margl-x"), std::string::npos) << ReadBytes(output);
+}
+
+TEST_F(Cli, AFileThatIsNotRtfIsRefusedAndNothingIsWritten)
+{
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    WriteBytes("photo.png", kBroken);
+    const std::string refused = "« photo.png » n'est pas un document RTF.\n";
+    for (const std::vector<std::string>& args :
+        std::vector<std::vector<std::string>>{{"apply", "photo.png", "-o", "copie.png", "--margl=1"},
+            {"apply", "--complete", "photo.png", "-o", "copie.png", "--margl=1"},
+            {"apply", "photo.png", "--in-place", "--backup", "--format", "A4"}, {"show", "photo.png"},
+            {"check", "photo.png", "--margl=1"}}) {
+        SCOPED_TRACE(args[1]);
+        const CliRun run = Call(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, refused);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(ReadBytes("photo.png"), kBroken);
+    EXPECT_EQ(Listing("."), (std::set<std::string>{"photo.png", "in.rtf", "OSTREVITAVIREL.ini"}));
+    std::filesystem::current_path(saved);
 }
 
 TEST(CliProgress, LineShowsFilesDoneTotalAndTimeLeft)

@@ -4,6 +4,7 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
+#include "session/PageCheck.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavirel {
@@ -83,6 +84,81 @@ TEST(DesiredTexts, RoundTripThroughTheSettingsFile)
     typed[0] = u"";
     RememberDesiredTexts(settings, typed);
     EXPECT_EQ(ReadDesiredTexts(settings), typed);
+}
+
+// A portrait first section, then a landscape one that writes its own margin.
+const std::string kMixed = "{\\rtf1\\paperw12240\\paperh15840\\margl1800\\sectd\\marglsxn1800\\pard a\\sect"
+                           "\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240\\marglsxn900\\pard b\\par}";
+
+TEST(RewriteDocument, CompleteModeGivesEverySectionItsPageAndCheckAgrees)
+{
+    TempDir dir;
+    WriteBytes(dir / "in.rtf", kMixed);
+    DesiredValues values;
+    for (const char* key : {"pgwsxn", "paperw"})
+        values.twips[MarginKeywordIndex(key)] = "11906";
+    for (const char* key : {"pghsxn", "paperh"})
+        values.twips[MarginKeywordIndex(key)] = "16838";
+    values.twips[MarginKeywordIndex("marglsxn")] = "1134";
+    const PageRequest request = PageRequestFor(values, PageOrientation::Keep);
+
+    // The exact rewrite changes only the first section's numbers: check names the rest.
+    ASSERT_TRUE(RewriteDocument(dir / "in.rtf", dir / "rewritten.rtf", values, PageMode{}, Overwrite::Refuse));
+    std::vector<PageDifference> differences = CheckDocument(dir / "rewritten.rtf", request);
+    ASSERT_FALSE(differences.empty());
+    EXPECT_EQ(differences.front().section, 2u);
+    EXPECT_EQ(differences.back().keyword, MarginKeywordIndex("marglsxn"));
+    EXPECT_EQ(differences.back().found, "900");
+    EXPECT_EQ(differences.back().wanted, "1134");
+
+    const PageMode complete{ApplyMode::Complete, PageOrientation::Keep};
+    ASSERT_TRUE(RewriteDocument(dir / "in.rtf", dir / "complete.rtf", values, complete, Overwrite::Refuse));
+    EXPECT_TRUE(CheckDocument(dir / "complete.rtf", request).empty());
+    const DocumentReport report = ReadDocument(dir / "complete.rtf", NumberFormat::Point());
+    ASSERT_EQ(report.sections.size(), 2u);
+    EXPECT_FALSE(report.sections[0].landscape);
+    EXPECT_TRUE(report.sections[1].landscape);
+    EXPECT_EQ(report.sections[1].digits[MarginKeywordIndex("pgwsxn")], "16838");  // turned
+    EXPECT_EQ(report.sections[1].digits[MarginKeywordIndex("marglsxn")], "1134");
+
+    // Forcing portrait turns the second section and takes its flag away.
+    EXPECT_EQ(CheckDocument(dir / "complete.rtf", PageRequestFor(values, PageOrientation::Portrait)).size(), 3u);
+    const PageMode portrait{ApplyMode::Complete, PageOrientation::Portrait};
+    ASSERT_TRUE(RewriteDocument(dir / "in.rtf", dir / "complete.rtf", values, portrait, Overwrite::Replace));
+    EXPECT_TRUE(CheckDocument(dir / "complete.rtf", PageRequestFor(values, PageOrientation::Portrait)).empty());
+    EXPECT_EQ(ReadBytes(dir / "complete.rtf").find("\\lndscpsxn"), std::string::npos);
+}
+
+TEST(RewriteDocument, RefusesWhatIsNotRtfAndWritesNothing)
+{
+    TempDir dir;
+    const std::string picture = dir / "photo.png";
+    WriteBytes(picture, "\x89PNG\r\n\x1a\n");
+    DesiredValues values;
+    values.twips[0] = "1";
+    const std::string refused = "« " + picture + " » n'est pas un document RTF.";
+    for (const PageMode mode : {PageMode{}, PageMode{ApplyMode::Complete, PageOrientation::Landscape}}) {
+        try {
+            RewriteDocument(picture, dir / "copy.png", values, mode, Overwrite::Replace);
+            ADD_FAILURE() << "a picture was rewritten";
+        } catch (const Error& e) {
+            EXPECT_EQ(ToUtf8(e.message()), refused);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "copy.png"));
+    try {
+        ReadDocument(picture, NumberFormat::Point());
+        ADD_FAILURE() << "a picture was read";
+    } catch (const Error& e) {
+        EXPECT_EQ(ToUtf8(e.message()), refused);
+    }
+    // A byte-order mark and blanks may come first; one section gives no section list.
+    WriteBytes(dir / "marked.rtf", "\xEF\xBB\xBF \r\n{\\rtf1\\margl-x\\margr5 a}");
+    const DocumentReport report = ReadDocument(dir / "marked.rtf", NumberFormat::Point());
+    EXPECT_TRUE(report.sections.empty());
+    EXPECT_EQ(
+        ToUtf8(report.damage[MarginKeywordIndex("margl")]), "\\margl : '-' n'est pas une valeur entière correcte");
+    EXPECT_EQ(report.digits[MarginKeywordIndex("margr")], "5");
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#include "cli/Commands.h"
+#include "session/DocumentSession.h"
+#include "session/PageCheck.h"
+
+namespace tavirel {
+namespace {
+
+// "rapport.rtf : section 2 : margl : 1800 au lieu de 1134"
+std::string DifferenceLine(const std::string& file, const PageDifference& difference)
+{
+    const std::string word =
+        difference.keyword ? std::string(MarginKeywords[*difference.keyword].key) : std::string("orientation");
+    return file + " : section " + std::to_string(difference.section) + " : " + word + " : " + difference.found +
+        " au lieu de " + difference.wanted + "\n";
+}
+
+}  // namespace
+
+int Check(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
+{
+    const PageRequest request = PageRequestFor(DesiredFrom(line, environment), line.orientation);
+    const std::vector<std::string>& files = line.files;
+    const bool named = files.size() > 1;
+    const auto task = [&](std::size_t i) {
+        // Each difference names its file; an error does when several files are named, as show's do.
+        return Attempt(files[i], named, [&](FileOutcome& outcome) {
+            for (const PageDifference& difference : CheckDocument(files[i], request))
+                outcome.output += DifferenceLine(files[i], difference);
+        });
+    };
+    bool anyFailed = false;
+    RunBatch(
+        files.size(), line.jobs.value_or(environment.processors), task,
+        [&](std::size_t, const FileOutcome& outcome) {
+            if (outcome.failed) {
+                out.flush();
+                err << outcome.error << "\n" << std::flush;
+            }
+            anyFailed = anyFailed || outcome.failed || !outcome.output.empty();
+            out << outcome.output;
+            return static_cast<bool>(out);
+        },
+        environment.progress, out, err);
+    return anyFailed ? 1 : 0;
+}
+
+}  // namespace tavirel

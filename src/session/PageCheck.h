@@ -1,0 +1,34 @@
+#pragma once
+// Whether documents already carry the page asked, for pipelines: every
+// section compared with the desired values and the orientation.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/DocumentStream.h"
+
+namespace tavirel {
+
+// One place where a section's page differs from the page asked.
+struct PageDifference {
+    std::size_t section = 1;  // 1 for the first section
+    // The keyword's index in MarginKeywords, or nothing for the orientation.
+    std::optional<std::size_t> keyword;
+    // As shown: "1800", "absent (1440)", "endommagé ('-x')", "portrait", "paysage".
+    std::string found;
+    std::string wanted;
+};
+
+// Compares every section of the document at path with request, as readers
+// lay it out: a missing word counts as the value readers take in its place
+// (a section word as its document word, then the readers' default), a
+// damaged one always differs, and the sizes are wanted turned for a section
+// that stays (Keep) or is asked landscape, as complete mode writes them.
+// Orientation Keep accepts either orientation. Returns the differences in
+// section then keyword order (the orientation last). Raises like
+// ReadDocument.
+std::vector<PageDifference> CheckDocument(const std::string& path, const PageRequest& request);
+
+}  // namespace tavirel
