@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times `tavirel-cli apply` (fifteen new values) on generated Windows-1252
+# Times `tavirel-cli apply` (fifteen new values), also with --complete, on generated Windows-1252
 # documents of 100 MB and 1 GB, side by side in the same run with
 #   - minimal-rewrite: the least program that does the same job (read, find
 #     the fifteen words, write with CR LF, fsync, rename), the yardstick;
@@ -15,6 +15,7 @@
 # Checks the targets:
 #   apply within 1.3x of minimal-rewrite, at least 6x faster than sed,
 #   apply at most 32 MB of memory at any size,
+#   apply --complete within 1.3x of apply and at most 32 MB of memory,
 #   opening as the window does at most the file's size plus 50 MB,
 #   show on the 1 GB document within 50 ms.
 #
@@ -126,6 +127,7 @@ bench() {
     rm -f "$out" "$out.min"
     measure "$name/tavirel" /dev/null "$cli" apply "$doc" -o "$out" "${apply_args[@]}"
     measure "$name/null" /dev/null "$cli" apply "$doc" -o /dev/null "${apply_args[@]}"
+    measure "$name/complete" /dev/null "$cli" apply --complete "$doc" -o "$out.complete" "${apply_args[@]}"
     measure "$name/minimal" /dev/null "$minimal" "$doc" "$out.min" "${minimal_args[@]}"
     measure "$name/sed" "$out.sed" sed "${sed_args[@]}" "$doc"
     measure "$name/show" "$work/shown" "$cli" show "$doc"
@@ -137,10 +139,11 @@ bench() {
     measure "$name/sedi" /dev/null sed -i "${sed_args[@]}" "$copy"
   done
   rm -f "$copy"
-  for label in tavirel null minimal sed show open inplace sedi; do settle "$name/$label"; done
+  for label in tavirel null complete minimal sed show open inplace sedi; do settle "$name/$label"; done
   echo "   load after: $(load)"
   printf '  %-34s %9s   %s\n' command "wall (s)" "peak memory"
   for row in "tavirel:tavirel-cli apply" "null:tavirel-cli apply -o /dev/null" \
+             "complete:tavirel-cli apply --complete" \
              "minimal:minimal-rewrite" "sed:sed, 15 substitutions" \
              "show:tavirel-cli show" "open:opening as the window does" \
              "inplace:tavirel-cli apply --in-place" "sedi:sed -i"; do
@@ -152,7 +155,7 @@ bench() {
     echo "  output check: FAIL (the three outputs differ)"
     failures=$((failures + 1))
   fi
-  rm -f "$out" "$out.min" "$out.sed"
+  rm -f "$out" "$out.min" "$out.sed" "$out.complete"
   [ "$keep" = 1 ] || rm -f "$doc"
 }
 
@@ -178,6 +181,10 @@ for name in 100MB 1GB; do
   printf '  %-6s (sed / apply -o /dev/null, neither durable: %sx)\n' "$name" "$(ratio "${median[$name/sed]}" "${median[$name/null]}")"
   printf '  %-6s (sed -i / apply --in-place, both replacing a file: %sx)\n' "$name" "$(ratio "${median[$name/sedi]}" "${median[$name/inplace]}")"
   printf '  %-6s apply peak memory <= 32 MB:      %6s MB  %s\n' "$name" "$m" "$(verdict "$m" '<=' 32)"
+  c=$(ratio "${median[$name/complete]}" "${median[$name/tavirel]}")
+  cm=$(awk -v b="${rss[$name/complete]}" 'BEGIN { printf "%.1f", b / 1e6 }')
+  printf '  %-6s apply --complete / apply <= 1.3:  %6sx  %s\n' "$name" "$c" "$(verdict "$c" '<=' 1.3)"
+  printf '  %-6s complete peak memory <= 32 MB:   %6s MB  %s\n' "$name" "$cm" "$(verdict "$cm" '<=' 32)"
   printf '  %-6s window open <= size + 50 MB:     %+6s MB  %s\n' "$name" "$o" "$(verdict "$o" '<=' 50)"
 done
 if [ -n "${median[1GB/show]:-}" ]; then

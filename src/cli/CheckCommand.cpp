@@ -24,8 +24,8 @@ int Check(const CommandLine& line, const CliEnvironment& environment, std::ostre
     const auto task = [&](std::size_t i) {
         // Each difference names its file; an error does when several files are named, as show's do.
         return Attempt(files[i], named, [&](FileOutcome& outcome) {
-            for (const PageDifference& difference : CheckDocument(files[i], request))
-                outcome.output += DifferenceLine(files[i], difference);
+            CheckDocument(files[i], request,
+                [&](const PageDifference& difference) { outcome.output += DifferenceLine(files[i], difference); });
         });
     };
     bool anyFailed = false;

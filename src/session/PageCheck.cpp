@@ -55,11 +55,17 @@ const char* OrientationName(bool landscape) { return landscape ? "paysage" : "po
 
 std::vector<PageDifference> CheckDocument(const std::string& path, const PageRequest& request)
 {
+    std::vector<PageDifference> differences;
+    CheckDocument(path, request, [&](const PageDifference& difference) { differences.push_back(difference); });
+    return differences;
+}
+
+void CheckDocument(const std::string& path, const PageRequest& request, const PageDifferenceReceiver& receiver)
+{
     {
         InputFile file(path);
         RequireRtf(FindCurrentValues(file, false), FromUtf8(path));
     }
-    std::vector<PageDifference> differences;
     InputFile file(path);
     ReadSections(file, [&](const SectionValues& section) {
         const auto& t = request.twips;
@@ -84,12 +90,10 @@ std::vector<PageDifference> CheckDocument(const std::string& path, const PageReq
         }
         for (std::size_t i = 0; i < MarginCount; ++i)
             if (wanted[i] && InForce(section, i) != wanted[i])
-                differences.push_back({section.number, i, FoundText(section, i), std::to_string(*wanted[i])});
+                receiver({section.number, i, FoundText(section, i), std::to_string(*wanted[i])});
         if (landscape != wantedLandscape)
-            differences.push_back(
-                {section.number, std::nullopt, OrientationName(landscape), OrientationName(wantedLandscape)});
+            receiver({section.number, std::nullopt, OrientationName(landscape), OrientationName(wantedLandscape)});
     });
-    return differences;
 }
 
 }  // namespace tavirel

@@ -3,6 +3,7 @@
 // section compared with the desired values and the orientation.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,5 +31,10 @@ struct PageDifference {
 // section then keyword order (the orientation last). Raises like
 // ReadDocument.
 std::vector<PageDifference> CheckDocument(const std::string& path, const PageRequest& request);
+
+// CheckDocument handing each difference to receiver as it is found, in
+// fixed memory whatever the number of sections.
+using PageDifferenceReceiver = std::function<void(const PageDifference& difference)>;
+void CheckDocument(const std::string& path, const PageRequest& request, const PageDifferenceReceiver& receiver);
 
 }  // namespace tavirel
