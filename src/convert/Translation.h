@@ -43,6 +43,10 @@ std::optional<std::string_view> EnglishText(std::string_view french);
 std::u16string Translate(Language language, std::u16string_view french);
 std::string Translate(Language language, std::string_view french);
 
+// Marks a French text kept in a table, for the catalogue; Tr translates it
+// where it is shown.
+constexpr std::u16string_view TrMark(std::u16string_view french) { return french; }
+
 // A French text, or pattern, in the user's language. Translate patterns
 // before FormatMessage fills them.
 std::u16string Tr(std::u16string_view french);
