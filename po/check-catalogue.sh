@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the English catalogue and the code agree: every French text the
-# code passes to Tr or TrMark (or tr, or QCoreApplication::translate), and
+# code passes to Tr, TrMark or TrView (or tr, or QCoreApplication::translate), and
 # every text of the Designer forms not marked notr="true", has its English in
 # po/en.po, and po/en.po has no entry that nothing uses.
 #
@@ -22,7 +22,7 @@ find src -name '*.ui' | sort | while read -r form; do
   echo "$work/$form" >>"$work/sources"
 done
 
-xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=Tr --keyword=TrMark --keyword=tr \
+xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=Tr --keyword=TrMark --keyword=TrView --keyword=tr \
   --keyword=translate:2 --no-wrap --package-name=Tavirel -f "$work/sources" -o "$work/used.pot"
 [ -s "$work/used.pot" ] || { echo "FAIL: no text found in the sources"; exit 1; }
 

@@ -19,13 +19,16 @@ std::u16string DisplayMessage(std::u16string_view message)
 namespace {
 
 // Each %s or %d takes the next argument; the last one fills any further.
-std::u16string Fill(std::u16string_view pattern, std::initializer_list<std::u16string_view> arguments)
+template <typename Char>
+std::basic_string<Char> Fill(
+    std::basic_string_view<Char> pattern, std::initializer_list<std::basic_string_view<Char>> arguments)
 {
-    std::u16string out;
+    std::basic_string<Char> out;
     out.reserve(pattern.size() + 64);
-    const std::u16string_view* next = arguments.begin();
+    const std::basic_string_view<Char>* next = arguments.begin();
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == u'%' && i + 1 < pattern.size() && (pattern[i + 1] == u's' || pattern[i + 1] == u'd')) {
+        if (pattern[i] == Char('%') && i + 1 < pattern.size() &&
+            (pattern[i + 1] == Char('s') || pattern[i + 1] == Char('d'))) {
             out += *next;
             if (next + 1 != arguments.end())
                 ++next;
@@ -44,9 +47,11 @@ std::u16string FormatMessage(std::u16string_view pattern, std::u16string_view ar
     return Fill(pattern, {argument});
 }
 
-std::string FormatMessage(std::string_view pattern, std::string_view argument)
+std::string FormatMessage(std::string_view pattern, std::string_view argument) { return Fill(pattern, {argument}); }
+
+std::string FormatMessage(std::string_view pattern, std::string_view first, std::string_view second)
 {
-    return ToUtf8(Fill(FromUtf8(pattern), {FromUtf8(argument)}));
+    return Fill(pattern, {first, second});
 }
 
 std::u16string FormatMessage(std::u16string_view pattern, std::u16string_view first, std::u16string_view second)

@@ -152,4 +152,12 @@ std::u16string Tr(std::u16string_view french) { return Translate(UserLanguage(),
 
 std::string Tr(std::string_view french) { return Translate(UserLanguage(), french); }
 
+std::string_view TrView(std::string_view french)
+{
+    if (UserLanguage() == Language::English)
+        if (const auto english = EnglishText(french))
+            return *english;
+    return french;
+}
+
 }  // namespace tavirel

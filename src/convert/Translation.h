@@ -46,10 +46,16 @@ std::string Translate(Language language, std::string_view french);
 // Marks a French text kept in a table, for the catalogue; Tr translates it
 // where it is shown.
 constexpr std::u16string_view TrMark(std::u16string_view french) { return french; }
+constexpr std::string_view TrMark(std::string_view french) { return french; }
 
 // A French text, or pattern, in the user's language. Translate patterns
 // before FormatMessage fills them.
 std::u16string Tr(std::u16string_view french);
 std::string Tr(std::string_view french);
+
+// The same without allocating, for out-of-memory paths: a view of the
+// catalogue's text or of french. Both are followed by a null character when
+// french is a string literal.
+std::string_view TrView(std::string_view french);
 
 }  // namespace tavirel

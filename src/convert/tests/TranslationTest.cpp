@@ -78,3 +78,13 @@ TEST(Catalogue, PatternsAreTranslatedThenFilled)
 // Every test runs as a French user (cmake/TavirelTest.cmake), so that the
 // tests check the French texts.
 TEST(LanguageRule, TheTestsRunInFrench) { EXPECT_EQ(tavirel::UserLanguage(), Language::French); }
+
+TEST(Catalogue, CommandLinePatternsKeepTheirArgumentsByteForByte)
+{
+    const std::string name = "caf\xe9.rtf";  // Latin-1, not UTF-8
+    EXPECT_EQ(FormatMessage(Translate(Language::English, std::string_view("%s : %s")), name, "Out of memory."),
+        name + ": Out of memory.");
+    EXPECT_EQ(FormatMessage(std::string_view("option inconnue : %s"), "--x\xff"), "option inconnue : --x\xff");
+    const std::string_view english = tavirel::EnglishText("Mémoire insuffisante").value();
+    EXPECT_EQ(english.data()[english.size()], '\0');  // out-of-memory paths print it as a C string
+}
