@@ -20,7 +20,9 @@
 #include "app/fileinfo/FileInfo.h"
 #include "app/preview/PagePreview.h"
 #include "convert/Utf.h"
+#include "files/Paths.h"
 #include "keywords/MarginKeywords.h"
+#include "session/SettingsLocation.h"
 #include "settings/SettingsFile.h"
 #include "ui_MainWindow.h"
 
@@ -86,9 +88,6 @@ std::u16string FileNameOf(std::u16string_view path)
     return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
-// The digits of a current value as shown: "12240 TWIPS :21,59 cm" gives 12240.
-std::u16string DigitsOf(const std::u16string& shown) { return shown.substr(0, shown.find(u' ')); }
-
 // The document a drop brings: the first file dropped, when it is an RTF file.
 std::optional<QString> DroppedDocument(const QMimeData* data)
 {
@@ -111,39 +110,38 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     : QWidget(parent,
           Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
               Qt::WindowCloseButtonHint),
-      m_ui(std::make_unique<Ui::MainWindow>()), m_dialogs(options.dialogs),
-      m_regionalSource(std::move(options.regionalSettings)), m_regional(m_regionalSource()),
-      m_settingsPath(std::move(options.settingsPath))
+      ui_(std::make_unique<Ui::MainWindow>()), dialogs_(options.dialogs),
+      regionalSource_(std::move(options.regionalSettings)), regional_(regionalSource_()),
+      settingsPath_(std::move(options.settingsPath))
 {
     setFont(WindowFont());
-    m_ui->setupUi(this);
+    ui_->setupUi(this);
     // A form gives font sizes in points, which follow the screen's DPI.
-    QFont title = m_ui->titleLabel->font();
+    QFont title = ui_->titleLabel->font();
     title.setBold(true);
     title.setPixelSize(TitlePixelSize);
-    m_ui->titleLabel->setFont(title);
+    ui_->titleLabel->setFont(title);
     // The form sets label texts through QLabel, which leaves their sizes.
     for (AutoLabel* label : findChildren<AutoLabel*>())
         label->FitToText();
-    m_ui->savedPathLabel->SetMaximumLineWidth(SavedPathWidth);
+    ui_->savedPathLabel->SetMaximumLineWidth(SavedPathWidth);
 
     BuildRows();
     SetTabOrder();
     setAcceptDrops(true);
 
-    connect(m_ui->browseButton, &QPushButton::clicked, this, [this] { RunCommand([this] { Browse(); }); });
-    connect(m_ui->applyButton, &QPushButton::clicked, this, [this] { RunCommand([this] { Apply(); }); });
-    connect(m_ui->closeButton, &QPushButton::clicked, this, [this] {
+    connect(ui_->browseButton, &QPushButton::clicked, this, [this] { RunCommand([this] { Browse(); }); });
+    connect(ui_->applyButton, &QPushButton::clicked, this, [this] { RunCommand([this] { Apply(); }); });
+    connect(ui_->closeButton, &QPushButton::clicked, this, [this] {
         // A text still unusable is told once; the window closes all the same.
         RunCommand([this] { SettleUnsettledEdit(); });
         close();
     });
-    InstallShortcuts(
-        *this, *m_ui->browseButton, *m_ui->applyButton, *m_ui->closeButton, [this] { ShowShortHelp(*this); });
-    ShowApplyAvailable(*m_ui->applyButton, false);
+    InstallShortcuts(*this, *ui_->browseButton, *ui_->applyButton, *ui_->closeButton, [this] { ShowShortHelp(*this); });
+    ShowApplyAvailable(*ui_->applyButton, false);
 
-    m_ui->pathEdit->setFocus();
-    RunEntryPoint(m_dialogs, [this] { Start(); });
+    ui_->pathEdit->setFocus();
+    RunEntryPoint(dialogs_, [this] { Start(); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -161,8 +159,8 @@ void MainWindow::BuildRows()
             .currentLeft = look.currentLeft,
             .twipsCaretToEndAfterWrite = look.twipsCaretToEndAfterWrite,
         };
-        m_rows.push_back(
-            std::make_unique<MarginRow>(*this, design, m_regional.number, m_dialogs, [this] { ShowDesiredPage(); }));
+        rows_.push_back(
+            std::make_unique<MarginRow>(*this, design, regional_.number, dialogs_, [this] { ShowDesiredPage(); }));
     }
 }
 
@@ -170,68 +168,68 @@ void MainWindow::SetTabOrder()
 {
     // The path, the twips fields, then the centimetre fields, with the last
     // row's pair after all of them; then the buttons, "..." last.
-    QWidget* previous = m_ui->pathEdit;
+    QWidget* previous = ui_->pathEdit;
     const auto next = [&previous](QWidget* control) {
         setTabOrder(previous, control);
         previous = control;
     };
-    const std::size_t last = m_rows.size() - 1;
+    const std::size_t last = rows_.size() - 1;
     for (std::size_t i = 0; i < last; ++i)
-        next(&m_rows[i]->TwipsField());
+        next(&rows_[i]->TwipsField());
     for (std::size_t i = 0; i < last; ++i)
-        next(&m_rows[i]->CmField());
-    next(&m_rows[last]->TwipsField());
-    next(&m_rows[last]->CmField());
-    next(m_ui->applyButton);
-    next(m_ui->closeButton);
-    next(m_ui->browseButton);
+        next(&rows_[i]->CmField());
+    next(&rows_[last]->TwipsField());
+    next(&rows_[last]->CmField());
+    next(ui_->applyButton);
+    next(ui_->closeButton);
+    next(ui_->browseButton);
 }
 
 void MainWindow::RunCommand(const std::function<void()>& command)
 {
-    ++m_commandsRunning;
-    RunEntryPoint(m_dialogs, command);
-    --m_commandsRunning;
-    ShowApplyAvailable(*m_ui->applyButton, m_session && m_session->hasText());
-    if (m_commandsRunning == 0 && m_closeWhenIdle) {
-        m_closeWhenIdle = false;
+    ++commandsRunning_;
+    RunEntryPoint(dialogs_, command);
+    --commandsRunning_;
+    ShowApplyAvailable(*ui_->applyButton, session_ && session_->HasText());
+    if (commandsRunning_ == 0 && closeWhenIdle_) {
+        closeWhenIdle_ = false;
         close();
     }
 }
 
-void MainWindow::ShowDesiredPage() { m_ui->pagePreview->setDesiredValues(DesiredTwipsTexts()); }
+void MainWindow::ShowDesiredPage() { ui_->pagePreview->SetDesiredValues(DesiredTwipsTexts()); }
 
 void MainWindow::Start()
 {
-    m_ui->pagePreview->setNumberFormat(m_regional.number);
-    m_session.emplace(m_regional.number);
-    m_settings.emplace(m_settingsPath ? IniFile(*m_settingsPath) : MakeSettingsFile(ExecutableDirectory()));
+    ui_->pagePreview->SetNumberFormat(regional_.number);
+    session_.emplace(regional_.number);
+    settings_.emplace(settingsPath_ ? IniFile(*settingsPath_) : MakeSettingsFile(ExecutableDirectory()));
     // Each write runs the row's chain, which fills its centimetre field; an
     // error stops the reading at that row.
-    const DesiredTexts desired = ReadDesiredTexts(*m_settings);
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        m_rows[i]->WriteDesiredTwips(desired[i]);
-    m_ui->makerLabel->SetText(ToQString(MakerText) + QDate::currentDate().toString(QStringLiteral("yyyy")));
+    const DesiredTexts desired = ReadDesiredTexts(*settings_);
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        rows_[i]->WriteDesiredTwips(desired[i]);
+    ui_->makerLabel->SetText(ToQString(MakerText) + QDate::currentDate().toString(QStringLiteral("yyyy")));
 }
 
 void MainWindow::Finish()
 {
-    m_settings.reset();
-    m_session.reset();
+    settings_.reset();
+    session_.reset();
 }
 
 void MainWindow::SettleUnsettledEdit()
 {
-    for (const auto& row : m_rows)
+    for (const auto& row : rows_)
         row->SettleUnsettledEdit();
 }
 
 void MainWindow::Browse()
 {
     SettleUnsettledEdit();
-    if (!m_session)
+    if (!session_)
         return;
-    const std::optional<std::u16string> chosen = m_dialogs.OpenFile(m_openDialog);
+    const std::optional<std::u16string> chosen = dialogs_.OpenFile(openDialog_);
     if (chosen)
         Open(*chosen);
 }
@@ -240,15 +238,15 @@ void MainWindow::OpenDocument(const QString& path)
 {
     RunCommand([this, &path] {
         SettleUnsettledEdit();
-        if (m_session)
+        if (session_)
             Open(ToU16(path));
     });
 }
 
 void MainWindow::Open(const std::u16string& path)
 {
-    m_openDialog.fileName = path;
-    m_ui->pathEdit->SetText(path);
+    openDialog_.fileName = path;
+    ui_->pathEdit->SetText(path);
     const std::string file = ToUtf8(path);
     // The preview's faint page is what this open read: the values before the
     // one that stopped it, none when the file could not be loaded.
@@ -256,14 +254,14 @@ void MainWindow::Open(const std::u16string& path)
     bool anyRead = false;
     const auto showCurrentPage = [&] {
         if (anyRead)
-            m_ui->pagePreview->setCurrentValues(read);
+            ui_->pagePreview->SetCurrentValues(read);
         else
-            m_ui->pagePreview->clearCurrentValues();
+            ui_->pagePreview->ClearCurrentValues();
     };
     try {
-        m_session->open(file, [&](std::size_t index, const std::u16string& shown) {
-            m_rows.at(index)->ShowCurrentValue(shown);
-            read.at(index) = DigitsOf(shown);
+        session_->Open(file, [&](std::size_t index, const CurrentValue& value) {
+            rows_.at(index)->ShowCurrentValue(value.shown);
+            read.at(index) = FromUtf8(value.digits);
             anyRead = true;
         });
     } catch (...) {
@@ -272,16 +270,16 @@ void MainWindow::Open(const std::u16string& path)
     }
     showCurrentPage();
     // A new document: the save dialog proposes a name for its copy.
-    m_saveDialog.fileName.clear();
-    m_ui->stateLabel->SetText(u"Chargé");
+    saveDialog_.fileName.clear();
+    ui_->stateLabel->SetText(u"Chargé");
     ShowSavedPath(QStringLiteral("..."), {});
     ShowFileInformation(file);
 }
 
 void MainWindow::ShowFileInformation(const std::string& path)
 {
-    const DateTimeSeparators separators{m_regional.dateSeparator, m_regional.timeSeparator};
-    AutoLabel& label = *m_ui->fileInfoLabel;
+    const DateTimeSeparators separators{regional_.dateSeparator, regional_.timeSeparator};
+    AutoLabel& label = *ui_->fileInfoLabel;
     std::u16string text;
     label.SetText(text);
     const FileTimes times = QueryFileTimes(path);
@@ -293,58 +291,60 @@ void MainWindow::ShowFileInformation(const std::string& path)
     append(u"Créé :", times.creation);
     append(u"Modifié :", times.lastWrite);
     append(u"Accès :", times.lastAccess);
-    label.SetText(text + u"\r\nTaille :\r\n" + FileSizeText(path, m_regional.number));
+    label.SetText(text + u"\r\nTaille :\r\n" + FileSizeText(path, regional_.number));
 }
 
 void MainWindow::ShowSavedPath(const QString& text, const QString& path)
 {
-    m_ui->savedPathLabel->SetText(text);
+    ui_->savedPathLabel->SetText(text);
     // A long path shows elided: the whole of it is a tooltip away.
-    m_ui->savedPathLabel->setToolTip(path);
+    ui_->savedPathLabel->setToolTip(path);
 }
 
 DesiredTexts MainWindow::DesiredTwipsTexts() const
 {
     DesiredTexts texts;
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        texts[i] = m_rows[i]->DesiredTwipsText();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        texts[i] = rows_[i]->DesiredTwipsText();
     return texts;
 }
 
 void MainWindow::Apply()
 {
     SettleUnsettledEdit();
-    if (!m_session || !m_settings || !m_session->hasText())
+    if (!session_ || !settings_ || !session_->HasText())
         return;
     const DesiredTexts desired = DesiredTwipsTexts();
     // Checked before anything is asked, so that no text other than a whole
     // number ever reaches a document; the settings keep the texts as they are.
     const DesiredValues values = CheckDesiredTexts(desired);
 
-    if (m_saveDialog.fileName.empty())
-        m_saveDialog.fileName = ProposedCopyName(m_openDialog.fileName, values.twips[0], values.twips[1]);
-    const std::optional<std::u16string> chosen = m_dialogs.SaveFile(m_saveDialog);
+    if (saveDialog_.fileName.empty())
+        saveDialog_.fileName = ProposedCopyName(openDialog_.fileName, values.twips[0], values.twips[1]);
+    const std::optional<std::u16string> chosen = dialogs_.SaveFile(saveDialog_);
     if (!chosen)
         return;
-    m_saveDialog.fileName = *chosen;
+    saveDialog_.fileName = *chosen;
     // Repaints what the dialogs covered; a queued click or key waits until
     // the apply is over.
     const auto repaint = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     repaint();
-    const bool saved = m_session->saveCopy(ToUtf8(*chosen), values, [&](const std::string&) {
-        const bool replace = m_dialogs.Confirm(u"Confirmer", u"Voulez-vous remplacer " + FileNameOf(*chosen) + u"?") ==
+    const std::string target = ToUtf8(*chosen);
+    // The question comes first; the session then replaces without asking.
+    if (FileExists(target)) {
+        const bool replace = dialogs_.Confirm(u"Confirmer", u"Voulez-vous remplacer " + FileNameOf(*chosen) + u"?") ==
             ConfirmAnswer::Yes;
         repaint();
-        return replace;
-    });
-    if (!saved)
-        return;
+        if (!replace)
+            return;
+    }
+    session_->SaveCopy(target, values, Overwrite::Replace);
     // The copy replaced the opened document: show what it holds now.
-    if (IsSameFile(ToQString(*chosen), ToQString(m_openDialog.fileName)))
-        Open(m_openDialog.fileName);
-    m_ui->stateLabel->SetText(u"Enregistré");
+    if (IsSameFile(ToQString(*chosen), ToQString(openDialog_.fileName)))
+        Open(openDialog_.fileName);
+    ui_->stateLabel->SetText(u"Enregistré");
     ShowSavedPath(QStringLiteral("Engr.:") + ToQString(*chosen), ToQString(*chosen));
-    RememberDesiredTexts(*m_settings, desired);
+    RememberDesiredTexts(*settings_, desired);
 }
 
 void MainWindow::RequestClose()
@@ -362,14 +362,14 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Every way of closing ("Fermer", the title bar, Alt+F4, the end of the
     // session) arrives here; the session and the settings are freed once.
-    if (m_commandsRunning > 0) {
-        m_closeWhenIdle = true;
+    if (commandsRunning_ > 0) {
+        closeWhenIdle_ = true;
         event->ignore();
         return;
     }
-    if (!m_closed) {
-        m_closed = true;
-        RunEntryPoint(m_dialogs, [this] { Finish(); });
+    if (!closed_) {
+        closed_ = true;
+        RunEntryPoint(dialogs_, [this] { Finish(); });
     }
     event->accept();
 }
@@ -377,11 +377,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange) {
-        RunEntryPoint(m_dialogs, [this] {
-            m_regional = m_regionalSource();
-            m_ui->pagePreview->setNumberFormat(m_regional.number);
-            if (m_session)
-                m_session->setNumberFormat(m_regional.number);
+        RunEntryPoint(dialogs_, [this] {
+            regional_ = regionalSource_();
+            ui_->pagePreview->SetNumberFormat(regional_.number);
+            if (session_)
+                session_->SetNumberFormat(regional_.number);
         });
     }
     QWidget::changeEvent(event);
@@ -390,8 +390,8 @@ void MainWindow::changeEvent(QEvent* event)
 void MainWindow::showEvent(QShowEvent* event)
 {
     // Centred on the screen when first shown; the design position is not used.
-    if (!m_centred) {
-        m_centred = true;
+    if (!centred_) {
+        centred_ = true;
         if (const QScreen* shownOn = screen())
             move(shownOn->geometry().center() - rect().center());
     }
@@ -400,7 +400,7 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (m_commandsRunning == 0 && DroppedDocument(event->mimeData()))
+    if (commandsRunning_ == 0 && DroppedDocument(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -409,7 +409,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 void MainWindow::dropEvent(QDropEvent* event)
 {
     const std::optional<QString> path = DroppedDocument(event->mimeData());
-    if (!path || m_commandsRunning > 0) {
+    if (!path || commandsRunning_ > 0) {
         event->ignore();
         return;
     }

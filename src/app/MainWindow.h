@@ -87,29 +87,29 @@ private:
     // The page preview follows the desired values as they are typed.
     void ShowDesiredPage();
 
-    std::unique_ptr<Ui::MainWindow> m_ui;
-    std::vector<std::unique_ptr<MarginRow>> m_rows;
+    std::unique_ptr<Ui::MainWindow> ui_;
+    std::vector<std::unique_ptr<MarginRow>> rows_;
 
-    Dialogs& m_dialogs;
-    std::function<RegionalSettings()> m_regionalSource;
-    RegionalSettings m_regional;
-    std::optional<std::string> m_settingsPath;
+    Dialogs& dialogs_;
+    std::function<RegionalSettings()> regionalSource_;
+    RegionalSettings regional_;
+    std::optional<std::string> settingsPath_;
 
     // Made at start-up, freed when the window closes.
-    std::optional<DocumentSession> m_session;
-    std::optional<IniFile> m_settings;
+    std::optional<DocumentSession> session_;
+    std::optional<IniFile> settings_;
 
     // The two file dialogs; each remembers the name last chosen.
-    FileDialogSettings m_openDialog{u"Modèle RTF", u"Fichier RTF|*.rtf", u"rtf", {}};
-    FileDialogSettings m_saveDialog{u"Enregistrer modèle", u"Fichier RTF|*.rtf", u"rtf", {}};
+    FileDialogSettings openDialog_{u"Modèle RTF", u"Fichier RTF|*.rtf", u"rtf", {}};
+    FileDialogSettings saveDialog_{u"Enregistrer modèle", u"Fichier RTF|*.rtf", u"rtf", {}};
 
-    bool m_closed = false;
+    bool closed_ = false;
     // A command that is running (inside one of its dialogs, or letting
     // pending events run before a save) keeps the window open until it
     // returns: it needs the document and the settings.
-    int m_commandsRunning = 0;
-    bool m_closeWhenIdle = false;
-    bool m_centred = false;
+    int commandsRunning_ = 0;
+    bool closeWhenIdle_ = false;
+    bool centred_ = false;
 };
 
 }  // namespace tavirel

@@ -8,6 +8,7 @@
 #include "app/EditField.h"
 #include "app/EntryPoint.h"
 #include "app/QtText.h"
+#include "app/rules/FieldRules.h"
 #include "convert/Error.h"
 #include "keywords/MarginKeywords.h"
 
@@ -41,33 +42,6 @@ EditField* MakeField(QWidget& window, const QString& name, QPoint position, cons
     field->setGeometry(QRect(position, FieldSize));
     field->setAccessibleName(accessibleName);
     return field;
-}
-
-// The message the settle of a text would raise, as the error display shows
-// it; empty when the text settles (an empty text settles on nothing).
-QString TwipsProblem(const std::u16string& text, const NumberFormat& numbers)
-{
-    if (text.empty())
-        return {};
-    try {
-        // The centimetre text must read back: not from 1 000,00 cm up.
-        CmTextToTwips(TwipsToCmText(TextToInteger(text), numbers), numbers);
-    } catch (const Error& error) {
-        return ToQString(DisplayMessage(error.message()));
-    }
-    return {};
-}
-
-QString CmProblem(const std::u16string& text, const NumberFormat& numbers)
-{
-    if (text.empty())
-        return {};
-    try {
-        CmTextToTwips(TwipsToCmText(CmTextToTwips(text, numbers), numbers), numbers);
-    } catch (const Error& error) {
-        return ToQString(DisplayMessage(error.message()));
-    }
-    return {};
 }
 
 // Runs the end of a change however the change ends, an error included.
@@ -158,20 +132,16 @@ void MarginRow::TwipsEdited()
     // The user's typing here takes over the row from an edit left in the
     // other field that has not been settled yet.
     cm_->TakeUnsettledEdit();
-    const std::u16string text = twips_->Text();
-    if (text.empty() || !TwipsProblem(text, numbers_).isEmpty())
-        return;  // the centimetres keep their last value
-    cm_->ShowFollowing(ToQString(TwipsToCmText(TextToInteger(text), numbers_)));
+    if (const auto cm = CmFollowing(twips_->Text(), numbers_))
+        cm_->ShowFollowing(ToQString(*cm));  // otherwise the centimetres keep their last value
 }
 
 void MarginRow::CmEdited()
 {
     const AtChangeEnd end([this] { ChangeEnded(); });
     twips_->TakeUnsettledEdit();
-    const std::u16string text = cm_->Text();
-    if (text.empty() || !CmProblem(text, numbers_).isEmpty())
-        return;  // the twips keep their last value
-    twips_->ShowFollowing(ToQString(TwipsText(CmTextToTwips(text, numbers_))));
+    if (const auto twips = TwipsFollowing(cm_->Text(), numbers_))
+        twips_->ShowFollowing(ToQString(*twips));  // otherwise the twips keep their last value
 }
 
 void MarginRow::SettleTwips()
@@ -207,8 +177,8 @@ void MarginRow::SettleCm()
 void MarginRow::ChangeEnded() noexcept
 {
     try {
-        twips_->MarkInvalid(TwipsProblem(twips_->Text(), numbers_));
-        cm_->MarkInvalid(CmProblem(cm_->Text(), numbers_));
+        twips_->MarkInvalid(ToQString(TwipsProblem(twips_->Text(), numbers_)));
+        cm_->MarkInvalid(ToQString(CmProblem(cm_->Text(), numbers_)));
         if (onChange_)
             onChange_();
     } catch (...) {

@@ -53,7 +53,7 @@ public:
     EditField& TwipsField() const { return *twips_; }
     EditField& CmField() const { return *cm_; }
 
-    // The current value as the document writes it (see CurrentValueReceiver).
+    // The current value as the document writes it (see ShownValueReceiver).
     void ShowCurrentValue(std::u16string_view shown);
 
     std::u16string DesiredTwipsText() const;

@@ -11,9 +11,9 @@ namespace tavirel {
 
 DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
 
-DescriptorBuffer::~DescriptorBuffer() { drain(); }
+DescriptorBuffer::~DescriptorBuffer() { Drain(); }
 
-bool DescriptorBuffer::drain()
+bool DescriptorBuffer::Drain()
 {
     const char* next = pbase();
     while (next < pptr() && failure_ == 0) {
@@ -32,7 +32,7 @@ bool DescriptorBuffer::drain()
 
 DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c)
 {
-    if (!drain())
+    if (!Drain())
         return traits_type::eof();
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
         *pptr() = traits_type::to_char_type(c);
@@ -41,7 +41,7 @@ DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c)
     return traits_type::not_eof(c);
 }
 
-int DescriptorBuffer::sync() { return drain() ? 0 : -1; }
+int DescriptorBuffer::sync() { return Drain() ? 0 : -1; }
 
 std::string WriteFailureReason(const std::ostream& out)
 {

@@ -25,7 +25,7 @@ protected:
     int sync() override;
 
 private:
-    bool drain();
+    bool Drain();
 
     int fd_;
     int failure_ = 0;

@@ -8,6 +8,7 @@
 
 #include "cli/Cli.h"
 #include "cli/DescriptorOutput.h"
+#include "session/SettingsLocation.h"
 #include "settings/SettingsFile.h"
 
 namespace {

@@ -21,7 +21,7 @@ void Document::open(const std::string& path)
                 break;
             filled += n;
         }
-        bytes.shrinkTo(filled);  // the file shrank while it was read
+        bytes.ShrinkTo(filled);  // the file shrank while it was read
     } catch (const std::bad_alloc&) {
         throw Error(u"Mémoire insuffisante");
     }

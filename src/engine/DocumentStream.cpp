@@ -293,7 +293,7 @@ private:
         std::optional<std::string> outside;
         std::optional<std::string> inDestination;
     };
-    std::array<Slot, MarginCount> slots_;
+    PerKeyword<Slot> slots_;
     std::size_t outsideCount_ = 0;
 };
 
@@ -491,7 +491,7 @@ public:
 private:
     const DigitsChanges& changes_;
     LineBreakWriter<Unit>& out_;
-    std::array<bool, MarginCount> active_{};
+    PerKeyword<bool> active_{};
     const Unit* piece_ = nullptr;
     std::size_t written_ = 0;
 };

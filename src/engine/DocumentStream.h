@@ -28,7 +28,7 @@ inline constexpr std::size_t LexingPieceUnits = std::size_t{1} << 18;
 // value is that of the keyword's first occurrence outside any ignorable
 // destination "{\* ...}", or, when every occurrence stands inside one, of the
 // first of those. Nothing when the document never writes the keyword.
-using FoundDigits = std::array<std::optional<std::string>, MarginCount>;
+using FoundDigits = PerKeyword<std::optional<std::string>>;
 
 struct ScanResult {
     Encoding encoding = Encoding::Ansi;
@@ -49,7 +49,7 @@ struct DigitsChange {
     std::string from;
     std::string to;
 };
-using DigitsChanges = std::array<DigitsChange, MarginCount>;
+using DigitsChanges = PerKeyword<DigitsChange>;
 
 // Writes the document from source to sink: the mark of its encoding, then
 // its body with each keyword occurrence changed as asked, every line break

@@ -2,7 +2,7 @@
 
 namespace tavirel {
 
-std::u16string readOne(const FoundDigits& found, std::size_t index, const NumberFormat& numbers, MarginTokens& tokens)
+std::u16string ReadOne(const FoundDigits& found, std::size_t index, const NumberFormat& numbers, MarginTokens& tokens)
 {
     const std::optional<std::string>& digits = found.at(index);
     if (!digits || digits->empty())
@@ -13,11 +13,11 @@ std::u16string readOne(const FoundDigits& found, std::size_t index, const Number
     return text + u" TWIPS :" + TwipsToCmText(twips, numbers) + u" cm";
 }
 
-void readAll(
+void ReadAll(
     const FoundDigits& found, const NumberFormat& numbers, MarginTokens& tokens, const ShownValueReceiver& receiver)
 {
     for (std::size_t i = 0; i < MarginCount; ++i)
-        receiver(i, readOne(found, i, numbers, tokens));
+        receiver(i, ReadOne(found, i, numbers, tokens));
 }
 
 DigitsChanges ChangesFor(const MarginTokens& tokens, const DesiredValues& values)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "convert/Conversions.h"
@@ -16,7 +17,7 @@ namespace tavirel {
 // (the token rewritten later is the control word followed by these digits),
 // or the empty text when none was.
 struct MarginTokens {
-    std::array<std::string, MarginCount> digits;
+    PerKeyword<std::string> digits;
 
     std::string token(std::size_t index) const
     {
@@ -33,18 +34,28 @@ using ShownValueReceiver = std::function<void(std::size_t index, const std::u16s
 // digits shows the empty text and records nothing. Raises
 // "'%s' n'est pas une valeur entière correcte" for digits that are not a
 // whole number (a lone "-" included); nothing is recorded then.
-std::u16string readOne(const FoundDigits& found, std::size_t index, const NumberFormat& numbers, MarginTokens& tokens);
+std::u16string ReadOne(const FoundDigits& found, std::size_t index, const NumberFormat& numbers, MarginTokens& tokens);
 
-// readOne for every keyword in order, each text reaching receiver before the
+// ReadOne for every keyword in order, each text reaching receiver before the
 // next keyword is read; the first error stops the reading there.
-void readAll(
+void ReadAll(
     const FoundDigits& found, const NumberFormat& numbers, MarginTokens& tokens, const ShownValueReceiver& receiver);
 
 // The values a document receives: plain decimal twips ("1418", "-567"), or
 // the empty text where the document keeps its own number.
 struct DesiredValues {
-    std::array<std::string, MarginCount> twips;
+    PerKeyword<std::string> twips;
 };
+
+// The value a keyword holds in a rewritten copy: applying only replaces a
+// number the document writes, so a keyword the document has takes its desired
+// value where one is set and keeps its own otherwise, and a keyword it lacks
+// stays unset. (ChangesFor and WriteRewritten follow the same rule.)
+template <class Value>
+std::optional<Value> ValueAfterApply(const std::optional<Value>& current, const std::optional<Value>& desired)
+{
+    return current && desired ? desired : current;
+}
 
 // Each recorded token becomes its control word followed by the desired value.
 DigitsChanges ChangesFor(const MarginTokens& tokens, const DesiredValues& values);

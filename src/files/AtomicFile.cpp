@@ -30,15 +30,18 @@ std::string RandomSuffix()
     return suffix;
 }
 
-// The hidden name ".name.XXXXXX" beside the target, with name cut (at a
-// character boundary) so that the whole fits the folder's name limit.
+}  // namespace
+
 std::string TemporaryPathFor(const std::string& target)
 {
     const std::string folder = FolderOf(target);
     long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     if (nameMax <= 0)
         nameMax = NAME_MAX;
-    const std::size_t room = static_cast<std::size_t>(nameMax > 16 ? nameMax - 8 : 8);
+    // The leading ".", the "." before the mark, the mark and six characters.
+    constexpr std::size_t kAdded = 2 + sizeof TemporaryMark - 1 + 6;
+    const auto limit = static_cast<std::size_t>(nameMax);
+    const std::size_t room = limit > kAdded + 8 ? limit - kAdded : 8;
     std::string name = NameOf(target);
     if (name.size() > room) {
         std::size_t cut = room;
@@ -46,8 +49,10 @@ std::string TemporaryPathFor(const std::string& target)
             --cut;  // not inside a UTF-8 character
         name.resize(cut);
     }
-    return folder + "/." + name + "." + RandomSuffix();
+    return folder + "/." + name + "." + TemporaryMark + RandomSuffix();
 }
+
+namespace {
 
 // The attributes a replaced file keeps besides its mode: its access control
 // list and the user's own extended attributes. Security labels and the like

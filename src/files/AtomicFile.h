@@ -1,8 +1,7 @@
 #pragma once
 // Replaces a file's content without ever leaving it half-written: the bytes go
-// to a new hidden temporary file beside the target (".name.XXXXXX", created
-// exclusively under an unpredictable name, the name cut so that it fits the
-// file system's limit), are flushed to disk, and the temporary file is
+// to a new hidden temporary file beside the target (see TemporaryPathFor,
+// created exclusively), are flushed to disk, and the temporary file is
 // renamed over the target. A symbolic link is followed, so its target is
 // replaced, not the link. An existing target keeps its permission bits, its
 // access control list and its "user." extended attributes (and its owner
@@ -47,5 +46,15 @@ private:
     std::uint64_t writebackFrom_ = 0;  // what is written before it is on its way to disk
     static constexpr std::uint64_t kWritebackStep = 8 << 20;
 };
+
+// What every temporary file of Tavirel carries after its file's name.
+inline constexpr char TemporaryMark[] = "tavirel-";
+
+// A hidden temporary name beside target, named after it so that a user (or a
+// later run) can tell whose it is: ".NAME.tavirel-XXXXXX" in target's folder,
+// with six unpredictable characters and NAME cut (at a UTF-8 character
+// boundary) so that the whole fits the folder's name limit. Every atomic
+// replace and every backup in progress uses it.
+std::string TemporaryPathFor(const std::string& target);
 
 }  // namespace tavirel

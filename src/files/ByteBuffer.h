@@ -28,7 +28,7 @@ public:
     std::string_view view() const { return {data_.get(), size_}; }
 
     // Keeps only the first size bytes; never grows.
-    void shrinkTo(std::size_t size)
+    void ShrinkTo(std::size_t size)
     {
         if (size < size_)
             size_ = size;

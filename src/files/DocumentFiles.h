@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DocumentStream.h"
 #include "files/AtomicFile.h"
+#include "files/ByteStreams.h"
 
 namespace tavirel {
 

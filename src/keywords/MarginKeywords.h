@@ -11,13 +11,18 @@ namespace tavirel {
 
 inline constexpr std::size_t MarginCount = 15;
 
+// One T per margin keyword, in MarginKeywords order: every fifteen-slot list
+// of the tree is one of these.
+template <class T>
+using PerKeyword = std::array<T, MarginCount>;
+
 struct MarginKeyword {
     std::string_view key;  // settings key and command-line option: "paperw"
     std::string_view controlWord;  // as RTF writes it: "\paperw"
     std::string_view defaultTwips;  // the settings default: an A4 page
 };
 
-inline constexpr std::array<MarginKeyword, MarginCount> MarginKeywords{{
+inline constexpr PerKeyword<MarginKeyword> MarginKeywords{{
     {"paperw", "\\paperw", "11906"},
     {"paperh", "\\paperh", "16838"},
     {"margl", "\\margl", "1418"},

@@ -36,13 +36,7 @@ DesiredValues CheckDesiredTexts(const DesiredTexts& typed)
     return values;
 }
 
-DesiredTexts ReadDesiredTexts(const IniFile& settings)
-{
-    DesiredTexts texts;
-    for (std::size_t i = 0; i < MarginCount; ++i)
-        texts[i] = ReadMarginSetting(settings, i);
-    return texts;
-}
+DesiredTexts ReadDesiredTexts(const IniFile& settings) { return ReadMarginSettings(settings); }
 
 void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed) { WriteMarginSettings(settings, typed); }
 
@@ -55,21 +49,24 @@ struct DocumentSession::State {
 DocumentSession::DocumentSession(NumberFormat numbers) : state_(std::make_unique<State>(State{numbers, {}, {}})) { }
 DocumentSession::~DocumentSession() = default;
 
-void DocumentSession::setNumberFormat(NumberFormat numbers) { state_->numbers = numbers; }
+void DocumentSession::SetNumberFormat(NumberFormat numbers) { state_->numbers = numbers; }
 
-void DocumentSession::open(const std::string& path, const CurrentValueReceiver& receiver)
+void DocumentSession::Open(const std::string& path, const CurrentValueReceiver& receiver)
 {
     state_->tokens = {};
     state_->document.open(path);
-    readAll(state_->document.found(), state_->numbers, state_->tokens, receiver);
+    MarginTokens& tokens = state_->tokens;
+    // ReadAll records a keyword's digits before its shown text comes here.
+    ReadAll(state_->document.found(), state_->numbers, tokens, [&](std::size_t index, const std::u16string& shown) {
+        receiver(index, CurrentValue{tokens.digits[index], shown});
+    });
 }
 
-bool DocumentSession::hasText() const { return !state_->document.isEmpty(); }
+bool DocumentSession::HasText() const { return !state_->document.isEmpty(); }
 
-bool DocumentSession::saveCopy(
-    const std::string& target, const DesiredValues& values, const ReplaceQuestion& mayReplace) const
+bool DocumentSession::SaveCopy(const std::string& target, const DesiredValues& values, Overwrite overwrite) const
 {
-    if (FileExists(target) && !mayReplace(target))
+    if (overwrite == Overwrite::Refuse && FileExists(target))
         return false;
     OutputFile out(target);
     state_->document.writeCopy(ChangesFor(state_->tokens, values), out.sink());
@@ -84,7 +81,7 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
     DocumentReport report;
     report.encoding = EncodingName(found.encoding);
     MarginTokens tokens;
-    readAll(found.digits, numbers, tokens, [&](std::size_t index, const std::u16string& shown) {
+    ReadAll(found.digits, numbers, tokens, [&](std::size_t index, const std::u16string& shown) {
         report.shown[index] = shown;
         if (!tokens.digits[index].empty())
             report.digits[index] = tokens.digits[index];
@@ -93,16 +90,16 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
 }
 
 bool RewriteDocument(
-    const std::string& input, const std::string& target, const DesiredValues& values, const ReplaceQuestion& mayReplace)
+    const std::string& input, const std::string& target, const DesiredValues& values, Overwrite overwrite)
 {
     MarginTokens tokens;
     {
         InputFile file(input);
         // A UTF-8 document is checked to its end while it is rewritten.
-        readAll(FindCurrentValues(file, false).digits, NumberFormat::Point(), tokens,
+        ReadAll(FindCurrentValues(file, false).digits, NumberFormat::Point(), tokens,
             [](std::size_t, const std::u16string&) {});
     }
-    if (FileExists(target) && !mayReplace(target))
+    if (overwrite == Overwrite::Refuse && FileExists(target))
         return false;
     InputFile file(input);
     OutputFile out(target);

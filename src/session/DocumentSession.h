@@ -18,7 +18,7 @@
 namespace tavirel {
 
 // The desired twips texts, one per keyword in MarginKeywords order, as typed.
-using DesiredTexts = std::array<std::u16string, MarginCount>;
+using DesiredTexts = PerKeyword<std::u16string>;
 
 // Checks the desired texts before anything is asked or written: each
 // non-empty text must be a whole number (the first that is not raises
@@ -27,19 +27,28 @@ using DesiredTexts = std::array<std::u16string, MarginCount>;
 DesiredValues CheckDesiredTexts(const DesiredTexts& typed);
 
 // The desired texts kept in the settings file, each with its default where
-// the file, its section or the key is missing. Never raises.
+// the file, its section or the key is missing, from one reading of the file.
+// Never raises.
 DesiredTexts ReadDesiredTexts(const IniFile& settings);
-// Stores the fifteen texts as typed, in keyword order; the first write that
-// fails raises "Impossible d'écrire dans %s" and the later keys are not written.
+// Stores the fifteen texts as typed in one atomic replace of the settings
+// file. Raises "Impossible d'écrire dans %s"; the file is then as it was.
 void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed);
 
-// How a current value is shown: the digits as the document writes them, then
-// " TWIPS :", the centimetre text and " cm"; the empty text when none was read.
-using CurrentValueReceiver = std::function<void(std::size_t index, const std::u16string& shown)>;
+// A current value as the document writes it and as it is shown.
+struct CurrentValue {
+    std::string digits;  // "-"? and digits, as written; empty when none was read
+    std::u16string shown;  // "12240 TWIPS :21,59 cm", or empty (see ShownValueReceiver)
+};
 
-// Asked only when the target of a save already exists: true replaces it,
-// false abandons the save without a word. It may raise its own error.
-using ReplaceQuestion = std::function<bool(const std::string& target)>;
+// Receives each keyword's current value, by its index in MarginKeywords.
+using CurrentValueReceiver = std::function<void(std::size_t index, const CurrentValue& value)>;
+
+// What a save does when its target already exists. The window asks its own
+// question before it saves; the command line refuses unless --force.
+enum class Overwrite {
+    Refuse,  // the save is abandoned without a word
+    Replace,
+};
 
 // The document the window works on: opened once, saved as many rewritten
 // copies as the user asks for, each from the document as it was opened.
@@ -51,24 +60,24 @@ public:
     DocumentSession& operator=(const DocumentSession&) = delete;
 
     // The number format of the centimetre texts, for a locale change.
-    void setNumberFormat(NumberFormat numbers);
+    void SetNumberFormat(NumberFormat numbers);
 
-    // Opens the document at path and hands the fifteen current values to
-    // receiver in keyword order. Raises "Impossible d'ouvrir le fichier ..."
+    // Opens the document at path and hands the fifteen current values, digits
+    // and shown text together, to receiver in keyword order. Raises "Impossible d'ouvrir le fichier ..."
     // or the decoding error, leaving the previously opened document as it was
     // (its recorded values are forgotten); or the integer error of a value,
     // leaving the new document opened with the values read before it.
-    void open(const std::string& path, const CurrentValueReceiver& receiver);
+    void Open(const std::string& path, const CurrentValueReceiver& receiver);
 
     // Whether there is something to save: an opened document that is not empty.
-    bool hasText() const;
+    bool HasText() const;
 
     // Writes the opened document to target with each recorded value replaced
-    // by its desired value, replacing target atomically. When target exists,
-    // mayReplace decides first; returns false when it declined. Raises
+    // by its desired value, replacing target atomically. Returns false, having
+    // written nothing, when target exists and overwrite refuses it. Raises
     // "Impossible de créer le fichier ..." or "Erreur d'écriture dans le flux",
     // target then being left as it was.
-    bool saveCopy(const std::string& target, const DesiredValues& values, const ReplaceQuestion& mayReplace) const;
+    bool SaveCopy(const std::string& target, const DesiredValues& values, Overwrite overwrite) const;
 
 private:
     struct State;
@@ -79,19 +88,21 @@ private:
 struct DocumentReport {
     std::string encoding;  // "windows-1252", "utf-8", "utf-16le" or "utf-16be"
     // The digits text of each keyword as the document writes it, or nothing.
-    std::array<std::optional<std::string>, MarginCount> digits;
-    // As the window shows them (see CurrentValueReceiver).
-    std::array<std::u16string, MarginCount> shown;
+    PerKeyword<std::optional<std::string>> digits;
+    // As the window shows them (see ShownValueReceiver).
+    PerKeyword<std::u16string> shown;
 };
 
 // Reads the current values of the document at path. Raises like
-// DocumentSession::open.
+// DocumentSession::Open.
 DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers);
 
 // Writes a copy of the document at input to target with the desired values,
-// as DocumentSession::saveCopy does, without holding the document in memory.
-// target may be input itself. Returns false when mayReplace declined.
-bool RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
-    const ReplaceQuestion& mayReplace);
+// as DocumentSession::SaveCopy does, without holding the document in memory.
+// target may be input itself. The input is read (and its errors raised)
+// before target is looked at; returns false when target exists and overwrite
+// refuses it.
+bool RewriteDocument(
+    const std::string& input, const std::string& target, const DesiredValues& values, Overwrite overwrite);
 
 }  // namespace tavirel

@@ -283,69 +283,111 @@ void RequireSettingsFile(const std::string& path)
     const InputFile file(path);  // raises the message for a missing or non-regular file
 }
 
+namespace {
+
+// The value of the entry at line, trimmed and unquoted, cut to its limit.
+std::u16string ValueOf(const IniLine& line)
+{
+    std::u16string_view value = Trim(line.value);
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::u16string(value.substr(0, MaxValueLength));
+}
+
+// The file's bytes once key holds value: bytes is the file as it is, or
+// nothing when there is no file yet (a new one is written in Windows-1252).
+std::string WithEntry(const std::optional<std::string>& bytes, std::u16string_view section, std::u16string_view key,
+    std::u16string_view value)
+{
+    std::string out;
+    const std::u16string entry = Entry(key, value);
+    if (!bytes) {
+        AppendLine(Header(section), Encoding::Ansi, out);
+        AppendLine(entry, Encoding::Ansi, out);
+        return out;
+    }
+    const IniText text = Parse(*bytes);
+    const std::string_view all = text.bytes;
+    const Match match = Find(text.lines, section, key);
+    // A last line without its break gets one before anything follows it.
+    const auto appendAfter = [&](std::size_t end, bool needsBreak) {
+        out.append(all.substr(0, end));
+        if (needsBreak)
+            AppendEncoded(u"\r\n", text.encoding, out);
+    };
+    if (match.entry) {
+        const IniLine& line = text.lines[*match.entry];
+        out.append(all.substr(0, line.begin));
+        AppendLine(entry, text.encoding, out);
+        out.append(all.substr(line.end));
+    } else if (match.section) {
+        const IniLine& line = text.lines[match.lastNonBlank];
+        appendAfter(line.end, line.contentEnd == line.end);
+        AppendLine(entry, text.encoding, out);
+        out.append(all.substr(line.end));
+    } else {
+        appendAfter(all.size(), !text.lines.empty() && text.lines.back().contentEnd == text.lines.back().end);
+        AppendLine(Header(section), text.encoding, out);
+        AppendLine(entry, text.encoding, out);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::u16string IniFile::ReadString(
     std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue) const
 {
+    return ReadStrings(section, {{std::u16string(key), std::u16string(defaultValue)}}).front();
+}
+
+std::vector<std::u16string> IniFile::ReadStrings(std::u16string_view section, const std::vector<IniEntry>& keys) const
+{
+    std::vector<std::u16string> values;
+    for (const IniEntry& key : keys)
+        values.push_back(key.value);
     std::string bytes;
     if (ReadWholeFile(path_, bytes) != 0)
-        return std::u16string(defaultValue);
+        return values;
     try {
         const IniText text = Parse(std::move(bytes));
-        const Match match = Find(text.lines, section, key);
-        if (!match.entry)
-            return std::u16string(defaultValue);
-        std::u16string_view value = Trim(text.lines[*match.entry].value);
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        return std::u16string(value.substr(0, MaxValueLength));
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (const Match match = Find(text.lines, section, keys[i].key); match.entry)
+                values[i] = ValueOf(text.lines[*match.entry]);
     } catch (const std::bad_alloc&) {
-        return std::u16string(defaultValue);  // reading never raises
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            values[i] = keys[i].value;  // reading never raises
     }
+    return values;
 }
 
 void IniFile::WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value) const
 {
+    WriteStrings(section, {{std::u16string(key), std::u16string(value)}});
+}
+
+void IniFile::WriteStrings(std::u16string_view section, const std::vector<IniEntry>& entries) const
+{
     const auto fail = [this] { throw Error(FormatMessage(u"Impossible d'écrire dans %s", FromUtf8(FullPath(path_)))); };
 
-    std::string bytes;
-    std::string out;
-    const std::u16string entry = Entry(key, value);
-    if (const int error = ReadWholeFile(path_, bytes); error == ENOENT) {
-        AppendLine(Header(section), Encoding::Ansi, out);
-        AppendLine(entry, Encoding::Ansi, out);
+    std::optional<std::string> bytes;
+    std::string existing;
+    if (const int error = ReadWholeFile(path_, existing); error == ENOENT) {
         if (createFolder_)
             CreateParentFolders(path_);
     } else if (error != 0) {
         fail();
     } else {
-        const IniText text = Parse(std::move(bytes));
-        const std::string_view all = text.bytes;
-        const Match match = Find(text.lines, section, key);
-        // A last line without its break gets one before anything follows it.
-        const auto appendAfter = [&](std::size_t end, bool needsBreak) {
-            out.append(all.substr(0, end));
-            if (needsBreak)
-                AppendEncoded(u"\r\n", text.encoding, out);
-        };
-        if (match.entry) {
-            const IniLine& line = text.lines[*match.entry];
-            out.append(all.substr(0, line.begin));
-            AppendLine(entry, text.encoding, out);
-            out.append(all.substr(line.end));
-        } else if (match.section) {
-            const IniLine& line = text.lines[match.lastNonBlank];
-            appendAfter(line.end, line.contentEnd == line.end);
-            AppendLine(entry, text.encoding, out);
-            out.append(all.substr(line.end));
-        } else {
-            appendAfter(all.size(), !text.lines.empty() && text.lines.back().contentEnd == text.lines.back().end);
-            AppendLine(Header(section), text.encoding, out);
-            AppendLine(entry, text.encoding, out);
-        }
+        bytes = std::move(existing);
     }
+    // Each entry as a write of its own would make it; the file is replaced once.
+    for (const IniEntry& entry : entries)
+        bytes = WithEntry(bytes, section, entry.key, entry.value);
+    if (!bytes)
+        return;  // nothing to write and no file: none is made
 
     AtomicFileWriter writer(path_, [&fail](AtomicFileWriter::Failure, int) { fail(); });
-    writer.Write(out);
+    writer.Write(*bytes);
     writer.Commit();
 }
 

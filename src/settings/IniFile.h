@@ -3,8 +3,8 @@
 // functions: section and key names match without regard to case, values are
 // trimmed and unquoted on reading, an entry is updated in place, a missing key
 // is added at the end of its section, a missing section at the end of the
-// file. Every other line is kept byte for byte. Each call is a separate access
-// to the file; each write replaces the file atomically.
+// file. Every other line is kept byte for byte. Each call reads the file once;
+// each write replaces the file atomically, once, whatever the number of keys.
 //
 // Lines are split at CR LF, lone CR or lone LF. A section header is a line
 // whose first non-blank character is '[' and that holds a ']'; an entry is a
@@ -13,8 +13,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavirel {
+
+// A key with its value (or, on reading, its default).
+struct IniEntry {
+    std::u16string key;
+    std::u16string value;
+};
 
 class IniFile {
 public:
@@ -33,12 +40,19 @@ public:
     std::u16string ReadString(
         std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue) const;
 
+    // ReadString for each key of section, from one reading of the file.
+    std::vector<std::u16string> ReadStrings(std::u16string_view section, const std::vector<IniEntry>& keys) const;
+
     // Stores "key=value" followed by CR LF. A new file is written in
     // Windows-1252; an existing file keeps its encoding and byte-order mark.
     // Raises "Impossible d'écrire dans %s" (full path) when the file cannot be
     // read or written, or is not a regular file; the file is then left as it
     // was.
     void WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value) const;
+
+    // WriteString for each entry in order, in one atomic replace of the file:
+    // it then holds every entry, or, after a failure, is exactly as it was.
+    void WriteStrings(std::u16string_view section, const std::vector<IniEntry>& entries) const;
 
 private:
     std::string path_;

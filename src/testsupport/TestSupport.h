@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -17,7 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <algorithm>
 
 #include "convert/Error.h"
 
@@ -117,7 +117,7 @@ inline std::set<std::string> Listing(const std::string& folder)
 // Whether name is the hidden temporary file a save of target writes first.
 inline bool IsHiddenTemporaryOf(const std::string& name, const std::string& target)
 {
-    const std::string prefix = "." + target + ".";
+    const std::string prefix = "." + target + ".tavirel-";
     return name.size() == prefix.size() + 6 && name.starts_with(prefix);
 }
 

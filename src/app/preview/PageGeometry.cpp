@@ -2,6 +2,7 @@
 
 #include "convert/Conversions.h"
 #include "convert/Error.h"
+#include "engine/MarginValues.h"
 
 namespace tavirel {
 
@@ -49,7 +50,7 @@ PageValues ValuesAfterApply(const PageValues& desired, const PageValues& current
 {
     PageValues applied;
     for (std::size_t i = 0; i < MarginCount; ++i)
-        applied[i] = current[i] && desired[i] ? desired[i] : current[i];
+        applied[i] = ValueAfterApply(current[i], desired[i]);
     return applied;
 }
 

@@ -14,11 +14,11 @@
 namespace tavirel {
 
 // One twips value per keyword in MarginKeywords order; nothing where not set.
-using PageValues = std::array<std::optional<std::int32_t>, MarginCount>;
+using PageValues = PerKeyword<std::optional<std::int32_t>>;
 
 // One text per keyword in MarginKeywords order: twips as typed, or the digits
 // a document writes; the empty text where there is none.
-using PageTexts = std::array<std::u16string, MarginCount>;
+using PageTexts = PerKeyword<std::u16string>;
 
 // The value of a twips text read as TextToInteger reads it; nothing for the
 // empty text or a text that is not a whole number (one still being typed).
@@ -26,10 +26,9 @@ std::optional<std::int32_t> TwipsValue(std::u16string_view text);
 
 PageValues ReadPageValues(const PageTexts& texts);
 
-// The values an opened document carries once the desired values are applied:
-// applying only replaces numbers the document writes, so each keyword the
-// document has takes its desired value where one is set and keeps its own
-// otherwise, and a keyword it lacks stays unset.
+// The values an opened document carries once the desired values are applied,
+// keyword by keyword as the engine applies them (see ValueAfterApply in
+// engine/MarginValues.h).
 PageValues ValuesAfterApply(const PageValues& desired, const PageValues& current);
 
 // In twips. Header and footer distances are measured from the top and bottom

@@ -96,36 +96,36 @@ PagePreview::PagePreview(QWidget* parent) : QWidget(parent)
     Refresh();
 }
 
-void PagePreview::setDesiredValues(const PageTexts& typed)
+void PagePreview::SetDesiredValues(const PageTexts& typed)
 {
     desired_ = ReadPageValues(typed);
     Refresh();
 }
 
-void PagePreview::setCurrentValues(const PageTexts& digits)
+void PagePreview::SetCurrentValues(const PageTexts& digits)
 {
     current_ = ReadPageValues(digits);
     Refresh();
 }
 
-void PagePreview::clearCurrentValues()
+void PagePreview::ClearCurrentValues()
 {
     current_.reset();
     Refresh();
 }
 
-void PagePreview::setNumberFormat(const NumberFormat& numbers)
+void PagePreview::SetNumberFormat(const NumberFormat& numbers)
 {
     numbers_ = numbers;
     Refresh();
 }
 
-PageDescription PagePreview::shownPage() const
+PageDescription PagePreview::ShownPage() const
 {
     return DescribePage(current_ ? ValuesAfterApply(desired_, *current_) : desired_);
 }
 
-std::optional<PageDescription> PagePreview::currentPage() const
+std::optional<PageDescription> PagePreview::CurrentPage() const
 {
     if (!current_)
         return std::nullopt;
@@ -134,11 +134,11 @@ std::optional<PageDescription> PagePreview::currentPage() const
 
 void PagePreview::Refresh()
 {
-    const PageDescription shown = shownPage();
+    const PageDescription shown = ShownPage();
     QString text =
         (shown.makesPage ? QStringLiteral("Page souhaitée : ") : QStringLiteral("Page souhaitée impossible : ")) +
         PageText(shown, numbers_) + QLatin1Char('.');
-    if (const std::optional<PageDescription> current = currentPage())
+    if (const std::optional<PageDescription> current = CurrentPage())
         text += QStringLiteral("\nPage actuelle : ") + PageText(*current, numbers_) + QLatin1Char('.');
     setAccessibleDescription(text);
     setToolTip(text);
@@ -147,8 +147,8 @@ void PagePreview::Refresh()
 
 void PagePreview::paintEvent(QPaintEvent*)
 {
-    const PageDescription shown = shownPage();
-    const std::optional<PageDescription> current = currentPage();
+    const PageDescription shown = ShownPage();
+    const std::optional<PageDescription> current = CurrentPage();
     // A current page without a size to draw is left out; its numbers are in
     // the description.
     const bool drawCurrent = current && current->width > 0 && current->height > 0;

@@ -16,19 +16,19 @@
 // page_preview (target_link_libraries(tavirel_app_core PUBLIC page_preview)).
 //
 // Feeding it:
-// - setDesiredValues(texts) after the desired values are read at start-up and
+// - SetDesiredValues(texts) after the desired values are read at start-up and
 //   whenever a twips field changes, also when it becomes empty (a centimetre
 //   edit lands in its twips field, so the twips fields' changes are enough):
 //   the fifteen twips texts as typed, in MarginKeywords order (DesiredTexts is
 //   the same type). Each is read with TextToInteger; the empty text or one
 //   that raises tavirel::Error (a number half typed) counts as not set, so
 //   nothing is raised from here.
-// - setCurrentValues(texts) once a document is opened: the digits texts the
-//   document writes ("11906", "-567"; empty where it has none): the shown
-//   text DocumentSession::open hands over, up to its first blank, or
+// - SetCurrentValues(texts) once a document is opened: the digits texts the
+//   document writes ("11906", "-567"; empty where it has none): the digits
+//   of each CurrentValue DocumentSession::Open hands over, or
 //   DocumentReport::digits. After an open that failed on a value, the values
-//   read before it; clearCurrentValues() when no document stays opened.
-// - setNumberFormat(regional.number) at start-up and on a locale change: the
+//   read before it; ClearCurrentValues() when no document stays opened.
+// - SetNumberFormat(regional.number) at start-up and on a locale change: the
 //   centimetre texts of the accessible description and tooltip use it.
 // With a document open, the sheet shows the page the copy will have: applying
 // only replaces numbers the document writes (see ValuesAfterApply).
@@ -51,14 +51,14 @@ public:
 
     explicit PagePreview(QWidget* parent = nullptr);
 
-    void setDesiredValues(const PageTexts& typed);
-    void setCurrentValues(const PageTexts& digits);
-    void clearCurrentValues();
-    void setNumberFormat(const NumberFormat& numbers);
+    void SetDesiredValues(const PageTexts& typed);
+    void SetCurrentValues(const PageTexts& digits);
+    void ClearCurrentValues();
+    void SetNumberFormat(const NumberFormat& numbers);
 
     // The page the white sheet shows, and the opened document's, if any.
-    PageDescription shownPage() const;
-    std::optional<PageDescription> currentPage() const;
+    PageDescription ShownPage() const;
+    std::optional<PageDescription> CurrentPage() const;
 
     QSize sizeHint() const override { return PlaceInWindow.size(); }
 

@@ -677,8 +677,8 @@ TEST_F(CommandsTest, ThePagePreviewFollowsTheTypedValuesAndTheOpenedDocument)
 {
     const PagePreview& preview = *Find<PagePreview>(QStringLiteral("pagePreview"));
     // The settled defaults; the section's size and margins stand for the page.
-    EXPECT_EQ(preview.shownPage(), (PageDescription{11907, 16840, 1417, 1134, 850, 794, 28, 402, true}));
-    EXPECT_EQ(preview.currentPage(), std::nullopt);
+    EXPECT_EQ(preview.ShownPage(), (PageDescription{11907, 16840, 1417, 1134, 850, 794, 28, 402, true}));
+    EXPECT_EQ(preview.CurrentPage(), std::nullopt);
 
     window->show();
     QApplication::setActiveWindow(window.get());
@@ -688,41 +688,41 @@ TEST_F(CommandsTest, ThePagePreviewFollowsTheTypedValuesAndTheOpenedDocument)
     leftCm.setFocus(Qt::MouseFocusReason);
     leftCm.selectAll();
     QTest::keyClicks(&leftCm, QStringLiteral("3"));
-    EXPECT_EQ(preview.shownPage().left, 1701);
+    EXPECT_EQ(preview.ShownPage().left, 1701);
     EditField& width = Twips("pgwsxn");
     width.setFocus(Qt::MouseFocusReason);
     FinishPendingWork();
     width.selectAll();
     QTest::keyClicks(&width, QStringLiteral("1500"));
-    EXPECT_EQ(preview.shownPage().width, 1500);
-    EXPECT_FALSE(preview.shownPage().makesPage);  // margins wider than the paper
+    EXPECT_EQ(preview.ShownPage().width, 1500);
+    EXPECT_FALSE(preview.ShownPage().makesPage);  // margins wider than the paper
     QTest::keyClick(&width, Qt::Key_Backspace);
     QTest::keyClicks(&width, QStringLiteral("00"));
-    EXPECT_EQ(preview.shownPage().width, 15000);
-    EXPECT_TRUE(preview.shownPage().makesPage);
+    EXPECT_EQ(preview.ShownPage().width, 15000);
+    EXPECT_TRUE(preview.ShownPage().makesPage);
     width.SetText(u"11907");
 
     // The document writes the paper width and the side margins, no section:
     // its page behind, and the copy's in front, with the desired values
     // where the document has a number to replace.
     Open(document);
-    EXPECT_EQ(preview.currentPage(), (PageDescription{12240, 15840, 1800, 1800, 1440, 1440, 720, 720, true}));
-    EXPECT_EQ(preview.shownPage(), (PageDescription{11907, 15840, 1417, 1134, 1440, 1440, 720, 720, true}));
+    EXPECT_EQ(preview.CurrentPage(), (PageDescription{12240, 15840, 1800, 1800, 1440, 1440, 720, 720, true}));
+    EXPECT_EQ(preview.ShownPage(), (PageDescription{11907, 15840, 1417, 1134, 1440, 1440, 720, 720, true}));
     EditField& left = Twips("margl");
     left.setFocus(Qt::MouseFocusReason);
     FinishPendingWork();
     left.selectAll();
     QTest::keyClicks(&left, QStringLiteral("2000"));
-    EXPECT_EQ(preview.shownPage().left, 2000);
+    EXPECT_EQ(preview.ShownPage().left, 2000);
 
     // An open that stops at a value keeps what it read before; a file that
     // cannot be loaded leaves no document values to show.
     const std::string bad = folder / "illisible.rtf";
     WriteBytes(bad, "{\\rtf1\\paperw11000\\paperh99999999999 x}\r\n");
     Open(bad);
-    EXPECT_EQ(preview.currentPage(), (PageDescription{11000, 15840, 1800, 1800, 1440, 1440, 720, 720, true}));
+    EXPECT_EQ(preview.CurrentPage(), (PageDescription{11000, 15840, 1800, 1800, 1440, 1440, 720, 720, true}));
     Open(folder / "absent.rtf");
-    EXPECT_EQ(preview.currentPage(), std::nullopt);
+    EXPECT_EQ(preview.CurrentPage(), std::nullopt);
     EXPECT_EQ(TakeErrors().size(), 2u);
 }
 

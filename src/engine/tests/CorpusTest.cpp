@@ -50,7 +50,7 @@ TEST_P(Corpus, ReadsAndRewritesAsTheReferenceDoes)
             EXPECT_TRUE(engine.output == slow.output) << "the rewritten bytes differ";
             continue;
         }
-        std::array<std::string, MarginCount> expected = slow.tokens;
+        PerKeyword<std::string> expected = slow.tokens;
         for (const auto& [key, table, section] : differences->second) {
             const std::size_t i = MarginKeywordIndex(key);
             EXPECT_EQ(slow.tokens[i], table);

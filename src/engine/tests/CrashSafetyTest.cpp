@@ -3,7 +3,7 @@
 // folder or a link's target cannot be read or written. Each failure gives its
 // message and loses nothing: the old file stays as it was, the opened
 // document keeps its bytes, and no temporary file is left behind (except
-// after SIGKILL, when nothing can remove it; it is hidden, ".name.XXXXXX").
+// after SIGKILL, when nothing can remove it; it is hidden, ".name.tavirel-XXXXXX").
 // A path that is no regular file (a pipe, a device, /dev/stdout) is written
 // directly, and a new file gets the permissions the umask gives.
 

@@ -111,7 +111,7 @@ TEST(ReadOne, ShowsTheFirstRealOccurrenceOfEachWord)
         SCOPED_TRACE(c.name);
         MarginTokens tokens;
         const std::size_t index = Index(c.key);
-        EXPECT_EQ(readOne(Found(c.bytes), index, kComma, tokens), c.shown);
+        EXPECT_EQ(ReadOne(Found(c.bytes), index, kComma, tokens), c.shown);
         for (std::size_t i = 0; i < MarginCount; ++i)
             EXPECT_EQ(tokens.digits[i], i == index ? c.digits : "") << MarginKeywords[i].key;
         EXPECT_EQ(
@@ -125,7 +125,7 @@ TEST(ReadOne, DigitsThatAreNoNumberRaiseAndRecordNothing)
         SCOPED_TRACE(bytes);
         MarginTokens tokens;
         tokens.digits[Index("margl")] = "1";  // left from an earlier document
-        EXPECT_EQ(MessageOf([&] { readOne(Found(bytes), Index("margl"), kComma, tokens); }), IntegerError(u"-"));
+        EXPECT_EQ(MessageOf([&] { ReadOne(Found(bytes), Index("margl"), kComma, tokens); }), IntegerError(u"-"));
         EXPECT_EQ(tokens.digits[Index("margl")], "1");
     }
 }
@@ -143,7 +143,7 @@ TEST(ReadAll, ReadsTheFifteenInOrderAndStopsAtAnUnreadableValue)
         u"1134 TWIPS :2.00 cm"};
     MarginTokens tokens;
     std::vector<std::size_t> order;
-    readAll(Found(bytes), NumberFormat::Point(), tokens, [&](std::size_t index, const std::u16string& shown) {
+    ReadAll(Found(bytes), NumberFormat::Point(), tokens, [&](std::size_t index, const std::u16string& shown) {
         order.push_back(index);
         EXPECT_EQ(shown, expected[index]);
         EXPECT_EQ(tokens.digits[index], MarginKeywords[index].defaultTwips) << "recorded before the text is handed out";
@@ -154,7 +154,7 @@ TEST(ReadAll, ReadsTheFifteenInOrderAndStopsAtAnUnreadableValue)
     tokens.digits[Index("margl")] = "1";  // left from an earlier document
     std::vector<std::u16string> shown;
     EXPECT_EQ(MessageOf([&] {
-        readAll(Found("\\paperw12240\\paperh-\\margl1800"), kComma, tokens,
+        ReadAll(Found("\\paperw12240\\paperh-\\margl1800"), kComma, tokens,
             [&](std::size_t, const std::u16string& text) { shown.push_back(text); });
     }),
         IntegerError(u"-"));

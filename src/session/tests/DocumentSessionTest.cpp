@@ -48,28 +48,28 @@ TEST(DocumentSession, OpensShowsAndSavesCopiesFromTheDocumentAsOpened)
     TempDir dir;
     WriteBytes(dir / "in.rtf", "{\\rtf1\\paperw12240\\margl1800\\margr1800 x}");
     DocumentSession session(NumberFormat::Comma());
-    std::vector<std::u16string> shown;
-    session.open(dir / "in.rtf", [&](std::size_t index, const std::u16string& text) {
-        EXPECT_EQ(index, shown.size());
-        shown.push_back(text);
+    std::vector<CurrentValue> read;
+    session.Open(dir / "in.rtf", [&](std::size_t index, const CurrentValue& value) {
+        EXPECT_EQ(index, read.size());
+        read.push_back(value);
     });
-    ASSERT_EQ(shown.size(), MarginCount);
-    EXPECT_EQ(ToUtf8(shown[0]), "12240 TWIPS :21,59 cm");
-    EXPECT_EQ(ToUtf8(shown[1]), "");
-    EXPECT_TRUE(session.hasText());
+    ASSERT_EQ(read.size(), MarginCount);
+    EXPECT_EQ(ToUtf8(read[0].shown), "12240 TWIPS :21,59 cm");
+    EXPECT_EQ(read[0].digits, "12240");
+    EXPECT_EQ(ToUtf8(read[1].shown), "");
+    EXPECT_EQ(read[1].digits, "");
+    EXPECT_TRUE(session.HasText());
 
     DesiredValues values;
     values.twips[2] = "1134";
-    EXPECT_TRUE(session.saveCopy(dir / "out.rtf", values, [](const std::string&) -> bool { throw 1; }));
+    EXPECT_TRUE(session.SaveCopy(dir / "out.rtf", values, Overwrite::Refuse));
     EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl1134\\margr1800 x}\r\n");
 
     // A second copy starts again from the opened document.
     values.twips[2] = "567";
-    int asked = 0;
-    EXPECT_FALSE(session.saveCopy(dir / "out.rtf", values, [&](const std::string&) { return ++asked, false; }));
+    EXPECT_FALSE(session.SaveCopy(dir / "out.rtf", values, Overwrite::Refuse));
     EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl1134\\margr1800 x}\r\n");
-    EXPECT_TRUE(session.saveCopy(dir / "out.rtf", values, [&](const std::string&) { return ++asked, true; }));
-    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(session.SaveCopy(dir / "out.rtf", values, Overwrite::Replace));
     EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl567\\margr1800 x}\r\n");
 }
 

@@ -13,8 +13,8 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
-#include "testsupport/ChildProcess.h"
 #include "settings/tests/TestFiles.h"
+#include "testsupport/ChildProcess.h"
 
 namespace tavirel {
 namespace {

@@ -23,9 +23,9 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
-#include "testsupport/ChildProcess.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/TestSupport.h"
 
 using namespace tavirel;
@@ -44,12 +44,10 @@ namespace {
 
 std::u16string WriteError(const std::string& path) { return u"Impossible d'écrire dans " + FromUtf8(path); }
 
-using Values15 = std::array<std::u16string, MarginCount>;
-
 // Fifteen values that differ from the defaults and between the two sets.
-Values15 Values(int base)
+PerKeyword<std::u16string> Values(int base)
 {
-    Values15 values;
+    PerKeyword<std::u16string> values;
     for (std::size_t i = 0; i < MarginCount; ++i)
         values[i] = FromUtf8(std::to_string(base + 1 + static_cast<int>(i)));
     return values;
@@ -82,8 +80,14 @@ protected:
 TEST_F(SettingsCrashSafety, FullDiskKeepsTheOldFileAndLeavesNoTemporaryFile)
 {
     const std::string old = ExistingSettings();
+    // The size of the file the save makes: a limit just below it stops the
+    // save at its end.
+    WriteBytes(dir_ / "saved.ini", old);
+    WriteMarginSettings(IniFile(dir_ / "saved.ini"), Values(100));
+    const rlim_t saved = ReadBytes(dir_ / "saved.ini").size();
+    std::filesystem::remove(dir_ / "saved.ini");
     WriteBytes(dir_ / "OSTREVITAVIREL.ini", old);
-    for (const rlim_t limit : {rlim_t{0}, rlim_t{1024}, rlim_t{old.size() - 10}}) {
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{1024}, saved - 10}) {
         for (const std::string name : {"OSTREVITAVIREL.ini", "new.ini"}) {
             SCOPED_TRACE("limit " + std::to_string(limit) + ", " + name);
             const IniFile file(dir_ / name);
@@ -109,31 +113,29 @@ TEST_F(SettingsCrashSafety, FullDiskKeepsTheOldFileAndLeavesNoTemporaryFile)
 }
 
 // A child writes the fifteen keys over and over, alternating two sets of
-// values, and is killed at a random moment, several times. Each key is written
-// on its own, so the file may hold some keys of the new set and the others of
-// the previous one; but it must always be exactly one of the files that the
-// sequence of whole writes produces, never a cut or a mix inside a write.
+// values, and is killed at a random moment, several times. The fifteen keys
+// are saved in one replace of the file, so it must always be the old file or
+// the whole of one set, never some keys of one set beside the keys of the
+// other (as it could be when each key was written on its own).
 TEST_F(SettingsCrashSafety, KilledWhileWritingLeavesAWholeFile)
 {
     const std::string path = dir_ / "OSTREVITAVIREL.ini";
     const std::string old = ExistingSettings();
-    const std::vector<Values15> sets = {Values(1000), Values(200000)};
+    const std::vector<PerKeyword<std::u16string>> sets = {Values(1000), Values(200000)};
 
-    // Every file the child can leave: after each single key of the writes
-    // old -> A, A -> B and B -> A.
+    // Every file the child can leave: the old one, or the file after a whole
+    // save of A or of B.
     std::set<std::string> states = {old};
     WriteBytes(dir_ / "states.ini", old);
     const IniFile simulated(dir_ / "states.ini");
     const auto start = std::chrono::steady_clock::now();
     for (int set : {0, 1, 0}) {
-        for (std::size_t i = 0; i < MarginCount; ++i) {
-            simulated.WriteString(SettingsSection, FromUtf8(MarginKeywords[i].key), sets[set][i]);
-            states.insert(ReadBytes(dir_ / "states.ini"));
-        }
+        WriteMarginSettings(simulated, sets[set]);
+        states.insert(ReadBytes(dir_ / "states.ini"));
     }
     const auto writeAllTime = (std::chrono::steady_clock::now() - start) / 3;
     std::filesystem::remove(dir_ / "states.ini");
-    ASSERT_EQ(states.size(), 3u * MarginCount);  // the last file of B -> A is the last of old -> A
+    ASSERT_EQ(states.size(), 3u);  // the file of B -> A is the file of old -> A
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));

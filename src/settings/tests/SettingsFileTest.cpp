@@ -21,9 +21,9 @@ using testing::WriteBytes;
 constexpr std::u16string_view Defaults[] = {u"11906", u"16838", u"1418", u"1134", u"851", u"794", u"28", u"400",
     u"11906", u"16838", u"1418", u"851", u"1134", u"794", u"1134"};
 
-std::array<std::u16string, MarginCount> NewValues()
+PerKeyword<std::u16string> NewValues()
 {
-    std::array<std::u16string, MarginCount> values;
+    PerKeyword<std::u16string> values;
     for (std::size_t i = 0; i < MarginCount; ++i)
         values[i] = FromUtf8(std::to_string(101 + i));
     return values;
@@ -31,7 +31,7 @@ std::array<std::u16string, MarginCount> NewValues()
 
 class SettingsFileTest : public testing::TempFolderTest {
 protected:
-    std::string Ini() const { return Path(SettingsFileName); }
+    std::string Ini() const { return Path("OSTREVITAVIREL.ini"); }
 };
 
 TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndIsNotCreated)
@@ -46,7 +46,7 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndIsNotCreated)
 
 TEST_F(SettingsFileTest, FirstWriteMakesSixteenLinesInWindows1252)
 {
-    std::array<std::u16string, MarginCount> values = NewValues();
+    PerKeyword<std::u16string> values = NewValues();
     values[3] = u"Edit5";
     values[14] = u"12\u00E9";
     WriteMarginSettings(IniFile(Ini()), values);
@@ -73,7 +73,7 @@ TEST_F(SettingsFileTest, WriteUpdatesAPartialFileAndKeepsTheRest)
         "pgwsxn=109\r\npghsxn=110\r\nmarglsxn=111\r\nmargtsxn=112\r\nmargrsxn=113\r\nmargbsxn=114\r\n"
         "deftab=115\r\n\r\n\r\n"
         "[Other]\r\ndeftab=3\r\n");
-    const std::array<std::u16string, MarginCount> values = NewValues();
+    const PerKeyword<std::u16string> values = NewValues();
     for (std::size_t i = 0; i < MarginCount; ++i)
         EXPECT_EQ(ReadMarginSetting(IniFile(Ini()), i), values[i]);
 }
@@ -118,64 +118,6 @@ TEST_F(SettingsFileTest, FailedWriteRaisesWithTheFullPathAndChangesNothing)
         EXPECT_EQ(ReadBytes(c.path), before);
     }
     EXPECT_FALSE(Exists(Path("missing")));
-}
-
-TEST_F(SettingsFileTest, SettingsPathBesideTheExecutableOrInTheConfigFolder)
-{
-    const std::string app = folder_ + "/app/";
-    const std::string missingApp = folder_ + "/missing/";
-    ASSERT_EQ(::mkdir(Path("app").c_str(), 0755), 0);
-    const ScopedEnv home("HOME", Path("home").c_str());
-    const std::string homeConfig = Path("home/.config/Ostrevi/") + SettingsFileName;
-
-    struct Case {
-        const char* name;
-        const char* xdg;
-        std::string appDirectory;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"writable folder", "/xdg", app, app + SettingsFileName},
-        {"unwritable folder", "/xdg", missingApp, std::string("/xdg/Ostrevi/") + SettingsFileName},
-        {"XDG_CONFIG_HOME unset", nullptr, missingApp, homeConfig},
-        {"XDG_CONFIG_HOME empty", "", missingApp, homeConfig},
-        {"XDG_CONFIG_HOME relative", "rel", missingApp, homeConfig},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
-        EXPECT_EQ(ChooseSettingsPath(c.appDirectory), c.expected);
-    }
-
-    if (::geteuid() != 0) {
-        const ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
-        ASSERT_EQ(::chmod(Path("app").c_str(), 0555), 0);
-        EXPECT_EQ(ChooseSettingsPath(app), homeConfig);
-        ASSERT_EQ(::chmod(Path("app").c_str(), 0755), 0);
-        WriteBytes(app + SettingsFileName, "");
-        ASSERT_EQ(::chmod(Path("app").c_str(), 0555), 0);
-        EXPECT_EQ(ChooseSettingsPath(app), app + SettingsFileName) << "an existing file stays in use";
-    }
-}
-
-TEST_F(SettingsFileTest, FallbackFileIsCreatedWithItsFolders)
-{
-    const ScopedEnv xdg("XDG_CONFIG_HOME", Path("config").c_str());
-    const IniFile file = MakeSettingsFile(folder_ + "/missing/");
-    EXPECT_EQ(file.path(), Path("config/Ostrevi/") + SettingsFileName);
-    WriteMarginSettings(file, NewValues());
-    EXPECT_EQ(ReadMarginSetting(file, 14), u"115");
-
-    const IniFile beside = MakeSettingsFile(folder_ + "/");
-    EXPECT_EQ(beside.path(), Path(SettingsFileName));
-}
-
-TEST(ExecutableDirectoryTest, IsTheFolderOfThisProgramWithItsSeparator)
-{
-    const std::string folder = ExecutableDirectory();
-    ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.back(), '/');
-    EXPECT_TRUE(Exists(folder + "settings_tests"));
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(PagePreviewTest, SheetAndMarginFrameStandToScale)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         preview.resize(c.widget);
-        preview.setDesiredValues(c.desired);
+        preview.SetDesiredValues(c.desired);
         const QImage image = Render(preview);
         const Sheet sheet = FindSheet(image);
         ASSERT_GE(sheet.left, 0);
@@ -171,14 +171,14 @@ TEST_F(PagePreviewTest, ImpossiblePagesShowTheSheetInTheWarningColour)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        preview.setDesiredValues(c.desired);
+        preview.SetDesiredValues(c.desired);
         const QImage image = Render(preview);
         EXPECT_TRUE(IsWarning(image.pixel(image.width() / 2, image.height() / 2)));
         EXPECT_TRUE(preview.accessibleDescription().startsWith(QStringLiteral("Page souhaitée impossible")));
     }
 
     // Mended, the sheet is white again.
-    preview.setDesiredValues(Texts({{"paperw", u"11906"}, {"paperh", u"16838"}}));
+    preview.SetDesiredValues(Texts({{"paperw", u"11906"}, {"paperh", u"16838"}}));
     const QImage image = Render(preview);
     EXPECT_TRUE(IsWhite(image.pixel(image.width() / 2, image.height() / 2)));
 }
@@ -191,10 +191,10 @@ TEST_F(PagePreviewTest, TheOpenedDocumentsPageIsOutlinedBehindUntilCleared)
     // the desired values are empty, so that the desired page stays A4.
     const PageTexts letter = Texts({{"paperw", u"12240"}, {"paperh", u"15840"}, {"margl", u"1800"}, {"margr", u"1800"},
         {"margt", u"1440"}, {"margb", u"1440"}});
-    preview.setDesiredValues(a4);
+    preview.SetDesiredValues(a4);
     const QImage alone = Render(preview);
 
-    preview.setCurrentValues(letter);
+    preview.SetCurrentValues(letter);
     const QImage behind = Render(preview);
     const Sheet sheet = FindSheet(behind);
     ASSERT_GE(sheet.left, 0);
@@ -234,7 +234,7 @@ TEST_F(PagePreviewTest, TheOpenedDocumentsPageIsOutlinedBehindUntilCleared)
     EXPECT_TRUE(preview.accessibleDescription().contains(QStringLiteral("Page actuelle : 21,59 × 27,94 cm")))
         << preview.accessibleDescription().toStdString();
 
-    preview.clearCurrentValues();
+    preview.ClearCurrentValues();
     EXPECT_EQ(Render(preview), alone);
     EXPECT_FALSE(preview.accessibleDescription().contains(QStringLiteral("Page actuelle")));
 }

@@ -15,7 +15,7 @@ Run RunEngine(std::string_view bytes, const DesiredValues& desired, std::size_t 
         MemorySource source(bytes);
         const ScanResult found = FindCurrentValues(source, true, pieceUnits);
         MarginTokens tokens;
-        readAll(found.digits, NumberFormat::Comma(), tokens,
+        ReadAll(found.digits, NumberFormat::Comma(), tokens,
             [&](std::size_t i, const std::u16string& shown) { run.shown[i] = shown; });
         for (std::size_t i = 0; i < MarginCount; ++i)
             run.tokens[i] = tokens.token(i);

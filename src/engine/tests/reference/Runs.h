@@ -14,8 +14,8 @@ namespace tavirel::reference {
 
 struct Run {
     std::u16string error;  // the message that stopped the run, or empty
-    std::array<std::string, MarginCount> tokens;  // recorded tokens, control word included
-    std::array<std::u16string, MarginCount> shown;
+    PerKeyword<std::string> tokens;  // recorded tokens, control word included
+    PerKeyword<std::u16string> shown;
     std::string output;  // the rewritten document's bytes
 };
 

@@ -1,0 +1,90 @@
+// Where the settings file lives: beside the program or in the user's
+// configuration folder.
+
+#include "session/SettingsLocation.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "convert/Utf.h"
+#include "settings/SettingsFile.h"
+#include "settings/tests/TestFiles.h"
+
+namespace tavirel {
+namespace {
+
+using testing::Exists;
+using testing::ScopedEnv;
+using testing::WriteBytes;
+
+using SettingsLocationTest = testing::TempFolderTest;
+
+PerKeyword<std::u16string> NewValues()
+{
+    PerKeyword<std::u16string> values;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        values[i] = FromUtf8(std::to_string(101 + i));
+    return values;
+}
+
+TEST_F(SettingsLocationTest, SettingsPathBesideTheExecutableOrInTheConfigFolder)
+{
+    const std::string app = folder_ + "/app/";
+    const std::string missingApp = folder_ + "/missing/";
+    ASSERT_EQ(::mkdir(Path("app").c_str(), 0755), 0);
+    const ScopedEnv home("HOME", Path("home").c_str());
+    const std::string homeConfig = Path("home/.config/Ostrevi/") + SettingsFileName;
+
+    struct Case {
+        const char* name;
+        const char* xdg;
+        std::string appDirectory;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"writable folder", "/xdg", app, app + SettingsFileName},
+        {"unwritable folder", "/xdg", missingApp, std::string("/xdg/Ostrevi/") + SettingsFileName},
+        {"XDG_CONFIG_HOME unset", nullptr, missingApp, homeConfig},
+        {"XDG_CONFIG_HOME empty", "", missingApp, homeConfig},
+        {"XDG_CONFIG_HOME relative", "rel", missingApp, homeConfig},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        EXPECT_EQ(ChooseSettingsPath(c.appDirectory), c.expected);
+    }
+
+    if (::geteuid() != 0) {
+        const ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+        ASSERT_EQ(::chmod(Path("app").c_str(), 0555), 0);
+        EXPECT_EQ(ChooseSettingsPath(app), homeConfig);
+        ASSERT_EQ(::chmod(Path("app").c_str(), 0755), 0);
+        WriteBytes(app + SettingsFileName, "");
+        ASSERT_EQ(::chmod(Path("app").c_str(), 0555), 0);
+        EXPECT_EQ(ChooseSettingsPath(app), app + SettingsFileName) << "an existing file stays in use";
+    }
+}
+
+TEST_F(SettingsLocationTest, FallbackFileIsCreatedWithItsFolders)
+{
+    const ScopedEnv xdg("XDG_CONFIG_HOME", Path("config").c_str());
+    const IniFile file = MakeSettingsFile(folder_ + "/missing/");
+    EXPECT_EQ(file.path(), Path("config/Ostrevi/") + SettingsFileName);
+    WriteMarginSettings(file, NewValues());
+    EXPECT_EQ(ReadMarginSetting(file, 14), u"115");
+
+    const IniFile beside = MakeSettingsFile(folder_ + "/");
+    EXPECT_EQ(beside.path(), Path(SettingsFileName));
+}
+
+TEST(ExecutableDirectoryTest, IsTheFolderOfThisProgramWithItsSeparator)
+{
+    const std::string folder = ExecutableDirectory();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(Exists(folder + "session_tests"));
+}
+
+}  // namespace
+}  // namespace tavirel
