@@ -1,4 +1,6 @@
 #include "app/DisplayCheck.h"
+#include "convert/Error.h"
+#include "convert/Translation.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -103,8 +105,8 @@ std::optional<std::string> MissingDisplayMessage(
             return std::nullopt;
         }
     }
-    return std::string("tavirel : aucun affichage graphique n'est disponible (") +
-        (onlyWayland ? "WAYLAND_DISPLAY" : "DISPLAY") + " n'est pas défini).\n";
+    return FormatMessage(Tr("tavirel : aucun affichage graphique n'est disponible (%s n'est pas défini).\n"),
+        onlyWayland ? "WAYLAND_DISPLAY" : "DISPLAY");
 }
 
 }  // namespace tavirel

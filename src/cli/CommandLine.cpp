@@ -5,51 +5,60 @@
 #include <array>
 #include <charconv>
 
+#include "convert/Error.h"
+#include "convert/Translation.h"
+
 namespace tavirel {
 
-const char UsageText[] =
-    "Utilisation :\n"
-    "  tavirel-cli show [--json] [-j N] [--] FICHIER...\n"
-    "  tavirel-cli apply FICHIER -o SORTIE [--force] [--settings INI] [--CLE=VALEUR]...\n"
-    "  tavirel-cli apply FICHIER... --in-place [--backup[=SUFFIXE]] [-j N] [--settings INI] [--CLE=VALEUR]...\n"
-    "  tavirel-cli apply FICHIER... -d DOSSIER [--force] [-j N] [--settings INI] [--CLE=VALEUR]...\n"
-    "  tavirel-cli --help | --version\n"
-    "CLE : paperw paperh margl margr margt margb headery footery pgwsxn pghsxn\n"
-    "      marglsxn margtsxn margrsxn margbsxn deftab\n"
-    "VALEUR : des twips (1418) ou des centimètres suivis de cm (2,50cm).\n";
+std::string UsageText()
+{
+    return Tr(
+        "Utilisation :\n"
+        "  tavirel-cli show [--json] [-j N] [--] FICHIER...\n"
+        "  tavirel-cli apply FICHIER -o SORTIE [--force] [--settings INI] [--CLE=VALEUR]...\n"
+        "  tavirel-cli apply FICHIER... --in-place [--backup[=SUFFIXE]] [-j N] [--settings INI] [--CLE=VALEUR]...\n"
+        "  tavirel-cli apply FICHIER... -d DOSSIER [--force] [-j N] [--settings INI] [--CLE=VALEUR]...\n"
+        "  tavirel-cli --help | --version\n"
+        "CLE : paperw paperh margl margr margt margb headery footery pgwsxn pghsxn\n"
+        "      marglsxn margtsxn margrsxn margbsxn deftab\n"
+        "VALEUR : des twips (1418) ou des centimètres suivis de cm (2,50cm).\n");
+}
 
-const char DetailsText[] = "\n"
-                           "Affiche ou réécrit le format de page (papier, marges, en-tête et pied de page,\n"
-                           "section, tabulation par défaut) de documents RTF.\n"
-                           "\n"
-                           "Commandes :\n"
-                           "  show                 affiche les quinze valeurs actuelles de chaque FICHIER,\n"
-                           "                       précédées de son nom quand il y en a plusieurs\n"
-                           "  apply                écrit chaque FICHIER avec les valeurs voulues\n"
-                           "\n"
-                           "Options :\n"
-                           "  --json               show : un objet JSON par fichier, sur une ligne\n"
-                           "  -o, --output SORTIE  écrit la copie réécrite de l'unique FICHIER dans SORTIE\n"
-                           "  -d, --directory DOSSIER\n"
-                           "                       écrit chaque copie dans DOSSIER, sous le nom de son FICHIER\n"
-                           "  --in-place           remplace chaque FICHIER par sa copie réécrite\n"
-                           "  --backup[=SUFFIXE]   avec --in-place, garde chaque FICHIER remplacé sous son\n"
-                           "                       nom suivi de SUFFIXE (par défaut .bak)\n"
-                           "  --force              remplace les fichiers de sortie qui existent déjà\n"
-                           "  --settings INI       prend les valeurs voulues dans INI plutôt que dans le\n"
-                           "                       fichier de paramètres de la fenêtre\n"
-                           "  --CLE=VALEUR         fixe une valeur voulue\n"
-                           "  -j, --jobs N         traite N fichiers à la fois (par défaut, un par processeur)\n"
-                           "  --                   tout ce qui suit est un FICHIER, même s'il commence par -\n"
-                           "  -h, --help           affiche cette aide\n"
-                           "  --version            affiche la version\n"
-                           "\n"
-                           "Les valeurs voulues viennent du fichier de paramètres, puis des options --CLE=VALEUR.\n"
-                           "Les nombres suivent la langue de l'utilisateur (LC_NUMERIC). Une erreur sur un\n"
-                           "fichier est signalée avec son nom et n'arrête pas les autres.\n"
-                           "\n"
-                           "État de sortie : 0 si tout a réussi, 1 si un fichier au moins a échoué,\n"
-                           "2 si la ligne de commande est incorrecte.\n";
+std::string DetailsText()
+{
+    return Tr("\n"
+              "Affiche ou réécrit le format de page (papier, marges, en-tête et pied de page,\n"
+              "section, tabulation par défaut) de documents RTF.\n"
+              "\n"
+              "Commandes :\n"
+              "  show                 affiche les quinze valeurs actuelles de chaque FICHIER,\n"
+              "                       précédées de son nom quand il y en a plusieurs\n"
+              "  apply                écrit chaque FICHIER avec les valeurs voulues\n"
+              "\n"
+              "Options :\n"
+              "  --json               show : un objet JSON par fichier, sur une ligne\n"
+              "  -o, --output SORTIE  écrit la copie réécrite de l'unique FICHIER dans SORTIE\n"
+              "  -d, --directory DOSSIER\n"
+              "                       écrit chaque copie dans DOSSIER, sous le nom de son FICHIER\n"
+              "  --in-place           remplace chaque FICHIER par sa copie réécrite\n"
+              "  --backup[=SUFFIXE]   avec --in-place, garde chaque FICHIER remplacé sous son\n"
+              "                       nom suivi de SUFFIXE (par défaut .bak)\n"
+              "  --force              remplace les fichiers de sortie qui existent déjà\n"
+              "  --settings INI       prend les valeurs voulues dans INI plutôt que dans le\n"
+              "                       fichier de paramètres de la fenêtre\n"
+              "  --CLE=VALEUR         fixe une valeur voulue\n"
+              "  -j, --jobs N         traite N fichiers à la fois (par défaut, un par processeur)\n"
+              "  --                   tout ce qui suit est un FICHIER, même s'il commence par -\n"
+              "  -h, --help           affiche cette aide\n"
+              "  --version            affiche la version\n"
+              "\n"
+              "Les valeurs voulues viennent du fichier de paramètres, puis des options --CLE=VALEUR.\n"
+              "Les nombres suivent la langue de l'utilisateur (LC_NUMERIC). Une erreur sur un\n"
+              "fichier est signalée avec son nom et n'arrête pas les autres.\n"
+              "\n"
+              "État de sortie : 0 si tout a réussi, 1 si un fichier au moins a échoué,\n"
+              "2 si la ligne de commande est incorrecte.\n");
+}
 
 namespace {
 
@@ -61,9 +70,9 @@ std::optional<std::string> SingleValue(const CLI::Option* option)
     const std::string name =
         option->get_snames().empty() ? "--" + option->get_lnames().front() : "-" + option->get_snames().front();
     if (option->count() > 1)
-        throw UsageError{"l'option " + name + " est donnée plusieurs fois"};
+        throw UsageError{FormatMessage(Tr("l'option %s est donnée plusieurs fois"), name)};
     if (option->results().empty() || option->results().front().empty())
-        throw UsageError{"l'option " + name + " attend une valeur"};
+        throw UsageError{FormatMessage(Tr("l'option %s attend une valeur"), name)};
     return option->results().front();
 }
 
@@ -72,7 +81,7 @@ unsigned JobCount(const std::string& text)
     unsigned jobs = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
     if (error != std::errc() || end != text.data() + text.size() || jobs == 0)
-        throw UsageError{"-j attend un nombre de fichiers à la fois supérieur à zéro : " + text};
+        throw UsageError{FormatMessage(Tr("-j attend un nombre de fichiers à la fois supérieur à zéro : %s"), text)};
     return jobs;
 }
 
@@ -81,7 +90,7 @@ unsigned JobCount(const std::string& text)
 CommandLine ParseCommandLine(const std::vector<std::string>& args)
 {
     if (args.empty())
-        throw UsageError{"commande manquante"};
+        throw UsageError{Tr("commande manquante")};
     CommandLine line;
     line.command = args[0];
     if (line.command == "--help" || line.command == "-h")
@@ -91,7 +100,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     if (line.command == "help" || line.command == "version")
         return line;
     if (line.command != "show" && line.command != "apply")
-        throw UsageError{"commande inconnue : " + line.command};
+        throw UsageError{FormatMessage(Tr("commande inconnue : %s"), line.command)};
     const bool apply = line.command == "apply";
 
     CLI::App app;
@@ -126,7 +135,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        throw UsageError{"ligne de commande incorrecte (" + std::string(e.what()) + ")"};
+        throw UsageError{FormatMessage(Tr("ligne de commande incorrecte (%s)"), e.what())};
     }
     if (help->count() > 0) {
         line.command = "help";
@@ -138,17 +147,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         extras.erase(end);  // the end of the options, which CLI11 hands back
     for (const std::string& extra : extras) {
         if (apply && extra.starts_with("--") && extra.find('=') != std::string::npos)
-            throw UsageError{"clé inconnue : " + extra.substr(2, extra.find('=') - 2)};
+            throw UsageError{FormatMessage(Tr("clé inconnue : %s"), extra.substr(2, extra.find('=') - 2))};
         if (extra.starts_with("-") && extra != "-")
-            throw UsageError{"option inconnue : " + extra};
-        throw UsageError{"argument en trop : " + extra};
+            throw UsageError{FormatMessage(Tr("option inconnue : %s"), extra)};
+        throw UsageError{FormatMessage(Tr("argument en trop : %s"), extra)};
     }
 
     if (const auto text = SingleValue(jobs))
         line.jobs = JobCount(*text);
     if (!apply) {
         if (line.files.empty())
-            throw UsageError{"show attend au moins un FICHIER"};
+            throw UsageError{Tr("show attend au moins un FICHIER")};
         return line;
     }
     line.output = SingleValue(output);
@@ -161,7 +170,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         const std::string option = "--" + std::string(MarginKeywords[i].key);
         const std::vector<std::string>& given = keywords[i]->results();
         if (given.empty() || (given.back().empty() && std::ranges::find(args, option + "=") == args.end()))
-            throw UsageError{"l'option " + option + " attend une valeur"};
+            throw UsageError{FormatMessage(Tr("l'option %s attend une valeur"), option)};
         line.values[i] = given.back();
     }
     if (backup->count() > 0)
@@ -169,15 +178,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
 
     const int destinations = (line.output ? 1 : 0) + (line.directory ? 1 : 0) + (line.inPlace ? 1 : 0);
     if (line.files.empty() || destinations == 0)
-        throw UsageError{"FICHIER et -o SORTIE (ou -d DOSSIER, ou --in-place) sont nécessaires"};
+        throw UsageError{Tr("FICHIER et -o SORTIE (ou -d DOSSIER, ou --in-place) sont nécessaires")};
     if (destinations > 1)
-        throw UsageError{"-o, -d et --in-place s'excluent"};
+        throw UsageError{Tr("-o, -d et --in-place s'excluent")};
     if (line.output && line.files.size() > 1)
-        throw UsageError{"-o SORTIE ne prend qu'un FICHIER : utilisez -d DOSSIER ou --in-place"};
+        throw UsageError{Tr("-o SORTIE ne prend qu'un FICHIER : utilisez -d DOSSIER ou --in-place")};
     if (line.backupSuffix && !line.inPlace)
-        throw UsageError{"--backup ne va qu'avec --in-place"};
+        throw UsageError{Tr("--backup ne va qu'avec --in-place")};
     if (line.backupSuffix && line.backupSuffix->find('/') != std::string::npos)
-        throw UsageError{"le SUFFIXE de --backup ne peut pas contenir de /"};
+        throw UsageError{Tr("le SUFFIXE de --backup ne peut pas contenir de /")};
     return line;
 }
 
