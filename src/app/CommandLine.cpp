@@ -1,8 +1,9 @@
 #include "app/CommandLine.h"
-#include "convert/Error.h"
-#include "convert/Translation.h"
 
 #include <QUrl>
+
+#include "convert/Error.h"
+#include "convert/Translation.h"
 
 namespace tavirel {
 

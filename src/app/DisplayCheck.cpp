@@ -1,9 +1,10 @@
 #include "app/DisplayCheck.h"
-#include "convert/Error.h"
-#include "convert/Translation.h"
 
 #include <cstdlib>
 #include <string_view>
+
+#include "convert/Error.h"
+#include "convert/Translation.h"
 
 namespace tavirel {
 

@@ -1,5 +1,4 @@
 #include "cli/Batch.h"
-#include "convert/Translation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +7,8 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "convert/Translation.h"
 
 namespace tavirel {
 namespace {
