@@ -1,6 +1,6 @@
 # What `cmake --install` puts in place, and the two Debian packages made of
 # it: `cpack -G DEB` in the build folder writes
-#   tavirel-cli_VERSION_ARCH.deb  the command line, its manual page and bash
+#   tavirel-cli_VERSION_ARCH.deb  the command line, its manual pages and bash
 #                                 completion; no graphical library
 #   tavirel_VERSION_ARCH.deb      the window, its manual page, desktop entry,
 #                                 metainfo file and icons
@@ -18,26 +18,36 @@ endif()
 set(TAVIREL_PACKAGE_MAINTAINER "${default_maintainer}"
     CACHE STRING "Maintainer field of the Debian packages: Name <address>")
 
-# Manual pages are installed compressed, as Debian wants them.
+# Manual pages are installed compressed, as Debian wants them: English in
+# man1, French in fr/man1 (docs/man/en and docs/man/fr).
 set(TAVIREL_MANUALS tavirel-cli.1)
 if(TAVIREL_BUILD_APP)
   list(APPEND TAVIREL_MANUALS tavirel.1)
 endif()
 set(TAVIREL_PACKAGE_FILES)
 foreach(page IN LISTS TAVIREL_MANUALS)
-  set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
-  add_custom_command(OUTPUT ${compressed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${CMAKE_SOURCE_DIR}/docs/man/${page} ${compressed}
-    DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/${page}
-    COMMENT "Compressing the manual page ${page}"
-    VERBATIM)
-  list(APPEND TAVIREL_PACKAGE_FILES ${compressed})
+  if(page STREQUAL tavirel-cli.1)
+    set(component cli)
+  else()
+    set(component app)
+  endif()
+  foreach(language IN ITEMS en fr)
+    set(compressed ${CMAKE_BINARY_DIR}/man/${language}/${page}.gz)
+    add_custom_command(OUTPUT ${compressed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man/${language}
+      COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${CMAKE_SOURCE_DIR}/docs/man/${language}/${page} ${compressed}
+      DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/${language}/${page}
+      COMMENT "Compressing the manual page ${language}/${page}"
+      VERBATIM)
+    list(APPEND TAVIREL_PACKAGE_FILES ${compressed})
+    if(language STREQUAL en)
+      set(destination ${CMAKE_INSTALL_MANDIR}/man1)
+    else()
+      set(destination ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+    endif()
+    install(FILES ${compressed} DESTINATION ${destination} COMPONENT ${component})
+  endforeach()
 endforeach()
-install(FILES ${CMAKE_BINARY_DIR}/man/tavirel-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
-if(TAVIREL_BUILD_APP)
-  install(FILES ${CMAKE_BINARY_DIR}/man/tavirel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT app)
-endif()
 
 # The changelog names the maintainer chosen above.
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
@@ -67,6 +77,8 @@ foreach(component IN LISTS TAVIREL_PACKAGES)
 endforeach()
 # What lintian reports on purpose, with the reason (Debian's way: the
 # override file travels with the package).
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/tavirel-cli.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tavirel-cli COMPONENT cli)
 if(TAVIREL_BUILD_APP)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/tavirel.lintian-overrides
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tavirel COMPONENT app)
@@ -118,13 +130,15 @@ set(CPACK_DEBIAN_CLI_DESCRIPTION "rewrite the page geometry of RTF documents (co
 ${TAVIREL_ABOUT}
 
 This package holds tavirel-cli, the command line for scripts and batches
-of files, with its bash completion. Its messages are in French.")
+of files, with its bash completion. Its messages are in French for French
+locales and in English otherwise.")
 set(CPACK_DEBIAN_APP_PACKAGE_NAME tavirel)
 set(CPACK_DEBIAN_APP_DESCRIPTION "rewrite the page geometry of RTF documents (window)
 ${TAVIREL_ABOUT}
 
 This package holds the Qt window, which file managers offer under
-\"Open with\" for RTF documents. Its interface is in French.")
+\"Open with\" for RTF documents. Its interface is in French for French
+locales and in English otherwise.")
 set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-wine")
 set(CPACK_DEBIAN_APP_PACKAGE_SUGGESTS tavirel-cli)
 include(CPack)

@@ -31,6 +31,8 @@ cat >"$work/cli.expected" <<'LIST'
 -rw-r--r-- ./usr/share/bash-completion/completions/tavirel-cli
 -rw-r--r-- ./usr/share/doc/tavirel-cli/changelog.gz
 -rw-r--r-- ./usr/share/doc/tavirel-cli/copyright
+-rw-r--r-- ./usr/share/lintian/overrides/tavirel-cli
+-rw-r--r-- ./usr/share/man/fr/man1/tavirel-cli.1.gz
 -rw-r--r-- ./usr/share/man/man1/tavirel-cli.1.gz
 -rwxr-xr-x ./usr/bin/tavirel-cli
 LIST
@@ -41,6 +43,7 @@ LIST
 -rw-r--r-- ./usr/share/doc/tavirel/copyright
 -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/tavirel.svg
 -rw-r--r-- ./usr/share/lintian/overrides/tavirel
+-rw-r--r-- ./usr/share/man/fr/man1/tavirel.1.gz
 -rw-r--r-- ./usr/share/man/man1/tavirel.1.gz
 -rw-r--r-- ./usr/share/metainfo/io.github.tavirel.tavirel.metainfo.xml
 -rwxr-xr-x ./usr/bin/tavirel
@@ -100,7 +103,7 @@ for program in tavirel tavirel-cli; do
 done
 version=$("$work/root/usr/bin/tavirel-cli" --version) || fail "tavirel-cli --version failed"
 [ "$version" = "tavirel-cli $(control "$cli_deb" Version)" ] || fail "tavirel-cli --version says '$version'"
-for gz in "$work"/root/usr/share/man/man1/*.gz "$work"/root/usr/share/doc/*/changelog.gz; do
+for gz in "$work"/root/usr/share/man/man1/*.gz "$work"/root/usr/share/man/fr/man1/*.gz "$work"/root/usr/share/doc/*/changelog.gz; do
   gzip -t "$gz" || fail "$gz is not a gzip file"
 done
 

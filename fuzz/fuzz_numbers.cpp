@@ -12,6 +12,7 @@
 #include "FuzzSupport.h"
 #include "convert/Conversions.h"
 #include "convert/Error.h"
+#include "convert/Translation.h"
 
 using namespace tavirel;
 using tavirel::fuzz::Check;
@@ -144,13 +145,18 @@ ExpectedReal ReadReal(std::u16string_view s, char16_t separator)
     return r;
 }
 
+// The messages in the language of the user running the fuzzer.
 std::u16string IntegerError(std::u16string_view text)
 {
+    if (tavirel::UserLanguage() == tavirel::Language::English)
+        return u"'" + std::u16string(text) + u"' is not a valid integer value";
     return u"'" + std::u16string(text) + u"' n'est pas une valeur entière correcte";
 }
 
 std::u16string RealError(std::u16string_view text)
 {
+    if (tavirel::UserLanguage() == tavirel::Language::English)
+        return u"'" + std::u16string(text) + u"' is not a valid floating-point value";
     return u"'" + std::u16string(text) + u"' n'est pas une valeur en virgule flottante correcte";
 }
 

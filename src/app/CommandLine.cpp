@@ -2,6 +2,9 @@
 
 #include <QUrl>
 
+#include "convert/Error.h"
+#include "convert/Translation.h"
+
 namespace tavirel {
 
 namespace {
@@ -25,8 +28,9 @@ WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& argumen
             return {WindowCommandLine::Action::ShowVersion, std::nullopt, {}};
         } else if (options && argument.size() > 1 && argument.front() == '-') {
             return {WindowCommandLine::Action::Refuse, std::nullopt,
-                "tavirel : option inconnue « " + argument +
-                    " »\nEssayez « tavirel --help » pour plus d'informations.\n"};
+                FormatMessage(
+                    Tr("tavirel : option inconnue « %s »\nEssayez « tavirel --help » pour plus d'informations.\n"),
+                    argument)};
         } else if (!result.document) {
             result.document = DocumentPath(argument);
         }
@@ -55,17 +59,17 @@ std::string DocumentPath(std::string_view argument)
 
 std::string HelpText()
 {
-    return "Utilisation : tavirel [FICHIER]\n"
-           "Ouvre la fenêtre de Tavirel, qui réécrit la mise en page d'un document RTF :\n"
-           "taille du papier, marges, distances de l'en-tête et du pied de page,\n"
-           "taille et marges de la section, largeur de tabulation par défaut.\n"
-           "\n"
-           "  FICHIER        document RTF ouvert dès le démarrage\n"
-           "  -h, --help     affiche cette aide et quitte\n"
-           "      --version  affiche la version et quitte\n"
-           "\n"
-           "Les valeurs souhaitées sont conservées dans OSTREVITAVIREL.ini, à côté du\n"
-           "programme ou dans ~/.config/Ostrevi/. Pour les scripts : tavirel-cli --help.\n";
+    return Tr("Utilisation : tavirel [FICHIER]\n"
+              "Ouvre la fenêtre de Tavirel, qui réécrit la mise en page d'un document RTF :\n"
+              "taille du papier, marges, distances de l'en-tête et du pied de page,\n"
+              "taille et marges de la section, largeur de tabulation par défaut.\n"
+              "\n"
+              "  FICHIER        document RTF ouvert dès le démarrage\n"
+              "  -h, --help     affiche cette aide et quitte\n"
+              "      --version  affiche la version et quitte\n"
+              "\n"
+              "Les valeurs souhaitées sont conservées dans OSTREVITAVIREL.ini, à côté du\n"
+              "programme ou dans ~/.config/Ostrevi/. Pour les scripts : tavirel-cli --help.\n");
 }
 
 std::string VersionText() { return "tavirel " TAVIREL_VERSION "\n"; }

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "convert/Error.h"
+#include "convert/Translation.h"
+
 namespace tavirel {
 
 namespace {
@@ -103,8 +106,8 @@ std::optional<std::string> MissingDisplayMessage(
             return std::nullopt;
         }
     }
-    return std::string("tavirel : aucun affichage graphique n'est disponible (") +
-        (onlyWayland ? "WAYLAND_DISPLAY" : "DISPLAY") + " n'est pas défini).\n";
+    return FormatMessage(Tr("tavirel : aucun affichage graphique n'est disponible (%s n'est pas défini).\n"),
+        onlyWayland ? "WAYLAND_DISPLAY" : "DISPLAY");
 }
 
 }  // namespace tavirel

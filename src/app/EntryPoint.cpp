@@ -4,6 +4,7 @@
 #include <new>
 
 #include "convert/Error.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 
 namespace tavirel {
@@ -16,7 +17,7 @@ void RunEntryPoint(Dialogs& dialogs, const std::function<void()>& action) noexce
         dialogs.ShowError(DisplayMessage(error.message()));
     } catch (const std::bad_alloc&) {
         // The memory the failed step held is free again by now.
-        dialogs.ShowError(DisplayMessage(OutOfMemoryMessage));
+        dialogs.ShowError(DisplayMessage(Tr(OutOfMemoryMessage)));
     } catch (const std::exception& error) {
         // Not raised by our own code (a library fault): shown the same way
         // rather than letting it reach Qt.

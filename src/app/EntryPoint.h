@@ -8,11 +8,12 @@
 #include <functional>
 
 #include "app/Dialogs.h"
+#include "convert/Translation.h"
 
 namespace tavirel {
 
 // Shown when memory runs out.
-inline constexpr char16_t OutOfMemoryMessage[] = u"Mémoire insuffisante";
+inline constexpr std::u16string_view OutOfMemoryMessage = TrMark(u"Mémoire insuffisante");
 
 void RunEntryPoint(Dialogs& dialogs, const std::function<void()>& action) noexcept;
 

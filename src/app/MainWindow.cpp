@@ -19,6 +19,8 @@
 #include "app/WindowKeys.h"
 #include "app/fileinfo/FileInfo.h"
 #include "app/preview/PagePreview.h"
+#include "convert/Error.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "files/Paths.h"
 #include "keywords/MarginKeywords.h"
@@ -44,21 +46,23 @@ struct RowLook {
 constexpr int ClearOfLongKeywords = 376;
 
 constexpr RowLook RowLooks[] = {
-    {"paperw", u"Largeur papier en TWIPS (défault :12240)."},
-    {"paperh", u"Hauteur papier en TWIPS (défault :15840)."},
-    {.key = "margl", .description = u"Marge gauche en TWIPS (défault :1800).", .twipsCaretToEndAfterWrite = true},
-    {"margr", u"Marge droite en TWIPS (défault :1800)."},
-    {"margt", u"Marge haute en TWIPS (défault :1440)."},
-    {"margb", u"Marge basse en TWIPS (défault :1440)."},
-    {"headery", u"En-Tête en TWIPS (défault :720)."},
-    {"footery", u"Pied de Page en TWIPS (défault :720)."},
-    {"pgwsxn", u"Largeur de page en TWIPS"},
-    {"pghsxn", u"Hauteur de page en TWIPS"},
-    {"marglsxn", u"Marge gauche de la page en TWIPS", ClearOfLongKeywords},
-    {"margtsxn", u"Marge haute de la page en TWIPS", ClearOfLongKeywords},
-    {"margrsxn", u"Marge droite de la page en TWIPS", ClearOfLongKeywords, 3},
-    {"margbsxn", u"Marge basse de la page en TWIPS", ClearOfLongKeywords},
-    {"deftab", u"Largeur tab par défaut (720) en TWIPS", ClearOfLongKeywords},
+    {"paperw", TrMark(u"Largeur papier en TWIPS (défault :12240).")},
+    {"paperh", TrMark(u"Hauteur papier en TWIPS (défault :15840).")},
+    {.key = "margl",
+        .description = TrMark(u"Marge gauche en TWIPS (défault :1800)."),
+        .twipsCaretToEndAfterWrite = true},
+    {"margr", TrMark(u"Marge droite en TWIPS (défault :1800).")},
+    {"margt", TrMark(u"Marge haute en TWIPS (défault :1440).")},
+    {"margb", TrMark(u"Marge basse en TWIPS (défault :1440).")},
+    {"headery", TrMark(u"En-Tête en TWIPS (défault :720).")},
+    {"footery", TrMark(u"Pied de Page en TWIPS (défault :720).")},
+    {"pgwsxn", TrMark(u"Largeur de page en TWIPS")},
+    {"pghsxn", TrMark(u"Hauteur de page en TWIPS")},
+    {"marglsxn", TrMark(u"Marge gauche de la page en TWIPS"), ClearOfLongKeywords},
+    {"margtsxn", TrMark(u"Marge haute de la page en TWIPS"), ClearOfLongKeywords},
+    {"margrsxn", TrMark(u"Marge droite de la page en TWIPS"), ClearOfLongKeywords, 3},
+    {"margbsxn", TrMark(u"Marge basse de la page en TWIPS"), ClearOfLongKeywords},
+    {"deftab", TrMark(u"Largeur tab par défaut (720) en TWIPS"), ClearOfLongKeywords},
 };
 
 constexpr bool RowsFollowTheKeywords()
@@ -271,7 +275,7 @@ void MainWindow::Open(const std::u16string& path)
     showCurrentPage();
     // A new document: the save dialog proposes a name for its copy.
     saveDialog_.fileName.clear();
-    ui_->stateLabel->SetText(u"Chargé");
+    ui_->stateLabel->SetText(Tr(u"Chargé"));
     ShowSavedPath(QStringLiteral("..."), {});
     ShowFileInformation(file);
 }
@@ -288,10 +292,10 @@ void MainWindow::ShowFileInformation(const std::string& path)
         AppendFileTime(text, caption, time, separators);
         label.SetText(text);
     };
-    append(u"Créé :", times.creation);
-    append(u"Modifié :", times.lastWrite);
-    append(u"Accès :", times.lastAccess);
-    label.SetText(text + u"\r\nTaille :\r\n" + FileSizeText(path, regional_.number));
+    append(Tr(u"Créé :"), times.creation);
+    append(Tr(u"Modifié :"), times.lastWrite);
+    append(Tr(u"Accès :"), times.lastAccess);
+    label.SetText(text + u"\r\n" + Tr(u"Taille :") + u"\r\n" + FileSizeText(path, regional_.number));
 }
 
 void MainWindow::ShowSavedPath(const QString& text, const QString& path)
@@ -332,7 +336,8 @@ void MainWindow::Apply()
     const std::string target = ToUtf8(*chosen);
     // The question comes first; the session then replaces without asking.
     if (FileExists(target)) {
-        const bool replace = dialogs_.Confirm(u"Confirmer", u"Voulez-vous remplacer " + FileNameOf(*chosen) + u"?") ==
+        const bool replace =
+            dialogs_.Confirm(Tr(u"Confirmer"), FormatMessage(Tr(u"Voulez-vous remplacer %s?"), FileNameOf(*chosen))) ==
             ConfirmAnswer::Yes;
         repaint();
         if (!replace)
@@ -342,8 +347,8 @@ void MainWindow::Apply()
     // The copy replaced the opened document: show what it holds now.
     if (IsSameFile(ToQString(*chosen), ToQString(openDialog_.fileName)))
         Open(openDialog_.fileName);
-    ui_->stateLabel->SetText(u"Enregistré");
-    ShowSavedPath(QStringLiteral("Engr.:") + ToQString(*chosen), ToQString(*chosen));
+    ui_->stateLabel->SetText(Tr(u"Enregistré"));
+    ShowSavedPath(ToQString(Tr(u"Engr.:")) + ToQString(*chosen), ToQString(*chosen));
     RememberDesiredTexts(*settings_, desired);
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/Dialogs.h"
 #include "app/Platform.h"
+#include "convert/Translation.h"
 #include "session/DocumentSession.h"
 #include "settings/IniFile.h"
 
@@ -100,8 +101,8 @@ private:
     std::optional<IniFile> settings_;
 
     // The two file dialogs; each remembers the name last chosen.
-    FileDialogSettings openDialog_{u"Modèle RTF", u"Fichier RTF|*.rtf", u"rtf", {}};
-    FileDialogSettings saveDialog_{u"Enregistrer modèle", u"Fichier RTF|*.rtf", u"rtf", {}};
+    FileDialogSettings openDialog_{Tr(u"Modèle RTF"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}};
+    FileDialogSettings saveDialog_{Tr(u"Enregistrer modèle"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}};
 
     bool closed_ = false;
     // A command that is running (inside one of its dialogs, or letting

@@ -10,6 +10,7 @@
 #include "app/QtText.h"
 #include "app/rules/FieldRules.h"
 #include "convert/Error.h"
+#include "convert/Translation.h"
 #include "keywords/MarginKeywords.h"
 
 namespace tavirel {
@@ -66,18 +67,19 @@ MarginRow::MarginRow(QWidget& window, const MarginRowDesign& design, const Numbe
     const QString key = QString::fromLatin1(MarginKeywords.at(design.index).key);
     const int fieldTop = design.top - FieldRaise;
 
-    AutoLabel* description =
-        MakeLabel(window, key + QStringLiteral("DescriptionLabel"), {DescriptionLeft, design.top}, design.description);
+    AutoLabel* description = MakeLabel(
+        window, key + QStringLiteral("DescriptionLabel"), {DescriptionLeft, design.top}, Tr(design.description));
     QPalette palette = description->palette();
     palette.setColor(QPalette::WindowText, DescriptionBlue);
     description->setPalette(palette);
     MakeLabel(
         window, key + QStringLiteral("KeywordLabel"), {320, design.keywordTop}, ToU16(key + QStringLiteral(" :")));
     current_ = MakeLabel(window, key + QStringLiteral("CurrentLabel"), {design.currentLeft, design.top}, u"...");
-    twips_ = MakeField(
-        window, key + QStringLiteral("TwipsEdit"), {TwipsLeft, fieldTop}, key + QStringLiteral(" souhaité (twips)"));
+    twips_ = MakeField(window, key + QStringLiteral("TwipsEdit"), {TwipsLeft, fieldTop},
+        ToQString(FormatMessage(Tr(u"%s souhaité (twips)"), ToU16(key))));
     MakeLabel(window, key + QStringLiteral("TwipsUnitLabel"), {TwipsUnitLeft, design.top}, u"Twips");
-    cm_ = MakeField(window, key + QStringLiteral("CmEdit"), {CmLeft, fieldTop}, key + QStringLiteral(" souhaité (cm)"));
+    cm_ = MakeField(window, key + QStringLiteral("CmEdit"), {CmLeft, fieldTop},
+        ToQString(FormatMessage(Tr(u"%s souhaité (cm)"), ToU16(key))));
     MakeLabel(window, key + QStringLiteral("CmUnitLabel"), {CmUnitLeft, design.top}, u"cm");
 
     twips_->SetOnWrite([this] { TwipsWritten(); });

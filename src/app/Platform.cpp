@@ -65,15 +65,6 @@ RegionalSettings RegionalSettingsOf(const QLocale& locale)
 
 RegionalSettings SystemRegionalSettings() { return RegionalSettingsOf(QLocale::system()); }
 
-std::unique_ptr<QTranslator> InstallFrenchTranslations(QCoreApplication& application)
-{
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return nullptr;
-    application.installTranslator(translator.get());
-    return translator;
-}
-
 QFont WindowFont()
 {
     QFont font(QStringLiteral("Tahoma"));

@@ -1,6 +1,6 @@
 #pragma once
 // What the window takes from the desktop it runs on: the user's regional
-// settings, Qt's own French texts and the Tahoma font.
+// settings and the Tahoma font (its texts: app/Translations.h).
 
 #include <memory>
 #include <string>
@@ -27,10 +27,6 @@ struct RegionalSettings {
 
 RegionalSettings RegionalSettingsOf(const QLocale& locale);
 RegionalSettings SystemRegionalSettings();
-
-// Installs Qt's French translations of its own dialogs and buttons. Returns
-// the translator, or null when the translations are not installed.
-std::unique_ptr<QTranslator> InstallFrenchTranslations(QCoreApplication& application);
 
 // Where Debian's fonts-wine puts its Tahoma-compatible fonts, which fontconfig
 // does not scan.

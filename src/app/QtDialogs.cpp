@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "app/QtText.h"
+#include "convert/Translation.h"
 
 namespace tavirel {
 
@@ -67,8 +68,8 @@ ConfirmAnswer QtDialogs::Confirm(std::u16string_view caption, std::u16string_vie
     // "&Oui" then "&Non" from left to right: every desktop's button layout
     // keeps action buttons in the order they were added, whereas GNOME's and
     // macOS's put a no button before a yes button.
-    QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::ActionRole);
-    QPushButton* no = box.addButton(QStringLiteral("&Non"), QMessageBox::ActionRole);
+    QPushButton* yes = box.addButton(ToQString(Tr(u"&Oui")), QMessageBox::ActionRole);
+    QPushButton* no = box.addButton(ToQString(Tr(u"&Non")), QMessageBox::ActionRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();

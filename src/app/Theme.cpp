@@ -8,6 +8,7 @@
 #include "app/Dialogs.h"
 #include "app/QtText.h"
 #include "convert/Error.h"
+#include "convert/Translation.h"
 
 namespace tavirel {
 
@@ -70,7 +71,7 @@ bool ApplyTheme(QApplication& application, const QString& name)
 void StartTheme(QApplication& application, const QString& name, Dialogs& dialogs)
 {
     if (!ApplyTheme(application, name))
-        dialogs.ShowStyleNotFound(FormatMessage(u"Style '%s' non trouvé", ToU16(name)));
+        dialogs.ShowStyleNotFound(FormatMessage(Tr(u"Style '%s' non trouvé"), ToU16(name)));
 }
 
 QIcon ApplicationIcon()

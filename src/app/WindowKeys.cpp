@@ -14,6 +14,7 @@
 
 #include "app/CommandLine.h"
 #include "app/QtText.h"
+#include "convert/Translation.h"
 
 namespace tavirel {
 
@@ -61,10 +62,10 @@ std::u16string PaperSuffix(std::string_view paperw, std::string_view paperh)
             if (Near(*width, paper.width) && Near(*height, paper.height))
                 return u"-" + std::u16string(paper.name);
             if (Near(*width, paper.height) && Near(*height, paper.width))
-                return u"-" + std::u16string(paper.name) + u"-paysage";
+                return u"-" + std::u16string(paper.name) + Tr(u"-paysage");
         }
     }
-    return u"-copie";
+    return Tr(u"-copie");
 }
 
 }  // namespace
@@ -85,24 +86,25 @@ void InstallShortcuts(
 void ShowApplyAvailable(QAbstractButton& apply, bool documentOpen)
 {
     apply.setEnabled(documentOpen);
-    apply.setToolTip(documentOpen ? QStringLiteral("Écrire une copie du document avec les valeurs souhaitées (Ctrl+S)")
-                                  : QStringLiteral("Ouvrez d'abord un document RTF avec « ... » (Ctrl+O)"));
+    apply.setToolTip(documentOpen ? ToQString(Tr(u"Écrire une copie du document avec les valeurs souhaitées (Ctrl+S)"))
+                                  : ToQString(Tr(u"Ouvrez d'abord un document RTF avec « ... » (Ctrl+O)")));
 }
 
 QString ShortHelpText()
 {
-    return QStringLiteral("Raccourcis clavier :\n"
-                          "  Ctrl+O : ouvrir un document RTF (« ... », Alt+.)\n"
-                          "  Ctrl+S ou Ctrl+Entrée : appliquer (Alt+A)\n"
-                          "  Échap ou Ctrl+Q : fermer (Alt+F)\n"
-                          "  F1 : cette aide\n\n") +
-        QString::fromStdString(HelpText()) + QStringLiteral("\nVoir aussi : man tavirel");
+    // UTF-8 literals: xgettext joins adjacent literals only without a prefix.
+    return QString::fromStdString(Tr("Raccourcis clavier :\n"
+                                     "  Ctrl+O : ouvrir un document RTF (« ... », Alt+.)\n"
+                                     "  Ctrl+S ou Ctrl+Entrée : appliquer (Alt+A)\n"
+                                     "  Échap ou Ctrl+Q : fermer (Alt+F)\n"
+                                     "  F1 : cette aide\n\n")) +
+        QString::fromStdString(HelpText()) + ToQString(Tr(u"\nVoir aussi : man tavirel"));
 }
 
 void ShowShortHelp(QWidget& window)
 {
     auto* box = new QMessageBox(
-        QMessageBox::Information, QStringLiteral("Aide de Tavirel"), ShortHelpText(), QMessageBox::Ok, &window);
+        QMessageBox::Information, ToQString(Tr(u"Aide de Tavirel")), ShortHelpText(), QMessageBox::Ok, &window);
     box->setObjectName(QStringLiteral("shortHelpBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

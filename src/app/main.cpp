@@ -19,6 +19,8 @@
 #include "app/QtDialogs.h"
 #include "app/TerminationSignal.h"
 #include "app/Theme.h"
+#include "app/Translations.h"
+#include "convert/Translation.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ int Run(int argc, char* argv[])
 
     QGuiApplication::setDesktopFileName(QStringLiteral(TAVIREL_APP_ID));
     QApplication::setWindowIcon(tavirel::ApplicationIcon());
-    const auto translator = tavirel::InstallFrenchTranslations(application);
+    const auto translators = tavirel::InstallTranslations(application, tavirel::UserLanguage());
     tavirel::LoadTahoma();
     tavirel::UseWindowFontEverywhere();
 
@@ -97,7 +99,7 @@ int main(int argc, char* argv[])
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {
         // Before the window could show it.
-        std::fputs("tavirel : Mémoire insuffisante.\n", stderr);
+        std::fputs(tavirel::TrView("tavirel : Mémoire insuffisante.\n").data(), stderr);
         return 1;
     }
 }

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "convert/Error.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "session/ApplyToFiles.h"
 #include "session/DocumentSession.h"
@@ -9,7 +10,8 @@ namespace {
 
 [[noreturn]] void RefuseExisting(const std::string& target)
 {
-    throw Error(u"Le fichier \"" + FromUtf8(target) + u"\" existe déjà : ajoutez --force pour le remplacer");
+    throw Error(
+        FormatMessage(Tr(u"Le fichier \"%s\" existe déjà : ajoutez --force pour le remplacer"), FromUtf8(target)));
 }
 
 }  // namespace

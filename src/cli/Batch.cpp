@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "convert/Translation.h"
+
 namespace tavirel {
 namespace {
 
@@ -79,7 +81,8 @@ std::string ProgressLine(std::size_t done, std::size_t total, std::chrono::milli
         const auto remaining = elapsed * static_cast<long long>(total - done) / static_cast<long long>(done);
         left = Duration(std::chrono::ceil<std::chrono::seconds>(remaining));
     }
-    const std::string counts = " " + std::to_string(done) + "/" + std::to_string(total) + " fichiers, reste " + left;
+    const std::string counts =
+        " " + std::to_string(done) + "/" + std::to_string(total) + Tr(" fichiers, reste ") + left;
     const int barWidth = std::min(width - static_cast<int>(counts.size()) - 2, 40);
     if (barWidth < 10)
         return counts.substr(1, static_cast<std::size_t>(std::max(width, 0)));

@@ -9,6 +9,8 @@
 
 #include "cli/Commands.h"
 #include "cli/DescriptorOutput.h"
+#include "convert/Error.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 
 #ifndef TAVIREL_VERSION
@@ -23,7 +25,7 @@ int Run(const std::vector<std::string>& args, const CliEnvironment& environment,
     try {
         const CommandLine line = ParseCommandLine(args);
         if (line.command == "help")
-            out << UsageText << DetailsText;
+            out << UsageText() << DetailsText();
         else if (line.command == "version")
             out << "tavirel-cli " TAVIREL_VERSION "\n";
         else if (line.command == "show")
@@ -34,7 +36,7 @@ int Run(const std::vector<std::string>& args, const CliEnvironment& environment,
             return Apply(line, environment, out, err);
         return 0;
     } catch (const UsageError& e) {
-        err << "tavirel-cli : " << e.message << "\n" << UsageText;
+        err << FormatMessage(Tr("tavirel-cli : %s"), e.message) << "\n" << UsageText();
         return 2;
     } catch (...) {
         err << MessageOf(std::current_exception()) << "\n";
@@ -75,7 +77,7 @@ int RunCli(
     out.flush();
     if (!out) {
         const std::string reason = WriteFailureReason(out);
-        err << "Erreur d'écriture sur la sortie standard" << (reason.empty() ? "" : ". " + reason) << ".\n";
+        err << Tr("Erreur d'écriture sur la sortie standard") << (reason.empty() ? "" : ". " + reason) << ".\n";
         status = std::max(status, 1);
     }
     err.flush();

@@ -7,79 +7,86 @@
 
 #include "convert/Error.h"
 #include "convert/Lengths.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 
 namespace tavirel {
 
-const char UsageText[] = "Utilisation :\n"
-                         "  tavirel-cli show [--json] [-j N] [--] FICHIER...\n"
-                         "  tavirel-cli apply FICHIER -o SORTIE [--force] [MODE] VALEURS\n"
-                         "  tavirel-cli apply FICHIER... --in-place [--backup[=SUFFIXE]] [-j N] [MODE] VALEURS\n"
-                         "  tavirel-cli apply FICHIER... -d DOSSIER [--force] [-j N] [MODE] VALEURS\n"
-                         "  tavirel-cli check FICHIER... [-j N] [--orientation ORIENTATION] VALEURS\n"
-                         "  tavirel-cli --help | --version\n"
-                         "MODE : --complete [--orientation keep|portrait|landscape]\n"
-                         "VALEURS : [--template | --settings INI] [--format FORMAT] [--margins LONGUEUR]\n"
-                         "          [--CLE=LONGUEUR]...\n"
-                         "CLE : paperw paperh margl margr margt margb headery footery pgwsxn pghsxn\n"
-                         "      marglsxn margtsxn margrsxn margbsxn deftab\n"
-                         "FORMAT : A3 A4 A5 B5 Letter Legal Executive\n"
-                         "LONGUEUR : des twips (1418) ou un nombre suivi de cm, mm, in ou pt (2,5cm, 25mm, 1in).\n";
+std::string UsageText()
+{
+    return Tr("Utilisation :\n"
+              "  tavirel-cli show [--json] [-j N] [--] FICHIER...\n"
+              "  tavirel-cli apply FICHIER -o SORTIE [--force] [MODE] VALEURS\n"
+              "  tavirel-cli apply FICHIER... --in-place [--backup[=SUFFIXE]] [-j N] [MODE] VALEURS\n"
+              "  tavirel-cli apply FICHIER... -d DOSSIER [--force] [-j N] [MODE] VALEURS\n"
+              "  tavirel-cli check FICHIER... [-j N] [--orientation ORIENTATION] VALEURS\n"
+              "  tavirel-cli --help | --version\n"
+              "MODE : --complete [--orientation keep|portrait|landscape]\n"
+              "VALEURS : [--template | --settings INI] [--format FORMAT] [--margins LONGUEUR]\n"
+              "          [--CLE=LONGUEUR]...\n"
+              "CLE : paperw paperh margl margr margt margb headery footery pgwsxn pghsxn\n"
+              "      marglsxn margtsxn margrsxn margbsxn deftab\n"
+              "FORMAT : A3 A4 A5 B5 Letter Legal Executive\n"
+              "LONGUEUR : des twips (1418) ou un nombre suivi de cm, mm, in ou pt (2,5cm, 25mm, 1in).\n");
+}
 
-const char DetailsText[] = "\n"
-                           "Affiche ou réécrit le format de page (papier, marges, en-tête et pied de page,\n"
-                           "section, tabulation par défaut) de documents RTF.\n"
-                           "\n"
-                           "Commandes :\n"
-                           "  show                 affiche les quinze valeurs actuelles de chaque FICHIER,\n"
-                           "                       précédées de son nom quand il y en a plusieurs, puis\n"
-                           "                       celles de chaque section quand il y en a plusieurs\n"
-                           "  apply                écrit chaque FICHIER avec les valeurs voulues\n"
-                           "  check                vérifie que chaque section de chaque FICHIER a déjà la\n"
-                           "                       page voulue ; affiche une ligne par différence (fichier,\n"
-                           "                       section, mot, trouvé, voulu) ; état 1 s'il y en a une\n"
-                           "\n"
-                           "Options :\n"
-                           "  --json               show : un objet JSON par fichier, sur une ligne\n"
-                           "  -o, --output SORTIE  écrit la copie réécrite de l'unique FICHIER dans SORTIE\n"
-                           "  -d, --directory DOSSIER\n"
-                           "                       écrit chaque copie dans DOSSIER, sous le nom de son FICHIER\n"
-                           "  --in-place           remplace chaque FICHIER par sa copie réécrite\n"
-                           "  --backup[=SUFFIXE]   avec --in-place, garde chaque FICHIER remplacé sous son\n"
-                           "                       nom suivi de SUFFIXE (par défaut .bak)\n"
-                           "  --force              remplace les fichiers de sortie qui existent déjà\n"
-                           "  --complete           complète la mise en page (voir Modes d'apply)\n"
-                           "  --orientation keep|portrait|landscape\n"
-                           "                       avec --complete, ou pour check : garde l'orientation\n"
-                           "                       de chaque section (par défaut) ou impose la même à toutes\n"
-                           "  --format FORMAT      fixe la taille du papier et des sections (en portrait)\n"
-                           "  --margins LONGUEUR   fixe les huit marges de page et de section\n"
-                           "  --CLE=LONGUEUR       fixe une valeur voulue ; --CLE= garde celle du document\n"
-                           "  --template           part des valeurs retenues par la fenêtre\n"
-                           "  --settings INI       part des valeurs voulues du fichier INI\n"
-                           "  -j, --jobs N         traite N fichiers à la fois (par défaut, un par processeur)\n"
-                           "  --                   tout ce qui suit est un FICHIER, même s'il commence par -\n"
-                           "  -h, --help           affiche cette aide\n"
-                           "  --version            affiche la version\n"
-                           "\n"
-                           "Modes d'apply :\n"
-                           "  par défaut, comme la fenêtre, chaque occurrence de la valeur lue (celle de la\n"
-                           "  première section) prend la valeur voulue ; rien n'est ajouté :\n"
-                           "    tavirel-cli apply rapport.rtf -o copie.rtf --margl=2,5cm\n"
-                           "  avec --complete, chaque section reçoit chaque valeur voulue, les valeurs\n"
-                           "  absentes sont ajoutées et une section en paysage reçoit la taille tournée :\n"
-                           "    tavirel-cli apply --complete --format A4 --margins 2cm --in-place *.rtf\n"
-                           "  check vérifie ensuite, pour une chaîne de traitement, que la page y est :\n"
-                           "    tavirel-cli check --format A4 --margins 2cm *.rtf\n"
-                           "\n"
-                           "Les valeurs voulues ne viennent que de la ligne de commande, sauf avec --template\n"
-                           "ou --settings INI, dont les options remplacent alors les valeurs.\n"
-                           "Une option --CLE l'emporte sur --format et --margins. Les longueurs acceptent\n"
-                           "le point ou la virgule décimale. Une erreur sur un fichier est signalée avec son\n"
-                           "nom et n'arrête pas les autres.\n"
-                           "\n"
-                           "État de sortie : 0 si tout a réussi, 1 si un fichier au moins a échoué (ou,\n"
-                           "pour check, n'a pas la page voulue), 2 si la ligne de commande est incorrecte.\n";
+std::string DetailsText()
+{
+    return Tr("\n"
+              "Affiche ou réécrit le format de page (papier, marges, en-tête et pied de page,\n"
+              "section, tabulation par défaut) de documents RTF.\n"
+              "\n"
+              "Commandes :\n"
+              "  show                 affiche les quinze valeurs actuelles de chaque FICHIER,\n"
+              "                       précédées de son nom quand il y en a plusieurs, puis\n"
+              "                       celles de chaque section quand il y en a plusieurs\n"
+              "  apply                écrit chaque FICHIER avec les valeurs voulues\n"
+              "  check                vérifie que chaque section de chaque FICHIER a déjà la\n"
+              "                       page voulue ; affiche une ligne par différence (fichier,\n"
+              "                       section, mot, trouvé, voulu) ; état 1 s'il y en a une\n"
+              "\n"
+              "Options :\n"
+              "  --json               show : un objet JSON par fichier, sur une ligne\n"
+              "  -o, --output SORTIE  écrit la copie réécrite de l'unique FICHIER dans SORTIE\n"
+              "  -d, --directory DOSSIER\n"
+              "                       écrit chaque copie dans DOSSIER, sous le nom de son FICHIER\n"
+              "  --in-place           remplace chaque FICHIER par sa copie réécrite\n"
+              "  --backup[=SUFFIXE]   avec --in-place, garde chaque FICHIER remplacé sous son\n"
+              "                       nom suivi de SUFFIXE (par défaut .bak)\n"
+              "  --force              remplace les fichiers de sortie qui existent déjà\n"
+              "  --complete           complète la mise en page (voir Modes d'apply)\n"
+              "  --orientation keep|portrait|landscape\n"
+              "                       avec --complete, ou pour check : garde l'orientation\n"
+              "                       de chaque section (par défaut) ou impose la même à toutes\n"
+              "  --format FORMAT      fixe la taille du papier et des sections (en portrait)\n"
+              "  --margins LONGUEUR   fixe les huit marges de page et de section\n"
+              "  --CLE=LONGUEUR       fixe une valeur voulue ; --CLE= garde celle du document\n"
+              "  --template           part des valeurs retenues par la fenêtre\n"
+              "  --settings INI       part des valeurs voulues du fichier INI\n"
+              "  -j, --jobs N         traite N fichiers à la fois (par défaut, un par processeur)\n"
+              "  --                   tout ce qui suit est un FICHIER, même s'il commence par -\n"
+              "  -h, --help           affiche cette aide\n"
+              "  --version            affiche la version\n"
+              "\n"
+              "Modes d'apply :\n"
+              "  par défaut, comme la fenêtre, chaque occurrence de la valeur lue (celle de la\n"
+              "  première section) prend la valeur voulue ; rien n'est ajouté :\n"
+              "    tavirel-cli apply rapport.rtf -o copie.rtf --margl=2,5cm\n"
+              "  avec --complete, chaque section reçoit chaque valeur voulue, les valeurs\n"
+              "  absentes sont ajoutées et une section en paysage reçoit la taille tournée :\n"
+              "    tavirel-cli apply --complete --format A4 --margins 2cm --in-place *.rtf\n"
+              "  check vérifie ensuite, pour une chaîne de traitement, que la page y est :\n"
+              "    tavirel-cli check --format A4 --margins 2cm *.rtf\n"
+              "\n"
+              "Les valeurs voulues ne viennent que de la ligne de commande, sauf avec --template\n"
+              "ou --settings INI, dont les options remplacent alors les valeurs.\n"
+              "Une option --CLE l'emporte sur --format et --margins. Les longueurs acceptent\n"
+              "le point ou la virgule décimale. Une erreur sur un fichier est signalée avec son\n"
+              "nom et n'arrête pas les autres.\n"
+              "\n"
+              "État de sortie : 0 si tout a réussi, 1 si un fichier au moins a échoué (ou,\n"
+              "pour check, n'a pas la page voulue), 2 si la ligne de commande est incorrecte.\n");
+}
 
 namespace {
 
@@ -91,9 +98,9 @@ std::optional<std::string> SingleValue(const CLI::Option* option)
     const std::string name =
         option->get_snames().empty() ? "--" + option->get_lnames().front() : "-" + option->get_snames().front();
     if (option->count() > 1)
-        throw UsageError{"l'option " + name + " est donnée plusieurs fois"};
+        throw UsageError{FormatMessage(Tr("l'option %s est donnée plusieurs fois"), name)};
     if (option->results().empty() || option->results().front().empty())
-        throw UsageError{"l'option " + name + " attend une valeur"};
+        throw UsageError{FormatMessage(Tr("l'option %s attend une valeur"), name)};
     return option->results().front();
 }
 
@@ -102,7 +109,7 @@ unsigned JobCount(const std::string& text)
     unsigned jobs = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
     if (error != std::errc() || end != text.data() + text.size() || jobs == 0)
-        throw UsageError{"-j attend un nombre de fichiers à la fois supérieur à zéro : " + text};
+        throw UsageError{FormatMessage(Tr("-j attend un nombre de fichiers à la fois supérieur à zéro : %s"), text)};
     return jobs;
 }
 
@@ -137,7 +144,7 @@ bool IsMarginKeyword(std::string_view key) { return key.starts_with("marg"); }
 CommandLine ParseCommandLine(const std::vector<std::string>& args)
 {
     if (args.empty())
-        throw UsageError{"commande manquante"};
+        throw UsageError{Tr("commande manquante")};
     CommandLine line;
     line.command = args[0];
     if (line.command == "--help" || line.command == "-h")
@@ -147,7 +154,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     if (line.command == "help" || line.command == "version")
         return line;
     if (line.command != "show" && line.command != "apply" && line.command != "check")
-        throw UsageError{"commande inconnue : " + line.command};
+        throw UsageError{FormatMessage(Tr("commande inconnue : %s"), line.command)};
     const bool apply = line.command == "apply";
     const bool check = line.command == "check";
 
@@ -193,7 +200,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        throw UsageError{"ligne de commande incorrecte (" + std::string(e.what()) + ")"};
+        throw UsageError{FormatMessage(Tr("ligne de commande incorrecte (%s)"), e.what())};
     }
     if (help->count() > 0) {
         line.command = "help";
@@ -205,17 +212,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         extras.erase(end);  // the end of the options, which CLI11 hands back
     for (const std::string& extra : extras) {
         if ((apply || check) && extra.starts_with("--") && extra.find('=') != std::string::npos)
-            throw UsageError{"clé inconnue : " + extra.substr(2, extra.find('=') - 2)};
+            throw UsageError{FormatMessage(Tr("clé inconnue : %s"), extra.substr(2, extra.find('=') - 2))};
         if (extra.starts_with("-") && extra != "-")
-            throw UsageError{"option inconnue : " + extra};
-        throw UsageError{"argument en trop : " + extra};
+            throw UsageError{FormatMessage(Tr("option inconnue : %s"), extra)};
+        throw UsageError{FormatMessage(Tr("argument en trop : %s"), extra)};
     }
 
     if (const auto text = SingleValue(jobs))
         line.jobs = JobCount(*text);
     if (!apply && !check) {
         if (line.files.empty())
-            throw UsageError{"show attend au moins un FICHIER"};
+            throw UsageError{Tr("show attend au moins un FICHIER")};
         return line;
     }
     line.settings = SingleValue(settings);
@@ -250,7 +257,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         const std::string option = "--" + std::string(MarginKeywords[i].key);
         const std::vector<std::string>& given = keywords[i]->results();
         if (given.empty() || (given.back().empty() && std::ranges::find(args, option + "=") == args.end()))
-            throw UsageError{"l'option " + option + " attend une valeur"};
+            throw UsageError{FormatMessage(Tr("l'option %s attend une valeur"), option)};
         line.values[i] = LengthOption(option, given.back());
     }
     const bool anyValue = std::ranges::any_of(line.values, [](const auto& v) { return v && !v->empty(); });
@@ -270,17 +277,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
 
     const int destinations = (line.output ? 1 : 0) + (line.directory ? 1 : 0) + (line.inPlace ? 1 : 0);
     if (line.files.empty() || destinations == 0)
-        throw UsageError{"FICHIER et -o SORTIE (ou -d DOSSIER, ou --in-place) sont nécessaires"};
+        throw UsageError{Tr("FICHIER et -o SORTIE (ou -d DOSSIER, ou --in-place) sont nécessaires")};
     if (destinations > 1)
-        throw UsageError{"-o, -d et --in-place s'excluent"};
+        throw UsageError{Tr("-o, -d et --in-place s'excluent")};
     if (line.output && line.files.size() > 1)
-        throw UsageError{"-o SORTIE ne prend qu'un FICHIER : utilisez -d DOSSIER ou --in-place"};
+        throw UsageError{Tr("-o SORTIE ne prend qu'un FICHIER : utilisez -d DOSSIER ou --in-place")};
     if (line.backupSuffix && !line.inPlace)
-        throw UsageError{"--backup ne va qu'avec --in-place"};
+        throw UsageError{Tr("--backup ne va qu'avec --in-place")};
     if (line.backupSuffix && line.backupSuffix->find('/') != std::string::npos)
-        throw UsageError{"le SUFFIXE de --backup ne peut pas contenir de /"};
+        throw UsageError{Tr("le SUFFIXE de --backup ne peut pas contenir de /")};
     if (!anyValue && !fromFile && line.orientation == PageOrientation::Keep)
-        throw UsageError{"rien à changer : donnez --format, --margins, --CLE=VALEUR, --template ou --settings"};
+        throw UsageError{Tr("rien à changer : donnez --format, --margins, --CLE=VALEUR, --template ou --settings")};
     return line;
 }
 

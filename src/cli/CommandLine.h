@@ -10,11 +10,13 @@
 
 namespace tavirel {
 
-// The short usage shown after a wrong usage, and the details --help adds.
-extern const char UsageText[];
-extern const char DetailsText[];
+// The short usage shown after a wrong usage, and the details --help adds,
+// in the user's language.
+std::string UsageText();
+std::string DetailsText();
 
-// A wrong command line: its message follows "tavirel-cli : " (exit status 2).
+// A wrong command line: its message, in the user's language, follows
+// "tavirel-cli : " (exit status 2).
 struct UsageError {
     std::string message;
 };

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "convert/Error.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "session/DocumentSession.h"
 #include "settings/IniFile.h"
@@ -10,7 +11,7 @@
 namespace tavirel {
 namespace {
 
-constexpr char16_t kOutOfMemory[] = u"Mémoire insuffisante";
+constexpr std::u16string_view kOutOfMemory = TrMark(u"Mémoire insuffisante");
 
 std::string Displayed(std::u16string_view message) { return ToUtf8(DisplayMessage(message)); }
 
@@ -23,11 +24,11 @@ std::string MessageOf(std::exception_ptr error)
     } catch (const Error& e) {
         return Displayed(e.message());
     } catch (const std::bad_alloc&) {
-        return Displayed(kOutOfMemory);
+        return Displayed(Tr(kOutOfMemory));
     } catch (const std::exception& e) {
-        return Displayed(u"Erreur inattendue : " + FromUtf8(e.what()));
+        return Displayed(FormatMessage(Tr(u"Erreur inattendue : %s"), FromUtf8(e.what())));
     } catch (...) {
-        return Displayed(u"Erreur inattendue");
+        return Displayed(Tr(u"Erreur inattendue"));
     }
 }
 
@@ -53,7 +54,8 @@ FileOutcome Attempt(const std::string& file, bool named, const std::function<voi
         work(outcome);
     } catch (...) {
         outcome.failed = true;
-        outcome.error = (named ? file + " : " : std::string()) + MessageOf(std::current_exception());
+        const std::string message = MessageOf(std::current_exception());
+        outcome.error = named ? FormatMessage(Tr("%s : %s"), file, message) : message;
     }
     return outcome;
 }

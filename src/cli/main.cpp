@@ -8,6 +8,7 @@
 
 #include "cli/Cli.h"
 #include "cli/DescriptorOutput.h"
+#include "convert/Translation.h"
 #include "session/SettingsLocation.h"
 #include "settings/SettingsFile.h"
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
         environment.progress.terminalWidth = StandardErrorWidth;
         return tavirel::RunCli(std::vector<std::string>(argv + 1, argv + argc), environment, out, err);
     } catch (const std::bad_alloc&) {
-        err << "Mémoire insuffisante.\n" << std::flush;
+        err << tavirel::TrView("Mémoire insuffisante") << ".\n" << std::flush;
         return 1;
     }
 }

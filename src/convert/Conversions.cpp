@@ -1,6 +1,7 @@
 #include "convert/Conversions.h"
 
 #include "convert/Error.h"
+#include "convert/Translation.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +15,7 @@ namespace tavirel {
 
 namespace {
 
-constexpr std::u16string_view kFloatError = u"'%s' n'est pas une valeur en virgule flottante correcte";
+constexpr std::u16string_view kFloatError = TrMark(u"'%s' n'est pas une valeur en virgule flottante correcte");
 
 constexpr Extended kTwipsPerCm = 567.0L;
 // The compiler rounds a decimal literal to the nearest long double.
@@ -24,7 +25,7 @@ constexpr Extended kOffsetCm = 0.0005L;
 // n under 5000, but fraction digits can push it lower without bound.
 constexpr long long kZeroPower = -5120;
 
-[[noreturn]] void FailFloat(std::u16string_view text) { throw Error(FormatMessage(kFloatError, text)); }
+[[noreturn]] void FailFloat(std::u16string_view text) { throw Error(FormatMessage(Tr(kFloatError), text)); }
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -297,7 +298,7 @@ std::u16string TwipsText(std::int64_t twips)
 std::int32_t TextToInteger(std::u16string_view text)
 {
     auto fail = [&]() -> std::int32_t {
-        throw Error(FormatMessage(u"'%s' n'est pas une valeur entière correcte", text));
+        throw Error(FormatMessage(Tr(u"'%s' n'est pas une valeur entière correcte"), text));
     };
     std::size_t i = 0;
     while (i < text.size() && text[i] == u' ')

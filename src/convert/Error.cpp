@@ -1,5 +1,7 @@
 #include "convert/Error.h"
 
+#include <initializer_list>
+
 #include "convert/Utf.h"
 
 namespace tavirel {
@@ -14,19 +16,47 @@ std::u16string DisplayMessage(std::u16string_view message)
     return shown;
 }
 
-std::u16string FormatMessage(std::u16string_view pattern, std::u16string_view argument)
+namespace {
+
+// Each %s or %d takes the next argument; the last one fills any further.
+template <typename Char>
+std::basic_string<Char> Fill(
+    std::basic_string_view<Char> pattern, std::initializer_list<std::basic_string_view<Char>> arguments)
 {
-    std::u16string out;
-    out.reserve(pattern.size() + argument.size());
+    std::basic_string<Char> out;
+    out.reserve(pattern.size() + 64);
+    const std::basic_string_view<Char>* next = arguments.begin();
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == u'%' && i + 1 < pattern.size() && (pattern[i + 1] == u's' || pattern[i + 1] == u'd')) {
-            out += argument;
+        if (pattern[i] == Char('%') && i + 1 < pattern.size() &&
+            (pattern[i + 1] == Char('s') || pattern[i + 1] == Char('d'))) {
+            out += *next;
+            if (next + 1 != arguments.end())
+                ++next;
             ++i;
         } else {
             out += pattern[i];
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::u16string FormatMessage(std::u16string_view pattern, std::u16string_view argument)
+{
+    return Fill(pattern, {argument});
+}
+
+std::string FormatMessage(std::string_view pattern, std::string_view argument) { return Fill(pattern, {argument}); }
+
+std::string FormatMessage(std::string_view pattern, std::string_view first, std::string_view second)
+{
+    return Fill(pattern, {first, second});
+}
+
+std::u16string FormatMessage(std::u16string_view pattern, std::u16string_view first, std::u16string_view second)
+{
+    return Fill(pattern, {first, second});
 }
 
 }  // namespace tavirel

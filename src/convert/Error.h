@@ -26,4 +26,12 @@ std::u16string DisplayMessage(std::u16string_view message);
 // Fills the single %s or %d of a message pattern.
 std::u16string FormatMessage(std::u16string_view pattern, std::u16string_view argument);
 
+// The same for UTF-8 text (command line messages). The arguments are copied
+// byte for byte: a file name need not be valid UTF-8.
+std::string FormatMessage(std::string_view pattern, std::string_view argument);
+std::string FormatMessage(std::string_view pattern, std::string_view first, std::string_view second);
+
+// Fills the two %s or %d of a message pattern, in order.
+std::u16string FormatMessage(std::u16string_view pattern, std::u16string_view first, std::u16string_view second);
+
 }  // namespace tavirel

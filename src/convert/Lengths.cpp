@@ -6,6 +6,7 @@
 
 #include "convert/Conversions.h"
 #include "convert/Error.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 
 namespace tavirel {
@@ -23,7 +24,7 @@ bool SameLetters(std::string_view a, std::string_view b)
 
 [[noreturn]] void NotALength(std::string_view text)
 {
-    throw Error(FormatMessage(u"'%s' n'est pas une longueur (exemples : 1418, 2,5cm, 25mm, 1in)", FromUtf8(text)));
+    throw Error(FormatMessage(Tr(u"'%s' n'est pas une longueur (exemples : 1418, 2,5cm, 25mm, 1in)"), FromUtf8(text)));
 }
 
 struct Unit {

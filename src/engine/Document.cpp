@@ -3,6 +3,7 @@
 #include <new>
 
 #include "convert/Error.h"
+#include "convert/Translation.h"
 #include "files/DocumentFiles.h"
 
 namespace tavirel {
@@ -23,14 +24,14 @@ void Document::open(const std::string& path)
         }
         bytes.ShrinkTo(filled);  // the file shrank while it was read
     } catch (const std::bad_alloc&) {
-        throw Error(u"Mémoire insuffisante");
+        throw Error(Tr(u"Mémoire insuffisante"));
     }
     ScanResult found;
     try {
         MemorySource source(bytes.view());
         found = FindCurrentValues(source, true);  // checks a UTF-8 document to its end
     } catch (const std::bad_alloc&) {
-        throw Error(u"Mémoire insuffisante");
+        throw Error(Tr(u"Mémoire insuffisante"));
     }
     bytes_ = std::move(bytes);
     found_ = std::move(found);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "convert/Error.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "files/Paths.h"
 
@@ -203,7 +204,7 @@ void AtomicFileWriter::Fail(Failure failure, int errorNumber)
         tempPath_.clear();
     }
     onFailure_(failure, errorNumber);
-    throw Error(u"Erreur d'écriture dans le flux");  // a handler that did not raise
+    throw Error(Tr(u"Erreur d'écriture dans le flux"));  // a handler that did not raise
 }
 
 }  // namespace tavirel

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "convert/Error.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "files/Paths.h"
 #include "files/SystemReason.h"
@@ -17,7 +18,8 @@ namespace {
 
 [[noreturn]] void RaiseOpenError(const std::string& path, std::u16string_view reason)
 {
-    throw Error(u"Impossible d'ouvrir le fichier \"" + FromUtf8(FullPath(path)) + u"\". " + std::u16string(reason));
+    throw Error(FormatMessage(Tr(u"Impossible d'ouvrir le fichier \"%s\"."), FromUtf8(FullPath(path))) + u' ' +
+        std::u16string(reason));
 }
 
 // The memory the system can still give without swapping, from /proc/meminfo.
@@ -41,7 +43,7 @@ void RequireRegularFile(const std::string& path, const struct stat& st)
     if (S_ISDIR(st.st_mode))
         RaiseOpenError(path, SystemReason(EISDIR));
     if (!S_ISREG(st.st_mode))
-        RaiseOpenError(path, u"Ce n'est pas un fichier ordinaire");
+        RaiseOpenError(path, Tr(u"Ce n'est pas un fichier ordinaire"));
 }
 
 }  // namespace
@@ -87,10 +89,10 @@ OutputFile::OutputFile(const std::string& path)
     : writer_(path, [path](AtomicFileWriter::Failure failure, int errorNumber) {
           // The historical text first, then which file and why.
           if (failure == AtomicFileWriter::Failure::Write)
-              throw Error(u"Erreur d'écriture dans le flux : \"" + FromUtf8(FullPath(path)) + u"\". " +
-                  SystemReason(errorNumber));
-          throw Error(
-              u"Impossible de créer le fichier \"" + FromUtf8(FullPath(path)) + u"\". " + SystemReason(errorNumber));
+              throw Error(FormatMessage(Tr(u"Erreur d'écriture dans le flux : \"%s\"."), FromUtf8(FullPath(path))) +
+                  u' ' + SystemReason(errorNumber));
+          throw Error(FormatMessage(Tr(u"Impossible de créer le fichier \"%s\"."), FromUtf8(FullPath(path))) + u' ' +
+              SystemReason(errorNumber));
       })
 {
 }
@@ -98,7 +100,7 @@ OutputFile::OutputFile(const std::string& path)
 void RequireMemoryFor(std::uint64_t bytes)
 {
     if (bytes > AvailableMemory())
-        throw Error(u"Mémoire insuffisante");
+        throw Error(Tr(u"Mémoire insuffisante"));
 }
 
 }  // namespace tavirel

@@ -7,12 +7,13 @@
 #include <cstdint>
 
 #include "convert/Error.h"
+#include "convert/Translation.h"
 
 namespace tavirel {
 namespace {
 
-constexpr char16_t kDecodingError[] =
-    u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible";
+constexpr std::u16string_view kDecodingError =
+    TrMark(u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible");
 
 // Windows-1252 bytes 80 to 9F; the five unassigned bytes map to the C1
 // control of the same value so that every byte comes back unchanged.
@@ -85,7 +86,7 @@ template <class Sink>
 void DecodeUtf16(std::string_view body, bool bigEndian, Sink& sink)
 {
     if (body.size() == 1)
-        throw Error(kDecodingError);
+        throw Error(Tr(kDecodingError));
     const auto* p = reinterpret_cast<const unsigned char*>(body.data());
     const std::size_t units = body.size() / 2;  // an odd last byte is ignored
     for (std::size_t i = 0; i < units; ++i, p += 2)
@@ -121,7 +122,7 @@ std::u16string Decode(std::string_view body, Encoding encoding, Sink sink)
 
 }  // namespace
 
-void RaiseDecodingError() { throw Error(kDecodingError); }
+void RaiseDecodingError() { throw Error(Tr(kDecodingError)); }
 
 char16_t DecodeCp1252(unsigned char byte) { return kCp1252[byte]; }
 

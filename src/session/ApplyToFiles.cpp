@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "convert/Error.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "files/AtomicFile.h"
 #include "files/Paths.h"
@@ -67,8 +68,8 @@ public:
         if (::rename(hidden_.c_str(), backup_.c_str()) != 0) {
             const int problem = errno;
             const std::string kept = std::exchange(hidden_, std::string());
-            throw Error(u"Impossible de créer la sauvegarde " + Quoted(backup_) + u". " + SystemReason(problem) +
-                u" ; l'original est gardé dans " + Quoted(kept));
+            throw Error(FormatMessage(Tr(u"Impossible de créer la sauvegarde %s."), Quoted(backup_)) + u' ' +
+                SystemReason(problem) + FormatMessage(Tr(u" ; l'original est gardé dans %s"), Quoted(kept)));
         }
         hidden_.clear();
     }
@@ -76,7 +77,8 @@ public:
 private:
     [[noreturn]] void Fail(int problem)
     {
-        throw Error(u"Impossible de créer la sauvegarde " + Quoted(backup_) + u". " + SystemReason(problem));
+        throw Error(FormatMessage(Tr(u"Impossible de créer la sauvegarde %s."), Quoted(backup_)) + u' ' +
+            SystemReason(problem));
     }
 
     std::string backup_;
@@ -115,16 +117,19 @@ BatchPlan PlanBatch(const std::vector<std::string>& files, const std::optional<s
 
 void RefuseClash(const std::string& target, const std::string& earlierFile)
 {
-    throw Error(u"Le fichier \"" + FromUtf8(target) + u"\" est déjà la copie de \"" + FromUtf8(earlierFile) + u"\"");
+    throw Error(
+        FormatMessage(Tr(u"Le fichier \"%s\" est déjà la copie de \"%s\""), FromUtf8(target), FromUtf8(earlierFile)));
 }
 
 void RequireFolder(const std::string& folder)
 {
     struct stat st { };
     if (::stat(folder.c_str(), &st) != 0)
-        throw Error(u"Impossible d'ouvrir le dossier " + Quoted(folder) + u". " + SystemReason(errno));
+        throw Error(
+            FormatMessage(Tr(u"Impossible d'ouvrir le dossier %s."), Quoted(folder)) + u' ' + SystemReason(errno));
     if (!S_ISDIR(st.st_mode))
-        throw Error(u"Impossible d'ouvrir le dossier " + Quoted(folder) + u". " + SystemReason(ENOTDIR));
+        throw Error(
+            FormatMessage(Tr(u"Impossible d'ouvrir le dossier %s."), Quoted(folder)) + u' ' + SystemReason(ENOTDIR));
 }
 
 void RewriteInPlace(const std::string& file, const DesiredValues& values, const PageMode& mode,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/Error.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "files/AtomicFile.h"
 #include "files/DocumentFiles.h"
@@ -368,7 +369,9 @@ void IniFile::WriteString(std::u16string_view section, std::u16string_view key, 
 
 void IniFile::WriteStrings(std::u16string_view section, const std::vector<IniEntry>& entries) const
 {
-    const auto fail = [this] { throw Error(FormatMessage(u"Impossible d'écrire dans %s", FromUtf8(FullPath(path_)))); };
+    const auto fail = [this] {
+        throw Error(FormatMessage(Tr(u"Impossible d'écrire dans %s"), FromUtf8(FullPath(path_))));
+    };
 
     std::optional<std::string> bytes;
     std::string existing;

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "convert/Error.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "files/SystemReason.h"
 
@@ -19,8 +20,8 @@ constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 [[noreturn]] void RaiseSystemError(int errorNumber)
 {
     if (errorNumber == 0)
-        throw Error(u"Un appel à une fonction du système d'exploitation a échoué");
-    std::u16string message = FormatMessage(u"Erreur système.  Code : %d.", FromUtf8(std::to_string(errorNumber)));
+        throw Error(Tr(u"Un appel à une fonction du système d'exploitation a échoué"));
+    std::u16string message = FormatMessage(Tr(u"Erreur système.  Code : %d."), FromUtf8(std::to_string(errorNumber)));
     message += u'\n';
     message += SystemReason(errorNumber);
     throw Error(std::move(message));
@@ -82,7 +83,7 @@ std::u16string FormatFileTime(const FileTime& time, const DateTimeSeparators& se
     // tm_year counts from 1900; widen before adding so no year can overflow.
     const long long year = static_cast<long long>(local.tm_year) + 1900;
     if (year < 1 || year > 9999)
-        throw Error(u"Argument incorrect pour l'encodage de date");
+        throw Error(Tr(u"Argument incorrect pour l'encodage de date"));
 
     std::u16string text;
     AppendTwoDigits(text, local.tm_mday);
@@ -116,8 +117,8 @@ std::u16string SizeText(std::uint64_t bytes, const NumberFormat& format)
 {
     const Extended kilo = static_cast<Extended>(bytes) / 1024;
     if (kilo <= 1024)
-        return RealToText(kilo, RealForm::Fixed, format) + u" ko";
-    return RealToText(kilo / 1024, RealForm::Fixed, format) + u" mo";
+        return RealToText(kilo, RealForm::Fixed, format) + Tr(u" ko");
+    return RealToText(kilo / 1024, RealForm::Fixed, format) + Tr(u" mo");
 }
 
 std::u16string FileSizeText(const std::string& path, const NumberFormat& format)

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/QtText.h"
+#include "convert/Translation.h"
 
 namespace tavirel {
 
@@ -80,8 +81,9 @@ QString CmText(std::int32_t twips, const NumberFormat& numbers) { return ToQStri
 QString PageText(const PageDescription& page, const NumberFormat& numbers)
 {
     const auto cm = [&numbers](std::int32_t twips) { return CmText(twips, numbers); };
-    return QStringLiteral("%1 × %2 cm, marges : gauche %3, droite %4, haut %5, bas %6 cm, "
-                          "en-tête à %7 cm, pied de page à %8 cm")
+    // UTF-8 literals: xgettext joins adjacent literals only without a prefix.
+    return QString::fromStdString(Tr("%1 × %2 cm, marges : gauche %3, droite %4, haut %5, bas %6 cm, "
+                                     "en-tête à %7 cm, pied de page à %8 cm"))
         .arg(cm(page.width), cm(page.height), cm(page.left), cm(page.right), cm(page.top), cm(page.bottom),
             cm(page.header), cm(page.footer));
 }
@@ -91,7 +93,7 @@ QString PageText(const PageDescription& page, const NumberFormat& numbers)
 PagePreview::PagePreview(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PagePreview"));
-    setAccessibleName(QStringLiteral("Aperçu de la page"));
+    setAccessibleName(ToQString(Tr(u"Aperçu de la page")));
     setFocusPolicy(Qt::NoFocus);
     Refresh();
 }
@@ -135,11 +137,11 @@ std::optional<PageDescription> PagePreview::CurrentPage() const
 void PagePreview::Refresh()
 {
     const PageDescription shown = ShownPage();
-    QString text =
-        (shown.makesPage ? QStringLiteral("Page souhaitée : ") : QStringLiteral("Page souhaitée impossible : ")) +
+    QString text = ToQString(shown.makesPage ? Tr(u"Page souhaitée : ") : Tr(u"Page souhaitée impossible : ")) +
         PageText(shown, numbers_) + QLatin1Char('.');
     if (const std::optional<PageDescription> current = CurrentPage())
-        text += QStringLiteral("\nPage actuelle : ") + PageText(*current, numbers_) + QLatin1Char('.');
+        text +=
+            QLatin1Char('\n') + ToQString(Tr(u"Page actuelle : ")) + PageText(*current, numbers_) + QLatin1Char('.');
     setAccessibleDescription(text);
     setToolTip(text);
     update();

@@ -117,13 +117,14 @@ Finished RunWithEnvironment(const std::vector<std::string>& arguments, const std
 TEST(ProgramTest, WithoutADisplayTheWindowSaysSoInFrenchAndEndsWithStatusOne)
 {
     const std::string message = "tavirel : aucun affichage graphique n'est disponible (DISPLAY n'est pas défini).\n";
+    const std::string french = "LC_MESSAGES=fr_FR.UTF-8";
     const struct {
         std::vector<std::string> arguments;
         std::vector<std::string> environment;
     } cases[] = {
-        {{}, {}},
-        {{"modele.rtf"}, {"DISPLAY=", "LANG=C.UTF-8"}},
-        {{"-platform", "xcb", "--", "-x.rtf"}, {"QT_QPA_PLATFORM=offscreen", "WAYLAND_DISPLAY=wayland-0"}},
+        {{}, {french}},
+        {{"modele.rtf"}, {"DISPLAY=", "LANG=C.UTF-8", french}},
+        {{"-platform", "xcb", "--", "-x.rtf"}, {"QT_QPA_PLATFORM=offscreen", "WAYLAND_DISPLAY=wayland-0", french}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments) + " " + ::testing::PrintToString(c.environment));
@@ -135,14 +136,29 @@ TEST(ProgramTest, WithoutADisplayTheWindowSaysSoInFrenchAndEndsWithStatusOne)
 
     // The command line is read first: help, version and wrong options answer
     // as with a display, even with Qt's options among them.
-    const Finished help = RunWithEnvironment({"-platform", "xcb", "--help"}, {});
+    const Finished help = RunWithEnvironment({"-platform", "xcb", "--help"}, {french});
     EXPECT_TRUE(WIFEXITED(help.status) && WEXITSTATUS(help.status) == 0) << Describe(help.status);
     EXPECT_TRUE(help.out.starts_with("Utilisation : tavirel [FICHIER]\n")) << help.out;
     const Finished version = RunWithEnvironment({"--version"}, {});
     EXPECT_EQ(version.out, "tavirel " TAVIREL_VERSION "\n");
-    const Finished wrong = RunWithEnvironment({"--foo"}, {});
+    const Finished wrong = RunWithEnvironment({"--foo"}, {french});
     EXPECT_TRUE(WIFEXITED(wrong.status) && WEXITSTATUS(wrong.status) == 2) << Describe(wrong.status);
     EXPECT_EQ(wrong.err, "tavirel : option inconnue « --foo »\nEssayez « tavirel --help » pour plus d'informations.\n");
+}
+
+TEST(ProgramTest, EnglishForEveryLocaleButFrench)
+{
+    for (const std::vector<std::string>& environment :
+        {std::vector<std::string>{}, {"LANG=en_US.UTF-8"}, {"LC_ALL=C", "LANGUAGE=fr"}}) {
+        SCOPED_TRACE(::testing::PrintToString(environment));
+        const Finished run = RunWithEnvironment({}, environment);
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << Describe(run.status);
+        EXPECT_EQ(run.err, "tavirel: no graphical display is available (DISPLAY is not set).\n");
+        const Finished help = RunWithEnvironment({"--help"}, environment);
+        EXPECT_TRUE(help.out.starts_with("Usage: tavirel [FILE]\n")) << help.out;
+        const Finished wrong = RunWithEnvironment({"--foo"}, environment);
+        EXPECT_EQ(wrong.err, "tavirel: unknown option '--foo'\nTry 'tavirel --help' for more information.\n");
+    }
 }
 
 TEST(ProgramTest, AnUnknownOptionIsAWrongUsage)

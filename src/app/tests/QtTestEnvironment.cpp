@@ -1,8 +1,9 @@
 // One QApplication for every test of the executable, set up as the program
-// sets itself up (Tahoma everywhere, French Qt texts, the Copper theme), on
+// sets itself up (Tahoma everywhere, the texts of the user's language, the Copper theme), on
 // Qt's offscreen platform when no other is named.
 
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QTranslator>
@@ -10,6 +11,7 @@
 
 #include "app/Platform.h"
 #include "app/Theme.h"
+#include "app/Translations.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ public:
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         application_ = std::make_unique<QApplication>(argc_, argv_);
-        translator_ = tavirel::InstallFrenchTranslations(*application_);
+        translators_ = tavirel::InstallTranslations(*application_, tavirel::UserLanguage());
         tavirel::LoadTahoma();
         tavirel::UseWindowFontEverywhere();
         ASSERT_TRUE(tavirel::ApplyTheme(*application_, QStringLiteral("Copper")));
@@ -28,7 +30,7 @@ public:
 
     void TearDown() override
     {
-        translator_.reset();
+        translators_.clear();
         application_.reset();
     }
 
@@ -37,7 +39,7 @@ private:
     char name_[16] = "tavirel_test";
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QApplication> application_;
-    std::unique_ptr<QTranslator> translator_;
+    std::vector<std::unique_ptr<QTranslator>> translators_;
 };
 
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);

@@ -14,6 +14,7 @@
 #include "app/Platform.h"
 #include "app/QtDialogs.h"
 #include "app/Theme.h"
+#include "app/Translations.h"
 
 int main(int argc, char* argv[])
 {
@@ -24,7 +25,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const auto translator = tavirel::InstallFrenchTranslations(application);
+    const auto translators = tavirel::InstallTranslations(application, tavirel::UserLanguage());
     tavirel::LoadTahoma();
     tavirel::UseWindowFontEverywhere();
     tavirel::QtDialogs dialogs;

@@ -117,16 +117,17 @@ TEST_F(CliProgram, AFailedWriteToStandardOutputIsAnError)
         SCOPED_TRACE(args.front());
         const ProgramRun run = RunProgram(args, "C", "/dev/full");
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "Erreur d'écriture sur la sortie standard. No space left on device.\n");
+        EXPECT_EQ(run.err, "Error writing to standard output. No space left on device.\n");
     }
 }
 
 TEST_F(CliProgram, SystemReasonsFollowTheUserLanguage)
 {
     const std::string missing = dir / "missing.rtf";
+    // The C locale speaks English throughout, never half French.
     ProgramRun run = RunProgram({"show", missing}, "C");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Impossible d'ouvrir le fichier \"" + missing + "\". No such file or directory.\n");
+    EXPECT_EQ(run.err, "Cannot open the file \"" + missing + "\". No such file or directory.\n");
 
     if (!FrenchSystemTexts())
         GTEST_SKIP() << "no fr_FR.UTF-8 locale or no French glibc messages (Debian package libc-l10n)";
@@ -150,7 +151,7 @@ TEST_F(CliProgram, SystemReasonsFollowTheUserLanguage)
 TEST_F(CliProgram, AFileSizeLimitGivesTheWriteError)
 {
     WriteBytes(input, "{\\rtf1\\paperw12240 " + std::string(20000, 'x') + "}\n");
-    const ProgramRun run = RunProgram({"apply", input, "-o", dir / "out.rtf", "--paperw=11906"}, "C", {}, [] {
+    const ProgramRun run = RunProgram({"apply", input, "-o", dir / "out.rtf", "--paperw=11906"}, "fr_FR.UTF-8", {}, [] {
         const rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
@@ -169,7 +170,7 @@ TEST_F(CliProgram, RunningOutOfMemoryGivesAFrenchMessage)
     const std::string large = dir / "large.rtf";
     WriteBytes(large, "{\\rtf1\\paperw12240 ");
     std::filesystem::resize_file(large, 300'000'000);
-    const ProgramRun run = RunProgram({"show", large, input}, "C", {}, [] {
+    const ProgramRun run = RunProgram({"show", large, input}, "fr_FR.UTF-8", {}, [] {
         const rlimit limit{256u << 20, 256u << 20};
         ::setrlimit(RLIMIT_AS, &limit);
     });
@@ -177,4 +178,28 @@ TEST_F(CliProgram, RunningOutOfMemoryGivesAFrenchMessage)
         EXPECT_EQ(run.err, large + " : Mémoire insuffisante.\n");
     }
     EXPECT_EQ(run.status == 0 ? 2 : 1, std::count(run.out.begin(), run.out.end(), '\t') / 15) << run.err;
+}
+
+TEST_F(CliProgram, FrenchForAFrenchLocaleAndEnglishForEveryOther)
+{
+    // English: the usage error, its usage text and the help, with no French.
+    for (const char* locale : {"C", "en_US.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        ProgramRun run = RunProgram({"show", "--bogus"}, locale);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.starts_with("tavirel-cli: unknown option: --bogus\nUsage:\n  tavirel-cli show")) << run.err;
+        run = RunProgram({"--help"}, locale);
+        EXPECT_TRUE(run.out.starts_with("Usage:\n")) << run.out;
+        EXPECT_NE(run.out.find("Exit status: 0 if everything succeeded"), std::string::npos) << run.out;
+        for (const char* french : {"fichier", "é", " :"})
+            EXPECT_EQ(run.out.find(french), std::string::npos) << french;
+    }
+    // French: a French locale, or LANGUAGE naming French first.
+    ProgramRun run = RunProgram({"show", "--bogus"}, "fr_CA.UTF-8");
+    EXPECT_TRUE(run.err.starts_with("tavirel-cli : option inconnue : --bogus\nUtilisation :\n")) << run.err;
+    run = RunProgram({"show", "--bogus"}, "en_US.UTF-8", {}, [] { ::setenv("LANGUAGE", "fr:en", 1); });
+    EXPECT_TRUE(run.err.starts_with("tavirel-cli : option inconnue : --bogus\n")) << run.err;
+    // ...but not under C, as the C library has it.
+    run = RunProgram({"show", "--bogus"}, "C", {}, [] { ::setenv("LANGUAGE", "fr", 1); });
+    EXPECT_TRUE(run.err.starts_with("tavirel-cli: unknown option: --bogus\n")) << run.err;
 }
