@@ -17,15 +17,33 @@ std::u16string DesiredTwips(const std::string& typed, const NumberFormat& number
     return value;
 }
 
-DesiredValues Desired(const CommandLine& line, const CliEnvironment& environment)
+// The desired values: the settings file's, read once, then the options'.
+// A settings file that cannot be read is told on err and gives the defaults,
+// unless --settings named it; a value of the file that is not a whole number
+// raises a message naming the file and the key, unless an option replaces it.
+DesiredValues Desired(const CommandLine& line, const CliEnvironment& environment, std::ostream& err)
 {
     const std::string settingsPath = line.settings.value_or(environment.settingsPath);
     if (line.settings)
         RequireSettingsFile(settingsPath);
-    DesiredTexts texts = ReadDesiredTexts(IniFile(settingsPath));
-    for (std::size_t i = 0; i < MarginCount; ++i)
-        if (line.values[i])
+    DesiredSettings settings = ReadDesiredSettings(IniFile(settingsPath));
+    if (!settings.problem.empty()) {
+        if (line.settings)
+            throw Error(settings.problem);
+        err << ToUtf8(DisplayMessage(settings.problem)) << " Les valeurs par défaut sont utilisées.\n" << std::flush;
+    }
+    DesiredTexts& texts = settings.texts;
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        if (line.values[i]) {
             texts[i] = DesiredTwips(*line.values[i], environment.numbers);
+        } else if (!texts[i].empty()) {
+            try {
+                TextToInteger(texts[i]);
+            } catch (const Error& error) {
+                throw Error(SettingsValueMessage(settingsPath, i, error.message()));
+            }
+        }
+    }
     return CheckDesiredTexts(texts);
 }
 
@@ -38,7 +56,7 @@ DesiredValues Desired(const CommandLine& line, const CliEnvironment& environment
 
 int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
-    const DesiredValues values = Desired(line, environment);
+    const DesiredValues values = Desired(line, environment, err);
     const Overwrite overwrite = line.force ? Overwrite::Replace : Overwrite::Refuse;
     if (line.output) {
         if (!RewriteDocument(line.files.front(), *line.output, values, overwrite))
