@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <QByteArray>
 #include <QUrl>
 
 #include "convert/Error.h"
@@ -54,7 +55,10 @@ std::string DocumentPath(std::string_view argument)
     if (!argument.starts_with("file:"))
         return std::string(argument);
     const QUrl url(QString::fromUtf8(argument.data(), static_cast<qsizetype>(argument.size())));
-    return url.isLocalFile() ? url.toLocalFile().toStdString() : std::string(argument);
+    if (!url.isLocalFile())
+        return std::string(argument);
+    // Decoded to bytes, not through a QString: "%E9" stays the byte E9.
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
 std::string HelpText()

@@ -208,12 +208,25 @@ void MainWindow::Start()
     ui_->pagePreview->SetNumberFormat(regional_.number);
     session_.emplace(regional_.number);
     settings_.emplace(settingsPath_ ? IniFile(*settingsPath_) : MakeSettingsFile(ExecutableDirectory()));
-    // Each write runs the row's chain, which fills its centimetre field; an
-    // error stops the reading at that row.
-    const DesiredTexts desired = ReadDesiredTexts(*settings_);
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        rows_[i]->WriteDesiredTwips(desired[i]);
     ui_->makerLabel->SetText(ToQString(MakerText) + QDate::currentDate().toString(QStringLiteral("yyyy")));
+    // Read once. A file that cannot be read gives the defaults and is told;
+    // saving then refuses to replace it.
+    const DesiredSettings desired = ReadDesiredSettings(*settings_);
+    std::u16string problems;
+    if (!desired.problem.empty())
+        problems = DisplayMessage(desired.problem) + u" Les valeurs par défaut sont affichées.";
+    // Each write runs the row's chain, which fills its centimetre field; a
+    // value that stops it is told with its key, and the other rows are filled.
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        try {
+            rows_[i]->WriteDesiredTwips(desired.texts[i]);
+        } catch (const Error& error) {
+            problems += (problems.empty() ? u"" : u"\n") +
+                DisplayMessage(SettingsValueMessage(settings_->path(), i, error.message()));
+        }
+    }
+    if (!problems.empty())
+        throw Error(problems);
 }
 
 void MainWindow::Finish()
@@ -235,23 +248,25 @@ void MainWindow::Browse()
         return;
     const std::optional<std::u16string> chosen = dialogs_.OpenFile(openDialog_);
     if (chosen)
-        Open(*chosen);
+        Open(ToUtf8(*chosen));
 }
 
-void MainWindow::OpenDocument(const QString& path)
+void MainWindow::OpenDocument(const QString& path) { OpenDocument(ToUtf8(ToU16(path))); }
+
+void MainWindow::OpenDocument(const std::string& file)
 {
-    RunCommand([this, &path] {
+    RunCommand([this, &file] {
         SettleUnsettledEdit();
         if (session_)
-            Open(ToU16(path));
+            Open(file);
     });
 }
 
-void MainWindow::Open(const std::u16string& path)
+void MainWindow::Open(const std::string& file)
 {
-    openDialog_.fileName = path;
-    ui_->pathEdit->SetText(path);
-    const std::string file = ToUtf8(path);
+    openedFile_ = file;
+    openDialog_.fileName = FromUtf8(file);
+    ui_->pathEdit->SetText(openDialog_.fileName);
     // The preview's faint page is what this open read: the values before the
     // one that stopped it, none when the file could not be loaded.
     PageTexts read;
@@ -346,7 +361,7 @@ void MainWindow::Apply()
     session_->SaveCopy(target, values, Overwrite::Replace);
     // The copy replaced the opened document: show what it holds now.
     if (IsSameFile(ToQString(*chosen), ToQString(openDialog_.fileName)))
-        Open(openDialog_.fileName);
+        Open(openedFile_);
     ui_->stateLabel->SetText(Tr(u"Enregistré"));
     ShowSavedPath(ToQString(Tr(u"Engr.:")) + ToQString(*chosen), ToQString(*chosen));
     RememberDesiredTexts(*settings_, desired);

@@ -52,6 +52,10 @@ public:
     // Opens the document at path as if it had been chosen through "...":
     // from the command line or a drop. Errors are shown.
     void OpenDocument(const QString& path);
+    // The same for a path given as the system's bytes (the command line):
+    // the file is opened by these bytes, UTF-8 or not, and its name shows
+    // with each byte that is not UTF-8 as U+FFFD, as file managers show it.
+    void OpenDocument(const std::string& file);
 
     // Closes the dialog that is up, as its title-bar close does, then the
     // window, as "Fermer" does; the end of a desktop session asks this.
@@ -76,7 +80,8 @@ private:
     void Finish();
     void Browse();
     void Apply();
-    void Open(const std::u16string& path);
+    // file: the path's bytes, as the system names the file.
+    void Open(const std::string& file);
 
     // Settles the field the user was typing in, as leaving it would.
     void SettleUnsettledEdit();
@@ -99,6 +104,9 @@ private:
     // Made at start-up, freed when the window closes.
     std::optional<DocumentSession> session_;
     std::optional<IniFile> settings_;
+    // The opened document's path as the system names it (openDialog_ holds
+    // it as shown).
+    std::string openedFile_;
 
     // The two file dialogs; each remembers the name last chosen.
     FileDialogSettings openDialog_{Tr(u"Modèle RTF"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}};

@@ -149,31 +149,24 @@ void MarginRow::CmEdited()
 void MarginRow::SettleTwips()
 {
     const AtChangeEnd end([this] { ChangeEnded(); });
-    const std::u16string text = twips_->Text();
-    if (text.empty())
-        return;
-    // As the chain of a program write settles it: the centimetre text of the
-    // value, then the twips value of that text, in plain decimal.
-    const std::u16string cm = TwipsToCmText(TextToInteger(text), numbers_);
-    cm_->SetText(cm);
-    twips_->SetText(TwipsText(CmTextToTwips(cm, numbers_)));
+    Apply(tavirel::SettleTwips(twips_->Text(), numbers_));
 }
 
 void MarginRow::SettleCm()
 {
     const AtChangeEnd end([this] { ChangeEnded(); });
-    const std::u16string text = cm_->Text();
-    if (text.empty())
-        return;
     const int caret = cm_->SelStart();
-    // As the chain of a program write settles it: the twips value of the
-    // text, its centimetre text, then the twips value of that text.
-    const std::int32_t twips = CmTextToTwips(text, numbers_);
-    twips_->SetText(TwipsText(twips));
-    const std::u16string cm = TwipsToCmText(twips, numbers_);
-    cm_->SetText(cm);
-    twips_->SetText(TwipsText(CmTextToTwips(cm, numbers_)));
+    Apply(tavirel::SettleCm(cm_->Text(), numbers_));
     cm_->PlaceCaret(static_cast<std::size_t>(caret));
+}
+
+void MarginRow::Apply(const SettlePlan& plan)
+{
+    // Each write runs the row's chain, whose errors stop the settle there.
+    for (const SettleStep& step : plan.steps)
+        (step.field == SettleStep::Field::Twips ? twips_ : cm_)->SetText(step.text);
+    if (plan.failure)
+        throw *plan.failure;
 }
 
 void MarginRow::ChangeEnded() noexcept

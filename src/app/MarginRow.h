@@ -26,6 +26,7 @@ namespace tavirel {
 
 class AutoLabel;
 class EditField;
+struct SettlePlan;
 
 // Where a row stands and what sets it apart from the others.
 struct MarginRowDesign {
@@ -75,6 +76,8 @@ private:
     // The user is done with a field.
     void SettleTwips();
     void SettleCm();
+    // Writes the plan's steps in order, then raises its failure.
+    void Apply(const SettlePlan& plan);
     // Marks each field whose text cannot settle, and tells the listener.
     void ChangeEnded() noexcept;
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QTranslator>
 
 #include "app/CommandLine.h"
@@ -21,6 +20,7 @@
 #include "app/Theme.h"
 #include "app/Translations.h"
 #include "convert/Translation.h"
+#include "files/Paths.h"
 
 namespace {
 
@@ -80,8 +80,9 @@ int Run(int argc, char* argv[])
     dialogs.SetMainWindow(&window);
     window.show();
     if (line.document) {
-        // Once the event loop runs, as if chosen through "...".
-        const QString document = QFileInfo(QString::fromLocal8Bit(*line.document)).absoluteFilePath();
+        // Once the event loop runs, as if chosen through "...". By the bytes
+        // of its name: a name that is not UTF-8 would not survive a QString.
+        const std::string document = tavirel::FullPath(*line.document);
         QMetaObject::invokeMethod(
             &window, [&window, document] { window.OpenDocument(document); }, Qt::QueuedConnection);
     }

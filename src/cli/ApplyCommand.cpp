@@ -18,7 +18,7 @@ namespace {
 
 int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
-    const DesiredValues values = DesiredFrom(line, environment);
+    const DesiredValues values = DesiredFrom(line, environment, err);
     const PageMode mode{line.complete ? ApplyMode::Complete : ApplyMode::Rewrite, line.orientation};
     const Overwrite overwrite = line.force ? Overwrite::Replace : Overwrite::Refuse;
     if (line.output) {

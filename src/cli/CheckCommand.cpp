@@ -18,7 +18,7 @@ std::string DifferenceLine(const std::string& file, const PageDifference& differ
 
 int Check(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
-    const PageRequest request = PageRequestFor(DesiredFrom(line, environment), line.orientation);
+    const PageRequest request = PageRequestFor(DesiredFrom(line, environment, err), line.orientation);
     const std::vector<std::string>& files = line.files;
     const bool named = files.size() > 1;
     const auto task = [&](std::size_t i) {

@@ -32,18 +32,37 @@ std::string MessageOf(std::exception_ptr error)
     }
 }
 
-DesiredValues DesiredFrom(const CommandLine& line, const CliEnvironment& environment)
+DesiredValues DesiredFrom(const CommandLine& line, const CliEnvironment& environment, std::ostream& err)
 {
     DesiredTexts texts;
-    if (line.settings) {
-        RequireSettingsFile(*line.settings);
-        texts = ReadDesiredTexts(IniFile(*line.settings));
-    } else if (line.useTemplate) {
-        texts = ReadDesiredTexts(IniFile(environment.settingsPath));
+    std::string settingsPath;
+    if (line.settings || line.useTemplate) {
+        settingsPath = line.settings.value_or(environment.settingsPath);
+        if (line.settings)
+            RequireSettingsFile(settingsPath);
+        DesiredSettings settings = ReadDesiredSettings(IniFile(settingsPath));
+        // The window's file that cannot be read is told and gives the
+        // defaults; a file named by --settings must be read.
+        if (!settings.problem.empty()) {
+            if (line.settings)
+                throw Error(settings.problem);
+            err << ToUtf8(DisplayMessage(settings.problem)) << " " << Tr("Les valeurs par défaut sont utilisées.")
+                << "\n"
+                << std::flush;
+        }
+        texts = std::move(settings.texts);
     }
-    for (std::size_t i = 0; i < MarginCount; ++i)
-        if (line.values[i])
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        if (line.values[i]) {
             texts[i] = FromUtf8(*line.values[i]);
+        } else if (!texts[i].empty()) {
+            try {
+                TextToInteger(texts[i]);
+            } catch (const Error& error) {
+                throw Error(SettingsValueMessage(settingsPath, i, error.message()));
+            }
+        }
+    }
     return CheckDesiredTexts(texts);
 }
 

@@ -23,7 +23,7 @@ FileOutcome Attempt(const std::string& file, bool named, const std::function<voi
 // The desired values of apply and check: the settings file's (--template
 // or --settings) overridden by the command line's. Raises the settings
 // file's errors.
-DesiredValues DesiredFrom(const CommandLine& line, const CliEnvironment& environment);
+DesiredValues DesiredFrom(const CommandLine& line, const CliEnvironment& environment, std::ostream& err);
 
 // show: prints each file's current values. Returns the exit status.
 int Show(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err);

@@ -58,6 +58,18 @@ DesiredValues CheckDesiredTexts(const DesiredTexts& typed)
 
 DesiredTexts ReadDesiredTexts(const IniFile& settings) { return ReadMarginSettings(settings); }
 
+DesiredSettings ReadDesiredSettings(const IniFile& settings)
+{
+    MarginSettingsReading read = ReadMarginSettingsReporting(settings);
+    return DesiredSettings{std::move(read.values), std::move(read.problem)};
+}
+
+std::u16string SettingsValueMessage(const std::string& path, std::size_t index, std::u16string_view message)
+{
+    return u"Valeur de " + FromUtf8(MarginKeywords.at(index).key) + u" dans " + Quoted(path) + u" : " +
+        std::u16string(message);
+}
+
 void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed) { WriteMarginSettings(settings, typed); }
 
 struct DocumentSession::State {

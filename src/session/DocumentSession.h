@@ -32,6 +32,18 @@ DesiredValues CheckDesiredTexts(const DesiredTexts& typed);
 // the file, its section or the key is missing, from one reading of the file.
 // Never raises.
 DesiredTexts ReadDesiredTexts(const IniFile& settings);
+// ReadDesiredTexts, and why the settings file could not be read: it is there
+// but unreadable or larger than 1 MiB (see IniReading::problem), the texts
+// being then the defaults. Never raises.
+struct DesiredSettings {
+    DesiredTexts texts;
+    std::u16string problem;
+};
+DesiredSettings ReadDesiredSettings(const IniFile& settings);
+// The message of a value of the settings file at path that cannot be used:
+// "Valeur de %s dans "…" : " (the key, the full path) and the value's own
+// message.
+std::u16string SettingsValueMessage(const std::string& path, std::size_t index, std::u16string_view message);
 // Stores the fifteen texts as typed in one atomic replace of the settings
 // file. Raises "Impossible d'écrire dans %s"; the file is then as it was.
 void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed);

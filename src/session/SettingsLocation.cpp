@@ -5,6 +5,12 @@
 
 #include <cstdlib>
 
+// The bin folder of the install prefix and of the Debian packages, set by the
+// build (see the top CMakeLists.txt), separated by ':'.
+#ifndef TAVIREL_INSTALLED_PROGRAM_FOLDERS
+#define TAVIREL_INSTALLED_PROGRAM_FOLDERS "/usr/local/bin:/usr/bin"
+#endif
+
 namespace tavirel {
 namespace {
 
@@ -32,7 +38,54 @@ std::string ConfigFolder()
     return config;
 }
 
+std::string WithSeparator(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// The folder with its links followed, or the folder as given when it cannot
+// be followed (a folder that does not exist matches only itself).
+std::string RealFolder(const std::string& folder)
+{
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real)
+        return WithSeparator(folder);
+    std::string resolved = WithSeparator(real);
+    std::free(real);
+    return resolved;
+}
+
 }  // namespace
+
+std::vector<std::string> InstalledProgramFolders()
+{
+    std::vector<std::string> folders;
+    const std::string configured = TAVIREL_INSTALLED_PROGRAM_FOLDERS;
+    for (std::size_t begin = 0; begin <= configured.size();) {
+        std::size_t end = configured.find(':', begin);
+        if (end == std::string::npos)
+            end = configured.size();
+        if (end > begin)
+            folders.push_back(WithSeparator(configured.substr(begin, end - begin)));
+        begin = end + 1;
+    }
+    for (const char* standard : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+        folders.emplace_back(standard);
+    return folders;
+}
+
+bool IsInstalledCopy(const std::string& appDirectory, const std::vector<std::string>& installedFolders)
+{
+    if (appDirectory.empty())
+        return false;
+    const std::string app = RealFolder(appDirectory);
+    for (const std::string& folder : installedFolders)
+        if (RealFolder(folder) == app)
+            return true;
+    return false;
+}
 
 std::string ExecutableDirectory()
 {
@@ -51,17 +104,19 @@ std::string ExecutableDirectory()
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string ChooseSettingsPath(const std::string& appDirectory)
+std::string ChooseSettingsPath(const std::string& appDirectory, const std::vector<std::string>& installedFolders)
 {
     std::string besideExecutable = appDirectory + SettingsFileName;
+    if (IsInstalledCopy(appDirectory, installedFolders))
+        return ConfigFolder() + "/Ostrevi/" + SettingsFileName;
     if (::access(besideExecutable.c_str(), F_OK) == 0 || ::access(appDirectory.c_str(), W_OK) == 0)
         return besideExecutable;
     return ConfigFolder() + "/Ostrevi/" + SettingsFileName;
 }
 
-IniFile MakeSettingsFile(const std::string& appDirectory)
+IniFile MakeSettingsFile(const std::string& appDirectory, const std::vector<std::string>& installedFolders)
 {
-    std::string path = ChooseSettingsPath(appDirectory);
+    std::string path = ChooseSettingsPath(appDirectory, installedFolders);
     const bool inConfigFolder = path != appDirectory + SettingsFileName;
     return IniFile(std::move(path), inConfigFolder);
 }

@@ -14,6 +14,7 @@
 #include "files/AtomicFile.h"
 #include "files/DocumentFiles.h"
 #include "files/Paths.h"
+#include "files/SystemReason.h"
 #include "files/TextCodec.h"
 
 namespace tavirel {
@@ -223,12 +224,15 @@ int ReadWholeFile(const std::string& path, std::string& bytes)
         return errno;
     if (!S_ISREG(st.st_mode))  // replaced in between
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    // Refused before a byte is read: no settings fill such a file.
+    if (static_cast<std::uint64_t>(st.st_size) > MaxIniFileSize)
+        return EFBIG;
     bytes.clear();
     try {
         RequireMemoryFor(static_cast<std::uint64_t>(st.st_size));
         bytes.reserve(static_cast<std::size_t>(st.st_size));
     } catch (...) {
-        return ENOMEM;  // a file no settings could fill
+        return ENOMEM;
     }
     char buffer[16384];
     for (;;) {
@@ -241,7 +245,20 @@ int ReadWholeFile(const std::string& path, std::string& bytes)
         if (count == 0)
             return 0;
         bytes.append(buffer, static_cast<std::size_t>(count));
+        if (bytes.size() > MaxIniFileSize)  // grown while read
+            return EFBIG;
     }
+}
+
+// Why reading the file failed with error, as IniReading::problem says it.
+std::u16string ReadProblem(const std::string& path, int error)
+{
+    if (error == 0 || error == ENOENT || error == ENOTDIR)
+        return {};
+    if (error == EFBIG)
+        return FormatMessage(u"Le fichier %s dépasse 1 Mio : il n'est pas lu", Quoted(path));
+    const std::u16string reason = error == EINVAL ? u"Ce n'est pas un fichier ordinaire" : SystemReason(error);
+    return u"Impossible d'ouvrir le fichier " + Quoted(path) + u". " + reason;
 }
 
 // Creates the missing folders above path, like mkdir -p; failures are left to
@@ -344,12 +361,23 @@ std::u16string IniFile::ReadString(
 
 std::vector<std::u16string> IniFile::ReadStrings(std::u16string_view section, const std::vector<IniEntry>& keys) const
 {
-    std::vector<std::u16string> values;
+    return ReadStringsReporting(section, keys).values;
+}
+
+IniReading IniFile::ReadStringsReporting(std::u16string_view section, const std::vector<IniEntry>& keys) const
+{
+    IniReading reading;
+    std::vector<std::u16string>& values = reading.values;
     for (const IniEntry& key : keys)
         values.push_back(key.value);
     std::string bytes;
-    if (ReadWholeFile(path_, bytes) != 0)
-        return values;
+    if (const int error = ReadWholeFile(path_, bytes); error != 0) {
+        try {
+            reading.problem = ReadProblem(path_, error);
+        } catch (const std::bad_alloc&) {
+        }
+        return reading;
+    }
     try {
         const IniText text = Parse(std::move(bytes));
         for (std::size_t i = 0; i < keys.size(); ++i)
@@ -359,7 +387,7 @@ std::vector<std::u16string> IniFile::ReadStrings(std::u16string_view section, co
         for (std::size_t i = 0; i < keys.size(); ++i)
             values[i] = keys[i].value;  // reading never raises
     }
-    return values;
+    return reading;
 }
 
 void IniFile::WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value) const

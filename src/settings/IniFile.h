@@ -11,6 +11,7 @@
 // line with a '='. Comment lines (';' or '#') and other lines never match.
 // The first matching section and, inside it, the first matching key win.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,20 @@ namespace tavirel {
 struct IniEntry {
     std::u16string key;
     std::u16string value;
+};
+
+// A file larger than this is refused unread: no settings fill it.
+inline constexpr std::uint64_t MaxIniFileSize = 1024 * 1024;
+
+// One reading of the file, with what kept it from being read.
+struct IniReading {
+    std::vector<std::u16string> values;
+    // Empty when the file was read or is missing. Otherwise the file is there
+    // but cannot be read ("Impossible d'ouvrir le fichier "…". " and the
+    // reason; a folder, pipe, socket or device included) or is larger than
+    // MaxIniFileSize ("Le fichier "…" dépasse 1 Mio : il n'est pas lu"), and
+    // the values are the defaults.
+    std::u16string problem;
 };
 
 class IniFile {
@@ -42,11 +57,14 @@ public:
 
     // ReadString for each key of section, from one reading of the file.
     std::vector<std::u16string> ReadStrings(std::u16string_view section, const std::vector<IniEntry>& keys) const;
+    // ReadStrings, and why the file could not be read; never raises.
+    IniReading ReadStringsReporting(std::u16string_view section, const std::vector<IniEntry>& keys) const;
 
     // Stores "key=value" followed by CR LF. A new file is written in
     // Windows-1252; an existing file keeps its encoding and byte-order mark.
     // Raises "Impossible d'écrire dans %s" (full path) when the file cannot be
-    // read or written, or is not a regular file; the file is then left as it
+    // read (so that no line of it is lost), is larger than MaxIniFileSize, is
+    // not a regular file, or cannot be written; the file is then left as it
     // was.
     void WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value) const;
 

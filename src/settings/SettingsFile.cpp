@@ -12,15 +12,18 @@ std::u16string ReadMarginSetting(const IniFile& file, std::size_t index)
     return file.ReadString(SettingsSection, FromUtf8(keyword.key), FromUtf8(keyword.defaultTwips));
 }
 
-PerKeyword<std::u16string> ReadMarginSettings(const IniFile& file)
+PerKeyword<std::u16string> ReadMarginSettings(const IniFile& file) { return ReadMarginSettingsReporting(file).values; }
+
+MarginSettingsReading ReadMarginSettingsReporting(const IniFile& file)
 {
     std::vector<IniEntry> keys;
     for (const MarginKeyword& keyword : MarginKeywords)
         keys.push_back({FromUtf8(keyword.key), FromUtf8(keyword.defaultTwips)});
-    const std::vector<std::u16string> read = file.ReadStrings(SettingsSection, keys);
-    PerKeyword<std::u16string> values;
-    std::copy(read.begin(), read.end(), values.begin());
-    return values;
+    IniReading read = file.ReadStringsReporting(SettingsSection, keys);
+    MarginSettingsReading reading;
+    std::copy(read.values.begin(), read.values.end(), reading.values.begin());
+    reading.problem = std::move(read.problem);
+    return reading;
 }
 
 void WriteMarginSettings(const IniFile& file, const PerKeyword<std::u16string>& values)

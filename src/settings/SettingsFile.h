@@ -22,6 +22,14 @@ std::u16string ReadMarginSetting(const IniFile& file, std::size_t index);
 // reading of the file; never raises.
 PerKeyword<std::u16string> ReadMarginSettings(const IniFile& file);
 
+// ReadMarginSettings, and why the file could not be read (see
+// IniReading::problem: the values are then the defaults); never raises.
+struct MarginSettingsReading {
+    PerKeyword<std::u16string> values;
+    std::u16string problem;
+};
+MarginSettingsReading ReadMarginSettingsReporting(const IniFile& file);
+
 // Writes the fifteen values in one atomic replace of the file. Raises
 // "Impossible d'écrire dans %s"; the file is then exactly as it was.
 void WriteMarginSettings(const IniFile& file, const PerKeyword<std::u16string>& values);

@@ -43,4 +43,36 @@ std::optional<std::u16string> TwipsFollowing(const std::u16string& cmText, const
     return TwipsText(CmTextToTwips(cmText, numbers));
 }
 
+SettlePlan SettleTwips(const std::u16string& twipsText, const NumberFormat& numbers)
+{
+    SettlePlan plan;
+    if (twipsText.empty())
+        return plan;
+    try {
+        const std::u16string cm = TwipsToCmText(TextToInteger(twipsText), numbers);
+        plan.steps.push_back({SettleStep::Field::Cm, cm});
+        plan.steps.push_back({SettleStep::Field::Twips, TwipsText(CmTextToTwips(cm, numbers))});
+    } catch (const Error& error) {
+        plan.failure = error;
+    }
+    return plan;
+}
+
+SettlePlan SettleCm(const std::u16string& cmText, const NumberFormat& numbers)
+{
+    SettlePlan plan;
+    if (cmText.empty())
+        return plan;
+    try {
+        const std::int32_t twips = CmTextToTwips(cmText, numbers);
+        plan.steps.push_back({SettleStep::Field::Twips, TwipsText(twips)});
+        const std::u16string cm = TwipsToCmText(twips, numbers);
+        plan.steps.push_back({SettleStep::Field::Cm, cm});
+        plan.steps.push_back({SettleStep::Field::Twips, TwipsText(CmTextToTwips(cm, numbers))});
+    } catch (const Error& error) {
+        plan.failure = error;
+    }
+    return plan;
+}
+
 }  // namespace tavirel

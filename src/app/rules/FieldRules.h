@@ -5,8 +5,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/Conversions.h"
+#include "convert/Error.h"
 
 namespace tavirel {
 
@@ -26,5 +28,31 @@ std::optional<std::u16string> CmFollowing(const std::u16string& twipsText, const
 // What the twips field shows while the centimetre text is typed; nothing when
 // the text is empty or a problem.
 std::optional<std::u16string> TwipsFollowing(const std::u16string& cmText, const NumberFormat& numbers);
+
+// One write of a settle: the text a field of the row gets.
+struct SettleStep {
+    enum class Field { Twips, Cm };
+    Field field;
+    std::u16string text;
+
+    bool operator==(const SettleStep&) const = default;
+};
+
+// What settling a field writes, in order, as the chain of a program write
+// settles it, and the error that stopped it after the steps before it: the
+// row writes each step, then raises the error.
+struct SettlePlan {
+    std::vector<SettleStep> steps;
+    std::optional<Error> failure;
+};
+
+// Settling a twips text: the centimetre text of its value, then the twips
+// value of that text, in plain decimal. Nothing for the empty text. Never
+// raises but for memory.
+SettlePlan SettleTwips(const std::u16string& twipsText, const NumberFormat& numbers);
+
+// Settling a centimetre text: its twips value, the centimetre text of that
+// value, then the twips value of that text. Nothing for the empty text.
+SettlePlan SettleCm(const std::u16string& cmText, const NumberFormat& numbers);
 
 }  // namespace tavirel

@@ -39,6 +39,9 @@ TEST(WindowCommandLineTest, TheFirstFileIsOpenedAndTheOthersIgnored)
         {{"--", "--help"}, Action::OpenWindow, "--help"},
         {{"--", "-x.rtf", "--version"}, Action::OpenWindow, "-x.rtf"},
         {{"file:///tmp/mes%20mod%C3%A8les/lettre.rtf"}, Action::OpenWindow, "/tmp/mes modèles/lettre.rtf"},
+        // A name that is not UTF-8 keeps its bytes, given as such or in a URL.
+        {{"/tmp/lat\xE9.rtf"}, Action::OpenWindow, "/tmp/lat\xE9.rtf"},
+        {{"file:///tmp/lat%E9.rtf"}, Action::OpenWindow, "/tmp/lat\xE9.rtf"},
         {{"--help"}, Action::ShowHelp, std::nullopt},
         {{"a.rtf", "-h"}, Action::ShowHelp, std::nullopt},
         {{"--version", "--help"}, Action::ShowVersion, std::nullopt},

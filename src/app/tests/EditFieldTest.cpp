@@ -159,12 +159,24 @@ TEST_F(EditFieldTest, TheFocusLeavingTheWindowTellsNothing)
     RecordUser(a, u"a");
     a.setFocus();
     QTest::keyClicks(&a, QStringLiteral("5"));
-    QWidget other;
-    other.show();
-    QApplication::setActiveWindow(&other);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(log, std::vector<std::u16string>{u"a edited:5"});
+    // Another application (no widget of ours has the focus then), and another
+    // window of ours that takes the focus into a field of its own.
+    for (const bool withField : {false, true}) {
+        SCOPED_TRACE(withField ? "window with a field" : "another application");
+        QWidget other;
+        auto* otherField = withField ? new QLineEdit(&other) : nullptr;
+        if (otherField)
+            otherField->setFocus();
+        other.show();
+        QApplication::setActiveWindow(&other);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_EQ(QApplication::focusWidget(), otherField);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(log, std::vector<std::u16string>{u"a edited:5"});
+        other.hide();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
     EXPECT_TRUE(a.HasUnsettledEdit());
 }
 

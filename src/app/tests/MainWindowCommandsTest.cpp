@@ -673,6 +673,23 @@ TEST_F(CommandsTest, OpeningFromTheCommandLine)
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
+TEST_F(CommandsTest, ANameThatIsNotUtf8OpensByItsBytesAndShowsAsFileManagersShowIt)
+{
+    // "latin-1 é" as a Latin-1 system names it: the byte E9 is no UTF-8.
+    const std::string latin1 = folder / "lat\xE9.rtf";
+    WriteBytes(latin1, SmallDocument);
+    window->OpenDocument(latin1);
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(State(), QStringLiteral("Chargé"));
+    EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
+    EXPECT_EQ(PathField().Text(), FromUtf8(folder / "lat") + u"\uFFFD.rtf");
+    EXPECT_NE(Label("fileInfoLabel").text().indexOf(QStringLiteral("Taille :")), -1);
+
+    // Another name whose U+FFFD is written in UTF-8 is another file.
+    window->OpenDocument(folder / "lat\xEF\xBF\xBD.rtf");
+    EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{CannotOpen(folder / "lat\xEF\xBF\xBD.rtf", ENOENT)});
+}
+
 TEST_F(CommandsTest, ThePagePreviewFollowsTheTypedValuesAndTheOpenedDocument)
 {
     const PagePreview& preview = *Find<PagePreview>(QStringLiteral("pagePreview"));

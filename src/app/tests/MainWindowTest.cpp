@@ -2,7 +2,10 @@
 // from a settings file, the change chain of program writes, the start-up
 // stop, the window's layout, names, fonts and colours, and closing.
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 
 #include "app/preview/PagePreview.h"
 #include "app/tests/WindowFixture.h"
+#include "convert/Utf.h"
 
 namespace tavirel {
 namespace {
@@ -102,28 +106,97 @@ TEST_F(MainWindowTest, OpensWithTheValuesOfTheSettingsFile)
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(MainWindowTest, ABadSettingsValueStopsTheStartUpAtItsRow)
+TEST_F(MainWindowTest, ABadSettingsValueIsToldWithItsKeyAndTheOtherRowsAreFilled)
 {
-    WriteSettingsFile("[TAVIREL]\r\nmargl=abc\r\n");
+    WriteSettingsFile("[TAVIREL]\r\nmargl=abc\r\nmargt=567\r\ndeftab=-\r\n");
     StartWindow();
-    EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{u"'abc' n'est pas une valeur entière correcte."});
-    EXPECT_EQ(Row("paperw"), Texts(u"11907", u"21,00"));
-    EXPECT_EQ(Row("paperh"), Texts(u"16840", u"29,70"));
+    const std::u16string file = u"\"" + FromUtf8(settingsPath) + u"\"";
+    EXPECT_EQ(TakeErrors(),
+        std::vector<std::u16string>{u"Valeur de margl dans " + file +
+            u" : 'abc' n'est pas une valeur entière correcte.\n" + u"Valeur de deftab dans " + file +
+            u" : '-' n'est pas une valeur entière correcte."});
     EXPECT_EQ(Row("margl"), Texts(u"abc", u""));
     EXPECT_TRUE(Twips("margl").IsMarkedInvalid());
-    for (std::size_t i = MarginKeywordIndex("margr"); i < MarginCount; ++i)
-        EXPECT_EQ(Row(MarginKeywords[i].key), Texts()) << MarginKeywords[i].key;
-    // The maker's line keeps its design text.
-    EXPECT_EQ(Label("makerLabel").text(), QStringLiteral("Ostrevi"));
+    EXPECT_EQ(Row("deftab"), Texts(u"-", u""));
+    EXPECT_EQ(Row("margt"), Texts(u"567", u"1,00"));
+    for (const StartupRow& row : DefaultStartup) {
+        const std::string_view key = row.key;
+        if (key != "margl" && key != "margt" && key != "deftab") {
+            EXPECT_EQ(Row(row.key), Texts(row.twips, row.cm)) << row.key;
+        }
+    }
+    EXPECT_EQ(Label("makerLabel").text(), QStringLiteral("Ostrevi -") + QString::number(QDate::currentDate().year()));
 
     // The window is usable.
     ShowAndActivate();
     Cm("margr").setFocus();
+    Cm("margr").selectAll();
     QTest::keyClicks(&Cm("margr"), QStringLiteral("2"));
     EXPECT_EQ(Row("margr"), Texts(u"1134", u"2"));
     QTest::keyClick(&Cm("margr"), Qt::Key_Return);
     EXPECT_EQ(Row("margr"), Texts(u"1134", u"2,00"));
     EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(MainWindowTest, ASettingsFileThatCannotBeReadIsToldOnceAndNeverReplaced)
+{
+    // Root reads a file of mode 000: a folder and a file beyond 1 MiB stand
+    // for it there, through the same path of the window.
+    const std::string document = folder / "modele.rtf";
+    WriteBytes(document, "{\\rtf1\\margl1800 x}\r\n");
+    const std::string original = "[TAVIREL]\r\nmargl=567\r\n";
+    const std::u16string file = u"\"" + FromUtf8(settingsPath) + u"\"";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::u16string message;  // its start
+    };
+    std::vector<Case> cases = {
+        {"beyond 1 MiB",
+            [&] {
+                WriteSettingsFile(original);
+                std::filesystem::resize_file(settingsPath, 200 * 1024 * 1024);
+            },
+            u"Le fichier " + file + u" dépasse 1 Mio : il n'est pas lu. Les valeurs par défaut sont affichées."},
+        {"folder", [&] { std::filesystem::create_directory(settingsPath); },
+            u"Impossible d'ouvrir le fichier " + file + u". "},
+    };
+    if (::geteuid() != 0) {
+        cases.push_back({"mode 000",
+            [&] {
+                WriteSettingsFile(original);
+                std::filesystem::permissions(settingsPath, std::filesystem::perms::none);
+            },
+            u"Impossible d'ouvrir le fichier " + file + u". "});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(settingsPath);
+        c.make();
+        StartWindow();
+        std::vector<std::u16string> errors = TakeErrors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].substr(0, c.message.size()), c.message);
+        EXPECT_TRUE(errors[0].ends_with(u" Les valeurs par défaut sont affichées.")) << ToUtf8(errors[0]);
+        EXPECT_EQ(Row("margl"), Texts(u"1417", u"2,50"));
+
+        // The copy is written; the settings file is not replaced, and that is told.
+        window->OpenDocument(QString::fromStdString(document));
+        const std::string output = folder / "sortie.rtf";
+        std::filesystem::remove(output);
+        dialogs.saveAnswers.push_back(FromUtf8(output));
+        Button("applyButton").click();
+        EXPECT_EQ(testing::ReadBytes(output), "{\\rtf1\\margl1417 x}\r\n");
+        EXPECT_EQ(
+            TakeErrors(), std::vector<std::u16string>{u"Impossible d'écrire dans " + FromUtf8(settingsPath) + u"."});
+        window.reset();
+        std::filesystem::permissions(settingsPath, std::filesystem::perms::owner_all);
+        if (std::string_view(c.name) == "beyond 1 MiB") {
+            EXPECT_EQ(std::filesystem::file_size(settingsPath), 200u * 1024 * 1024);
+        } else if (!std::filesystem::is_directory(settingsPath)) {
+            EXPECT_EQ(testing::ReadBytes(settingsPath), original);
+        }
+    }
 }
 
 TEST_F(MainWindowTest, ProgramWritesSettleAsTheChainRulesSay)

@@ -338,18 +338,32 @@ TEST_F(TypingTest, AppliquerSettlesFirstAndAnInvalidTextStopsItWithOneMessage)
 
 TEST_F(TypingTest, TypingInOneFieldTakesOverAnUnsettledEditOfTheOther)
 {
-    // The keys reach the twips field before the centimetre field could settle.
-    EditField& cm = Cm("deftab");
-    EditField& twips = Twips("deftab");
-    Enter(cm);
-    QTest::keyClicks(&cm, QStringLiteral("1,25"));
-    twips.setFocus(Qt::TabFocusReason);
-    twips.selectAll();
-    QTest::keyClicks(&twips, QStringLiteral("-"));
-    FinishPendingWork();
-    EXPECT_EQ(Row("deftab"), Texts(u"-", u"1,25"));
-    QTest::keyClicks(&twips, QStringLiteral("1"));
-    EXPECT_EQ(Row("deftab"), Texts(u"-1", u"0,00"));
+    // The keys reach the second field before the first could settle; a text
+    // the second cannot follow yet ("-") leaves the first as it was typed.
+    const struct {
+        const char* key;
+        bool cmFirst;
+        const char* firstKeys;
+        Texts afterMinus;
+        Texts afterDigit;
+    } cases[] = {
+        {"deftab", true, "1,25", {u"-", u"1,25"}, {u"-1", u"0,00"}},
+        {"margb", false, "1800", {u"1800", u"-"}, {u"-1134", u"-2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EditField& first = c.cmFirst ? Cm(c.key) : Twips(c.key);
+        EditField& second = c.cmFirst ? Twips(c.key) : Cm(c.key);
+        Enter(first);
+        QTest::keyClicks(&first, QString::fromLatin1(c.firstKeys));
+        second.setFocus(Qt::TabFocusReason);
+        second.selectAll();
+        QTest::keyClicks(&second, QStringLiteral("-"));
+        FinishPendingWork();
+        EXPECT_EQ(Row(c.key), c.afterMinus);
+        QTest::keyClicks(&second, c.cmFirst ? QStringLiteral("1") : QStringLiteral("2"));
+        EXPECT_EQ(Row(c.key), c.afterDigit);
+    }
     EXPECT_TRUE(dialogs.errors.empty());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
@@ -118,6 +119,71 @@ TEST_F(Cli, ApplyTakesAnotherSettingsFileAndRefusesToReplaceWithoutForce)
     run = Call({"apply", input, "-o", input, "--force", "--settings", dir / "other.ini"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadBytes(input).substr(0, 25), "{\\rtf1\\ansi\\deff0\\paperw5");
+}
+
+TEST_F(Cli, ABadSettingsValueNamesTheFileAndTheKeyUnlessAnOptionReplacesIt)
+{
+    const std::string settings = dir / "OSTREVITAVIREL.ini";
+    WriteBytes(settings, "[TAVIREL]\r\nmargr=1000\r\nmargt=abc\r\n");
+    CliRun run = Call({"apply", input, "-o", output});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Valeur de margt dans \"" + settings + "\" : 'abc' n'est pas une valeur entière correcte.\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    run = Call({"apply", input, "-o", output, "--margt=720"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(ReadBytes(output).find("\\margr1000 \\margt720\\margb"), std::string::npos) << ReadBytes(output);
+}
+
+TEST_F(Cli, AnUnusableSettingsFileIsToldAndTheDefaultsAreUsed)
+{
+    // Root reads a file of mode 000: a folder and a file beyond 1 MiB stand
+    // for it there; the message is the same but for the system's reason.
+    const std::string settings = dir / "OSTREVITAVIREL.ini";
+    const auto folder = [&] { std::filesystem::create_directory(settings); };
+    const auto huge = [&] {
+        WriteBytes(settings, "[TAVIREL]\r\nmargr=1000\r\n");
+        std::filesystem::resize_file(settings, 200 * 1024 * 1024);
+    };
+    const auto unreadable = [&] {
+        WriteBytes(settings, "[TAVIREL]\r\nmargr=1000\r\n");
+        ::chmod(settings.c_str(), 0000);
+    };
+    const std::string cannotOpen = "Impossible d'ouvrir le fichier \"" + settings + "\". ";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string message;  // its start
+    };
+    std::vector<Case> cases = {
+        {"folder", folder, cannotOpen},
+        {"beyond 1 MiB", huge,
+            "Le fichier \"" + settings + "\" dépasse 1 Mio : il n'est pas lu. Les valeurs par défaut"},
+    };
+    if (::geteuid() != 0)
+        cases.push_back({"mode 000", unreadable, cannotOpen});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(settings);
+        std::filesystem::remove(output);
+        c.make();
+        CliRun run = Call({"apply", input, "-o", output});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err.substr(0, c.message.size()), c.message);
+        EXPECT_TRUE(run.err.ends_with(" Les valeurs par défaut sont utilisées.\n")) << run.err;
+        // The defaults: margr 1134, not the file's 1000.
+        EXPECT_NE(ReadBytes(output).find("\\margr1134 "), std::string::npos);
+        // Named with --settings, it is an error.
+        std::filesystem::remove(output);
+        run = Call({"apply", input, "-o", output, "--settings", settings});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.substr(0, c.message.size()).substr(0, 20), c.message.substr(0, 20));
+        EXPECT_FALSE(std::filesystem::exists(output));
+        // show does not use the settings.
+        run = Call({"show", input});
+        EXPECT_EQ(run.err, "");
+        ::chmod(settings.c_str(), 0600);
+    }
 }
 
 TEST_F(Cli, ASettingsFileThatCannotBeReadIsAnError)

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "convert/Utf.h"
 #include "settings/SettingsFile.h"
 #include "settings/tests/TestFiles.h"
@@ -76,6 +78,53 @@ TEST_F(SettingsLocationTest, FallbackFileIsCreatedWithItsFolders)
 
     const IniFile beside = MakeSettingsFile(folder_ + "/");
     EXPECT_EQ(beside.path(), Path(SettingsFileName));
+}
+
+TEST_F(SettingsLocationTest, AnInstalledCopyUsesOnlyTheConfigFolder)
+{
+    // A folder the user may write, holding a settings file, as /usr/bin is for root.
+    const std::string app = folder_ + "/bin/";
+    ASSERT_EQ(::mkdir(Path("bin").c_str(), 0755), 0);
+    const std::string beside = app + SettingsFileName;
+    WriteBytes(beside, "[TAVIREL]\r\nmargl=1\r\n");
+    ASSERT_EQ(::symlink(Path("bin").c_str(), Path("linked-bin").c_str()), 0);
+    const ScopedEnv xdg("XDG_CONFIG_HOME", Path("config").c_str());
+    const std::string inConfig = Path("config/Ostrevi/") + SettingsFileName;
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> installed;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"portable copy", {"/usr/bin/"}, beside},
+        {"installed copy", {"/usr/bin/", app}, inConfig},
+        {"installed folder named without its separator", {folder_ + "/bin"}, inConfig},
+        {"installed folder named through a link", {folder_ + "/linked-bin/"}, inConfig},
+        {"another folder of the same name", {folder_ + "/missing/bin/"}, beside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChooseSettingsPath(app, c.installed), c.expected);
+    }
+
+    // Saving from an installed copy leaves the file beside the executable alone.
+    const IniFile file = MakeSettingsFile(app, {app});
+    const std::size_t margl = MarginKeywordIndex("margl");
+    EXPECT_EQ(ReadMarginSetting(file, margl), FromUtf8(MarginKeywords[margl].defaultTwips));
+    WriteMarginSettings(file, NewValues());
+    EXPECT_EQ(ReadMarginSetting(IniFile(inConfig), 14), u"115");
+    EXPECT_EQ(testing::ReadBytes(beside), "[TAVIREL]\r\nmargl=1\r\n");
+}
+
+TEST(InstalledProgramFoldersTest, HoldThePackagesFolderButNotThisBuildsFolder)
+{
+    const std::vector<std::string> folders = InstalledProgramFolders();
+    EXPECT_NE(std::find(folders.begin(), folders.end(), "/usr/bin/"), folders.end());
+    for (const std::string& folder : folders)
+        EXPECT_EQ(folder.back(), '/') << folder;
+    EXPECT_FALSE(IsInstalledCopy(ExecutableDirectory(), folders)) << "a copy run from its build folder is portable";
+    EXPECT_FALSE(IsInstalledCopy("", folders));
 }
 
 TEST(ExecutableDirectoryTest, IsTheFolderOfThisProgramWithItsSeparator)

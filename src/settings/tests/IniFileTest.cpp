@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 #include "convert/Error.h"
@@ -99,6 +100,69 @@ TEST_F(IniFileTest, ReadNeverRaisesNorCreatesTheFile)
         EXPECT_EQ(IniFile(path).ReadString(u"TAVIREL", u"paperw", u"11906"), u"11906");
     }
     EXPECT_FALSE(Exists(Ini()));
+}
+
+TEST_F(IniFileTest, AFileThatIsThereButCannotBeReadIsToldAndNeverReplaced)
+{
+    const std::string big = Path("big.ini");
+    WriteBytes(big, "[TAVIREL]\r\npaperw=1\r\n");
+    ASSERT_EQ(::truncate(big.c_str(), 200 * 1024 * 1024), 0);  // sparse: no disk is used
+    const std::string limit = Path("limit.ini");
+    WriteBytes(limit, "[TAVIREL]\r\npaperw=1\r\n");
+    ASSERT_EQ(::truncate(limit.c_str(), MaxIniFileSize), 0);
+    ASSERT_EQ(::mkdir(Path("folder.ini").c_str(), 0755), 0);
+    const auto quoted = [this](const char* name) { return u"\"" + FromUtf8(Path(name)) + u"\""; };
+
+    struct Case {
+        const char* name;
+        std::string path;
+        std::u16string problem;  // its start
+        std::u16string value;
+    };
+    const Case cases[] = {
+        {"missing", Ini(), u"", u"d"},
+        {"in a missing folder", Path("none/OSTREVITAVIREL.ini"), u"", u"d"},
+        {"1 MiB exactly", limit, u"", u"1"},
+        {"beyond 1 MiB", big, u"Le fichier " + quoted("big.ini") + u" dépasse 1 Mio : il n'est pas lu", u"d"},
+        {"folder", Path("folder.ini"), u"Impossible d'ouvrir le fichier " + quoted("folder.ini") + u". ", u"d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IniFile file(c.path);
+        const IniReading reading = file.ReadStringsReporting(u"TAVIREL", {{u"paperw", u"d"}});
+        EXPECT_EQ(reading.values, std::vector<std::u16string>{c.value});
+        EXPECT_EQ(reading.problem.substr(0, c.problem.size()), c.problem);
+        EXPECT_EQ(reading.problem.empty(), c.problem.empty());
+        if (!c.problem.empty()) {
+            EXPECT_EQ(MessageOf([&] { file.WriteString(u"TAVIREL", u"paperw", u"2"); }),
+                u"Impossible d'écrire dans " + FromUtf8(c.path));
+        }
+    }
+    struct stat st { };
+    ASSERT_EQ(::stat(big.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 200 * 1024 * 1024);
+    std::string start(21, '\0');
+    std::ifstream(big, std::ios::binary).read(start.data(), 21);
+    EXPECT_EQ(start, "[TAVIREL]\r\npaperw=1\r\n");
+
+    // Unreadable for its user (mode 000): told, and never replaced.
+    WriteBytes(Ini(), "[TAVIREL]\r\npaperw=1\r\n");
+    ASSERT_EQ(::chmod(Ini().c_str(), 0000), 0);
+    ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+    const std::string seen = tavirel::testing::InChild([&] {
+        // As an ordinary user: root reads any file.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return std::string("cannot become nobody");
+        const IniFile file(Ini());
+        const std::u16string problem = file.ReadStringsReporting(u"TAVIREL", {{u"paperw", u"d"}}).problem;
+        const std::u16string write = MessageOf([&] { file.WriteString(u"TAVIREL", u"paperw", u"2"); });
+        return ToUtf8(problem.substr(0, problem.find(u". ") + 1) + u"\n" + write);
+    });
+    EXPECT_EQ(seen,
+        ToUtf8(u"Impossible d'ouvrir le fichier " + quoted("OSTREVITAVIREL.ini") + u".\n" +
+            u"Impossible d'écrire dans " + FromUtf8(Ini())));
+    ASSERT_EQ(::chmod(Ini().c_str(), 0600), 0);
+    EXPECT_EQ(ReadBytes(Ini()), "[TAVIREL]\r\npaperw=1\r\n");
 }
 
 struct WriteCase {

@@ -62,5 +62,55 @@ TEST(FieldRules, CentimetreTexts)
     }
 }
 
+// A plan as "cm:3,17 twips:1797", then " !" and the failure's message.
+std::string Written(const SettlePlan& plan)
+{
+    std::string text;
+    for (const SettleStep& step : plan.steps)
+        text += (text.empty() ? "" : " ") + std::string(step.field == SettleStep::Field::Cm ? "cm:" : "twips:") +
+            ToUtf8(step.text);
+    if (plan.failure)
+        text += " ! " + ToUtf8(plan.failure->message());
+    return text;
+}
+
+TEST(FieldRules, SettlingATwipsTextWritesTheCentimetresThenTheirTwips)
+{
+    const struct {
+        std::string typed;
+        std::string written;
+    } cases[] = {
+        {"", ""},
+        {"1800", "cm:3,17 twips:1797"},
+        {"$2D0", "cm:1,27 twips:720"},
+        {"-567", "cm:-1,00 twips:-567"},
+        // The centimetre text is written before it fails to read back.
+        {"566998", "cm:1\u00a0000,00 ! '1\u00a0000,00' n'est pas une valeur en virgule flottante correcte"},
+        {"abc", " ! 'abc' n'est pas une valeur entière correcte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(Written(SettleTwips(FromUtf8(c.typed), NumberFormat::Comma())), c.written);
+    }
+}
+
+TEST(FieldRules, SettlingACentimetreTextWritesItsTwipsTheCentimetresThenTheirTwips)
+{
+    const struct {
+        std::string typed;
+        std::string written;
+    } cases[] = {
+        {"", ""},
+        {"21,004", "twips:11909 cm:21,00 twips:11907"},
+        {"2,5", "twips:1417 cm:2,50 twips:1417"},
+        {"1000", "twips:567000 cm:1\u00a0000,00 ! '1\u00a0000,00' n'est pas une valeur en virgule flottante correcte"},
+        {"-", " ! '-' n'est pas une valeur en virgule flottante correcte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(Written(SettleCm(FromUtf8(c.typed), NumberFormat::Comma())), c.written);
+    }
+}
+
 }  // namespace
 }  // namespace tavirel
