@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/MarginKeywords.h"
+#include "keywords/MarginKeywords.h"
 
 namespace tavirel {
 
