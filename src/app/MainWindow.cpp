@@ -1,7 +1,9 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDate>
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -20,6 +22,7 @@
 #include "app/fileinfo/FileInfo.h"
 #include "app/preview/PagePreview.h"
 #include "convert/Error.h"
+#include "convert/Lengths.h"
 #include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "files/Paths.h"
@@ -85,6 +88,25 @@ constexpr int TitlePixelSize = 19;  // 14 points
 // The saved path runs from its place to the right edge of the buttons.
 constexpr int SavedPathWidth = 862 - 16;
 
+// The page controls stand right of the title, on its line, clear of the
+// maker's lines (from x 744): a band no other control uses.
+constexpr QRect CompleteBoxPlace{320, 34, 160, 17};
+constexpr QRect OrientationBoxPlace{484, 32, 84, 20};
+constexpr QPoint FormatCaptionPlace{596, 36};
+constexpr QRect FormatBoxPlace{644, 32, 92, 20};
+
+// The orientation choices, in the order shown, with their settings texts.
+struct OrientationChoice {
+    std::u16string_view shown;
+    std::u16string_view setting;
+    PageOrientation orientation;
+};
+constexpr OrientationChoice OrientationChoices[] = {
+    {u"Conserver", u"keep", PageOrientation::Keep},
+    {u"Portrait", u"portrait", PageOrientation::Portrait},
+    {u"Paysage", u"landscape", PageOrientation::Landscape},
+};
+
 // The file name of a path: what follows its last separator.
 std::u16string FileNameOf(std::u16string_view path)
 {
@@ -131,6 +153,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     ui_->savedPathLabel->SetMaximumLineWidth(SavedPathWidth);
 
     BuildRows();
+    BuildPageControls();
     SetTabOrder();
     setAcceptDrops(true);
 
@@ -168,6 +191,74 @@ void MainWindow::BuildRows()
     }
 }
 
+void MainWindow::BuildPageControls()
+{
+    completeBox_ = new QCheckBox(QStringLiteral("Compléter la mise en page"), this);
+    completeBox_->setObjectName(QStringLiteral("completeCheckBox"));
+    completeBox_->setGeometry(CompleteBoxPlace);
+
+    orientationBox_ = new QComboBox(this);
+    orientationBox_->setObjectName(QStringLiteral("orientationCombo"));
+    orientationBox_->setAccessibleName(QStringLiteral("Orientation"));
+    orientationBox_->setGeometry(OrientationBoxPlace);
+    for (const OrientationChoice& choice : OrientationChoices)
+        orientationBox_->addItem(ToQString(choice.shown));
+
+    auto* caption = new AutoLabel(this);
+    caption->setObjectName(QStringLiteral("formatCaptionLabel"));
+    caption->move(FormatCaptionPlace);
+    caption->SetText(u"Format :");
+
+    formatBox_ = new QComboBox(this);
+    formatBox_->setObjectName(QStringLiteral("formatCombo"));
+    formatBox_->setAccessibleName(QStringLiteral("Format"));
+    formatBox_->setGeometry(FormatBoxPlace);
+    for (const PaperFormat& format : PaperFormats)
+        formatBox_->addItem(QString::fromLatin1(format.name.data(), static_cast<qsizetype>(format.name.size())));
+    formatBox_->setCurrentIndex(-1);  // no format is chosen until the user picks one
+
+    connect(completeBox_, &QCheckBox::toggled, this, [this] { ShowPageMode(); });
+    connect(orientationBox_, &QComboBox::currentIndexChanged, this, [this] { ShowPageMode(); });
+    // Each choice, the same one again included, types its sizes.
+    connect(formatBox_, &QComboBox::activated, this,
+        [this](int index) { RunCommand([this, index] { FillPaperFormat(index); }); });
+}
+
+PageMode MainWindow::ChosenPageMode() const
+{
+    PageMode mode;
+    if (completeBox_->isChecked())
+        mode.apply = ApplyMode::Complete;
+    const int index = orientationBox_->currentIndex();
+    if (index >= 0 && index < static_cast<int>(std::size(OrientationChoices)))
+        mode.orientation = OrientationChoices[index].orientation;
+    return mode;
+}
+
+void MainWindow::ShowPageMode()
+{
+    const PageMode mode = ChosenPageMode();
+    ui_->pagePreview->SetCompleteMode(
+        mode.apply == ApplyMode::Complete ? std::optional(mode.orientation) : std::nullopt);
+}
+
+void MainWindow::FillPaperFormat(int index)
+{
+    if (index < 0 || index >= static_cast<int>(PaperFormats.size()))
+        return;
+    SettleUnsettledEdit();
+    const PaperFormat& format = PaperFormats[static_cast<std::size_t>(index)];
+    std::int32_t width = format.widthTwips;
+    std::int32_t height = format.heightTwips;
+    if (ChosenPageMode().orientation == PageOrientation::Landscape)
+        std::swap(width, height);
+    const std::u16string widthText = FromUtf8(std::to_string(width));
+    const std::u16string heightText = FromUtf8(std::to_string(height));
+    for (const auto& [key, text] : {std::pair{"paperw", widthText}, std::pair{"paperh", heightText},
+             std::pair{"pgwsxn", widthText}, std::pair{"pghsxn", heightText}})
+        rows_.at(MarginKeywordIndex(key))->WriteDesiredTwips(text);
+}
+
 void MainWindow::SetTabOrder()
 {
     // The path, the twips fields, then the centimetre fields, with the last
@@ -187,6 +278,9 @@ void MainWindow::SetTabOrder()
     next(ui_->applyButton);
     next(ui_->closeButton);
     next(ui_->browseButton);
+    next(completeBox_);
+    next(orientationBox_);
+    next(formatBox_);
 }
 
 void MainWindow::RunCommand(const std::function<void()>& command)
@@ -225,6 +319,13 @@ void MainWindow::Start()
                 DisplayMessage(SettingsValueMessage(settings_->path(), i, error.message()));
         }
     }
+    const std::vector<std::u16string> mode =
+        settings_->ReadStrings(SettingsSection, {{CompleteKey, u"0"}, {OrientationKey, u"keep"}});
+    completeBox_->setChecked(mode[0] == u"1");
+    for (std::size_t i = 0; i < std::size(OrientationChoices); ++i)
+        if (mode[1] == OrientationChoices[i].setting)
+            orientationBox_->setCurrentIndex(static_cast<int>(i));
+    ShowPageMode();
     if (!problems.empty())
         throw Error(problems);
 }
@@ -279,7 +380,7 @@ void MainWindow::Open(const std::string& file)
     };
     try {
         session_->Open(file, [&](std::size_t index, const CurrentValue& value) {
-            rows_.at(index)->ShowCurrentValue(value.shown);
+            rows_.at(index)->ShowCurrentValue(value.shown, value.damage, value.onlyInDestination);
             read.at(index) = FromUtf8(value.digits);
             anyRead = true;
         });
@@ -288,6 +389,7 @@ void MainWindow::Open(const std::string& file)
         throw;
     }
     showCurrentPage();
+    ui_->pagePreview->SetCurrentLayout(session_->pages().landscape, session_->pages().sectionCount);
     // A new document: the save dialog proposes a name for its copy.
     saveDialog_.fileName.clear();
     ui_->stateLabel->SetText(Tr(u"Chargé"));
@@ -358,13 +460,18 @@ void MainWindow::Apply()
         if (!replace)
             return;
     }
-    session_->SaveCopy(target, values, Overwrite::Replace);
+    const PageMode mode = ChosenPageMode();
+    session_->SaveCopy(target, values, Overwrite::Replace, mode);
     // The copy replaced the opened document: show what it holds now.
     if (IsSameFile(ToQString(*chosen), ToQString(openDialog_.fileName)))
         Open(openedFile_);
     ui_->stateLabel->SetText(Tr(u"Enregistré"));
     ShowSavedPath(ToQString(Tr(u"Engr.:")) + ToQString(*chosen), ToQString(*chosen));
-    RememberDesiredTexts(*settings_, desired);
+    // The mode is remembered with the values, in the same replace of the file.
+    const auto orientation = static_cast<std::size_t>(std::max(orientationBox_->currentIndex(), 0));
+    WriteMarginSettings(*settings_, desired,
+        {{CompleteKey, mode.apply == ApplyMode::Complete ? u"1" : u"0"},
+            {OrientationKey, std::u16string(OrientationChoices[orientation].setting)}});
 }
 
 void MainWindow::RequestClose()

@@ -17,6 +17,9 @@
 #include "session/DocumentSession.h"
 #include "settings/IniFile.h"
 
+class QCheckBox;
+class QComboBox;
+
 namespace Ui {
 class MainWindow;
 }
@@ -70,6 +73,8 @@ protected:
 
 private:
     void BuildRows();
+    // The page mode and format controls, in the free band right of the title.
+    void BuildPageControls();
     void SetTabOrder();
     // Runs a command as an entry point of ours; the window stays open until
     // it returns.
@@ -92,9 +97,19 @@ private:
     void ShowSavedPath(const QString& text, const QString& path);
     // The page preview follows the desired values as they are typed.
     void ShowDesiredPage();
+    // The mode the check box and the orientation choice ask for.
+    PageMode ChosenPageMode() const;
+    void ShowPageMode();
+    // Types the paper format at index of PaperFormats into the paper and
+    // section sizes, in the chosen orientation ("Conserver": portrait).
+    void FillPaperFormat(int index);
 
     std::unique_ptr<Ui::MainWindow> ui_;
     std::vector<std::unique_ptr<MarginRow>> rows_;
+    // Children of the window.
+    QCheckBox* completeBox_ = nullptr;
+    QComboBox* orientationBox_ = nullptr;
+    QComboBox* formatBox_ = nullptr;
 
     Dialogs& dialogs_;
     std::function<RegionalSettings()> regionalSource_;

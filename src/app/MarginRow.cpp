@@ -27,6 +27,9 @@ constexpr int CmUnitLeft = 712;
 constexpr QSize FieldSize(73, 19);
 constexpr int FieldRaise = 5;
 
+// After a current value found only where no reader uses it.
+constexpr char16_t UnusedValueNote[] = u" (inutilisé)";
+
 AutoLabel* MakeLabel(QWidget& window, const QString& name, QPoint position, std::u16string_view text)
 {
     auto* label = new AutoLabel(&window);
@@ -92,7 +95,19 @@ MarginRow::MarginRow(QWidget& window, const MarginRowDesign& design, const Numbe
     QObject::connect(cm_, &EditField::EditingDone, cm_, [this] { RunEntryPoint(dialogs_, [this] { SettleCm(); }); });
 }
 
-void MarginRow::ShowCurrentValue(std::u16string_view shown) { current_->SetText(shown); }
+void MarginRow::ShowCurrentValue(std::u16string_view shown) { ShowCurrentValue(shown, {}, false); }
+
+void MarginRow::ShowCurrentValue(std::u16string_view shown, std::u16string_view damage, bool onlyInDestination)
+{
+    std::u16string text(damage.empty() ? shown : damage);
+    if (onlyInDestination && !text.empty())
+        text += UnusedValueNote;
+    const bool longText = !damage.empty() || (onlyInDestination && !text.empty());
+    // Up to the desired fields, with a few pixels between.
+    current_->SetMaximumLineWidth(longText ? TwipsLeft - 6 - current_->x() : 0);
+    current_->SetText(text);
+    current_->setToolTip(longText ? ToQString(text) : QString());
+}
 
 std::u16string MarginRow::DesiredTwipsText() const { return twips_->Text(); }
 

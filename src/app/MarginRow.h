@@ -56,6 +56,10 @@ public:
 
     // The current value as the document writes it (see ShownValueReceiver).
     void ShowCurrentValue(std::u16string_view shown);
+    // The same with what else the reading says: a damaged value shows its
+    // message, a value found only where no reader uses it is marked so. The
+    // label stays clear of the desired fields; the whole text is its tooltip.
+    void ShowCurrentValue(std::u16string_view shown, std::u16string_view damage, bool onlyInDestination);
 
     std::u16string DesiredTwipsText() const;
     // A program write into the twips field: the chain runs, and its errors

@@ -45,4 +45,16 @@ void Document::writeCopy(const DigitsChanges& changes, const ByteSink& sink) con
     WriteRewritten(source, changes, sink);
 }
 
+void Document::WriteCompleted(const PageRequest& request, const ByteSink& sink) const
+{
+    MemorySource source(bytes_.view());
+    tavirel::WriteCompleted(source, request, sink);
+}
+
+void Document::ReadSections(const SectionReceiver& receiver) const
+{
+    MemorySource source(bytes_.view());
+    tavirel::ReadSections(source, receiver);
+}
+
 }  // namespace tavirel

@@ -24,9 +24,15 @@ public:
     bool isEmpty() const;
     Encoding encoding() const { return found_.encoding; }
     const FoundDigits& found() const { return found_.digits; }
+    // The whole reading: values with their state, destinations, RTF start.
+    const ScanResult& scan() const { return found_; }
 
     // Writes the document with the changes made: see WriteRewritten.
     void writeCopy(const DigitsChanges& changes, const ByteSink& sink) const;
+    // Writes the document with the page asked: see WriteCompleted.
+    void WriteCompleted(const PageRequest& request, const ByteSink& sink) const;
+    // Hands each section's values to receiver: see ReadSections.
+    void ReadSections(const SectionReceiver& receiver) const;
 
 private:
     ByteBuffer bytes_;  // the whole file, mark included

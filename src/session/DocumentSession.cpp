@@ -1,5 +1,7 @@
 #include "session/DocumentSession.h"
 
+#include <charconv>
+
 #include "convert/Utf.h"
 #include "engine/Document.h"
 #include "engine/ReaderDefaults.h"
@@ -45,6 +47,18 @@ bool IsLandscape(const SectionValues& section)
 
 namespace {
 
+std::optional<std::int32_t> TwipsOf(const PageValue& value)
+{
+    if (value.state != PageValue::State::Valid)
+        return std::nullopt;
+    std::int32_t twips = 0;
+    const char* end = value.digits.data() + value.digits.size();
+    const auto [stop, error] = std::from_chars(value.digits.data(), end, twips);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return twips;
+}
+
 }  // namespace
 
 DesiredValues CheckDesiredTexts(const DesiredTexts& typed)
@@ -76,9 +90,10 @@ struct DocumentSession::State {
     NumberFormat numbers;
     Document document;
     MarginTokens tokens;
+    DocumentPages pages;
 };
 
-DocumentSession::DocumentSession(NumberFormat numbers) : state_(std::make_unique<State>(State{numbers, {}, {}})) { }
+DocumentSession::DocumentSession(NumberFormat numbers) : state_(std::make_unique<State>(State{numbers, {}, {}, {}})) { }
 DocumentSession::~DocumentSession() = default;
 
 void DocumentSession::SetNumberFormat(NumberFormat numbers) { state_->numbers = numbers; }
@@ -86,22 +101,41 @@ void DocumentSession::SetNumberFormat(NumberFormat numbers) { state_->numbers = 
 void DocumentSession::Open(const std::string& path, const CurrentValueReceiver& receiver)
 {
     state_->tokens = {};
-    state_->document.open(path);
-    MarginTokens& tokens = state_->tokens;
-    // ReadAll records a keyword's digits before its shown text comes here.
-    ReadAll(state_->document.found(), state_->numbers, tokens, [&](std::size_t index, const std::u16string& shown) {
-        receiver(index, CurrentValue{tokens.digits[index], shown});
+    Document opened;
+    opened.open(path);
+    RequireRtf(opened.scan(), FromUtf8(NameOf(path)));
+    DocumentPages pages;
+    opened.ReadSections([&pages](const SectionValues& section) {
+        if (pages.sectionCount++ > 0)
+            return;
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            pages.firstSection[i] = TwipsOf(section.values[i]);
+        pages.landscape = section.landscape || section.sectionLandscape;
     });
+    state_->document = std::move(opened);
+    state_->pages = pages;
+    MarginTokens& tokens = state_->tokens;
+    const ScanResult& found = state_->document.scan();
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        const ShownValue shown = ShowOne(found, i, state_->numbers, tokens);
+        receiver(i, CurrentValue{tokens.digits[i], shown.text, shown.damage, shown.onlyInDestination});
+    }
 }
+
+const DocumentPages& DocumentSession::pages() const { return state_->pages; }
 
 bool DocumentSession::HasText() const { return !state_->document.isEmpty(); }
 
-bool DocumentSession::SaveCopy(const std::string& target, const DesiredValues& values, Overwrite overwrite) const
+bool DocumentSession::SaveCopy(
+    const std::string& target, const DesiredValues& values, Overwrite overwrite, PageMode mode) const
 {
     if (overwrite == Overwrite::Refuse && FileExists(target))
         return false;
     OutputFile out(target);
-    state_->document.writeCopy(ChangesFor(state_->tokens, values), out.sink());
+    if (mode.apply == ApplyMode::Complete)
+        state_->document.WriteCompleted(PageRequestFor(values, mode.orientation), out.sink());
+    else
+        state_->document.writeCopy(ChangesFor(state_->tokens, values), out.sink());
     out.commit();
     return true;
 }

@@ -52,6 +52,17 @@ void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed);
 struct CurrentValue {
     std::string digits;  // "-"? and digits, as written; empty when none was read
     std::u16string shown;  // "12240 TWIPS :21,59 cm", or empty (see ShownValueReceiver)
+    std::u16string damage;  // the message of a damaged value (DamagedValueMessage), or empty
+    bool onlyInDestination = false;  // found only where no reader uses it
+};
+
+// The page of an opened document as readers lay it out: its first section's
+// values in force (nothing where the document has none or it is damaged),
+// its orientation flags, and how many sections it has.
+struct DocumentPages {
+    PerKeyword<std::optional<std::int32_t>> firstSection{};
+    bool landscape = false;  // "\landscape" or "\lndscpsxn" in the first section
+    std::size_t sectionCount = 0;  // 0 when no document is opened
 };
 
 // Receives each keyword's current value, by its index in MarginKeywords.
@@ -77,21 +88,28 @@ public:
     void SetNumberFormat(NumberFormat numbers);
 
     // Opens the document at path and hands the fifteen current values, digits
-    // and shown text together, to receiver in keyword order. Raises "Impossible d'ouvrir le fichier ..."
-    // or the decoding error, leaving the previously opened document as it was
-    // (its recorded values are forgotten); or the integer error of a value,
-    // leaving the new document opened with the values read before it.
+    // and shown text together, to receiver in keyword order; a damaged value
+    // comes with its message and stops nothing. Raises "Impossible d'ouvrir
+    // le fichier ...", the decoding error or "« NAME » n'est pas un document
+    // RTF.", leaving the previously opened document as it was (its recorded
+    // values are forgotten).
     void Open(const std::string& path, const CurrentValueReceiver& receiver);
+
+    // The opened document's page (empty before a document is opened).
+    const DocumentPages& pages() const;
 
     // Whether there is something to save: an opened document that is not empty.
     bool HasText() const;
 
-    // Writes the opened document to target with each recorded value replaced
-    // by its desired value, replacing target atomically. Returns false, having
-    // written nothing, when target exists and overwrite refuses it. Raises
-    // "Impossible de créer le fichier ..." or "Erreur d'écriture dans le flux",
-    // target then being left as it was.
-    bool SaveCopy(const std::string& target, const DesiredValues& values, Overwrite overwrite) const;
+    // Writes the opened document to target, replacing target atomically:
+    // with each recorded value replaced by its desired value (mode Rewrite),
+    // or with the page the desired values describe on every section (mode
+    // Complete, see WriteCompleted). Returns false, having written nothing,
+    // when target exists and overwrite refuses it. Raises "Impossible de
+    // créer le fichier ..." or "Erreur d'écriture dans le flux", target then
+    // being left as it was.
+    bool SaveCopy(
+        const std::string& target, const DesiredValues& values, Overwrite overwrite, PageMode mode = {}) const;
 
 private:
     struct State;

@@ -28,9 +28,16 @@ MarginSettingsReading ReadMarginSettingsReporting(const IniFile& file)
 
 void WriteMarginSettings(const IniFile& file, const PerKeyword<std::u16string>& values)
 {
+    WriteMarginSettings(file, values, {});
+}
+
+void WriteMarginSettings(
+    const IniFile& file, const PerKeyword<std::u16string>& values, const std::vector<IniEntry>& moreEntries)
+{
     std::vector<IniEntry> entries;
     for (std::size_t i = 0; i < MarginCount; ++i)
         entries.push_back({FromUtf8(MarginKeywords[i].key), values[i]});
+    entries.insert(entries.end(), moreEntries.begin(), moreEntries.end());
     file.WriteStrings(SettingsSection, entries);
 }
 

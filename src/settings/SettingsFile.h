@@ -33,5 +33,14 @@ MarginSettingsReading ReadMarginSettingsReporting(const IniFile& file);
 // Writes the fifteen values in one atomic replace of the file. Raises
 // "Impossible d'écrire dans %s"; the file is then exactly as it was.
 void WriteMarginSettings(const IniFile& file, const PerKeyword<std::u16string>& values);
+// The same with further entries of section "TAVIREL" (the window's page mode,
+// CompleteKey and OrientationKey), all in the same atomic replace.
+void WriteMarginSettings(
+    const IniFile& file, const PerKeyword<std::u16string>& values, const std::vector<IniEntry>& moreEntries);
+
+// The window's page mode: "1" to complete the page, and the orientation
+// ("keep", "portrait" or "landscape").
+inline constexpr char16_t CompleteKey[] = u"complete";
+inline constexpr char16_t OrientationKey[] = u"orientation";
 
 }  // namespace tavirel

@@ -1,5 +1,7 @@
 #include "app/preview/PageGeometry.h"
 
+#include <utility>
+
 #include "convert/Conversions.h"
 #include "convert/Error.h"
 #include "engine/MarginValues.h"
@@ -23,6 +25,9 @@ std::int32_t Resolve(const PageValues& values, const PageSide& side)
     }
     return values[MarginKeywordIndex(side.documentKey)].value_or(side.assumed);
 }
+
+// Sets makesPage from the page's numbers.
+PageDescription Checked(PageDescription page);
 
 }  // namespace
 
@@ -65,7 +70,28 @@ PageDescription DescribePage(const PageValues& values)
     page.bottom = Resolve(values, {"margb", "margbsxn", AssumedPage.bottom});
     page.header = Resolve(values, {"headery", {}, AssumedPage.header});
     page.footer = Resolve(values, {"footery", {}, AssumedPage.footer});
+    return Checked(page);
+}
 
+PageDescription CompletedPage(
+    const PageValues& desired, const PageValues& current, bool currentLandscape, PageOrientation orientation)
+{
+    PageValues values;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        values[i] = desired[i] ? desired[i] : current[i];
+    PageDescription page = DescribePage(values);
+    const PageDescription own = DescribePage(current);
+    const bool landscape = orientation == PageOrientation::Landscape ||
+        (orientation == PageOrientation::Keep && (currentLandscape || own.width > own.height));
+    if (landscape != (page.width > page.height) && page.width != page.height)
+        std::swap(page.width, page.height);
+    return Checked(page);
+}
+
+namespace {
+
+PageDescription Checked(PageDescription page)
+{
     // In 64 bits: two margins near the 32-bit limit must not wrap around.
     const std::int64_t across = std::int64_t{page.left} + page.right;
     const std::int64_t down = std::int64_t{page.top} + page.bottom;
@@ -74,5 +100,7 @@ PageDescription DescribePage(const PageValues& values)
         page.header <= page.height && page.footer >= 0 && page.footer <= page.height;
     return page;
 }
+
+}  // namespace
 
 }  // namespace tavirel

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/DocumentStream.h"
+#include "engine/ReaderDefaults.h"
 #include "keywords/MarginKeywords.h"
 
 namespace tavirel {
@@ -50,12 +52,22 @@ struct PageDescription {
     bool operator==(const PageDescription&) const = default;
 };
 
-// What RTF readers assume where neither the section nor the document sets a
-// value: a US Letter page.
-inline constexpr PageDescription AssumedPage{12240, 15840, 1800, 1800, 1440, 1440, 720, 720, true};
+// What RTF readers lay out where neither the section nor the document sets a
+// value: a US Letter page with 1440-twips margins (engine/ReaderDefaults.h).
+inline constexpr PageDescription AssumedPage{ReaderDefaultTwips[0], ReaderDefaultTwips[1], ReaderDefaultTwips[2],
+    ReaderDefaultTwips[3], ReaderDefaultTwips[4], ReaderDefaultTwips[5], ReaderDefaultTwips[6], ReaderDefaultTwips[7],
+    true};
 
 // The section's size and margins where they are set, else the document's,
 // else AssumedPage's. The default tab width plays no part.
 PageDescription DescribePage(const PageValues& values);
+
+// The first section's page in a copy written in complete mode: each desired
+// value where one is set, else the document's, with width and height turned
+// to the orientation asked. Keep turns it as the document's first section
+// stands: landscape when currentLandscape (its "\landscape" or
+// "\lndscpsxn") or when its own page is wider than high.
+PageDescription CompletedPage(
+    const PageValues& desired, const PageValues& current, bool currentLandscape, PageOrientation orientation);
 
 }  // namespace tavirel

@@ -110,10 +110,32 @@ void PagePreview::SetCurrentValues(const PageTexts& digits)
     Refresh();
 }
 
+void PagePreview::SetCurrentLayout(bool landscape, std::size_t sectionCount)
+{
+    currentLandscape_ = landscape;
+    sectionCount_ = sectionCount;
+    Refresh();
+}
+
 void PagePreview::ClearCurrentValues()
 {
     current_.reset();
+    currentLandscape_ = false;
+    sectionCount_ = 0;
     Refresh();
+}
+
+void PagePreview::SetCompleteMode(std::optional<PageOrientation> orientation)
+{
+    completeMode_ = orientation;
+    Refresh();
+}
+
+QString PagePreview::SectionCaption() const
+{
+    if (!current_ || sectionCount_ < 2)
+        return {};
+    return QStringLiteral("%1 sections").arg(sectionCount_);
 }
 
 void PagePreview::SetNumberFormat(const NumberFormat& numbers)
@@ -124,6 +146,8 @@ void PagePreview::SetNumberFormat(const NumberFormat& numbers)
 
 PageDescription PagePreview::ShownPage() const
 {
+    if (completeMode_)
+        return CompletedPage(desired_, current_.value_or(PageValues{}), currentLandscape_, *completeMode_);
     return DescribePage(current_ ? ValuesAfterApply(desired_, *current_) : desired_);
 }
 
@@ -142,6 +166,8 @@ void PagePreview::Refresh()
     if (const std::optional<PageDescription> current = CurrentPage())
         text +=
             QLatin1Char('\n') + ToQString(Tr(u"Page actuelle : ")) + PageText(*current, numbers_) + QLatin1Char('.');
+    if (const QString caption = SectionCaption(); !caption.isEmpty())
+        text += QStringLiteral("\n") + caption + QStringLiteral(" : la première est montrée.");
     setAccessibleDescription(text);
     setToolTip(text);
     update();
@@ -196,6 +222,11 @@ void PagePreview::paintEvent(QPaintEvent*)
 
     painter.setPen(QPen(shown.makesPage ? SheetBorder : WarningBorder, 0));
     DrawBox(painter, sheet);
+
+    if (const QString caption = SectionCaption(); !caption.isEmpty()) {
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignBottom | Qt::AlignHCenter, caption);
+    }
 }
 
 }  // namespace tavirel

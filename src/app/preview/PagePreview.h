@@ -31,7 +31,10 @@
 // - SetNumberFormat(regional.number) at start-up and on a locale change: the
 //   centimetre texts of the accessible description and tooltip use it.
 // With a document open, the sheet shows the page the copy will have: applying
-// only replaces numbers the document writes (see ValuesAfterApply).
+// only replaces numbers the document writes (see ValuesAfterApply), or, in
+// complete mode (SetCompleteMode), the first section gets every desired value
+// in the orientation asked (see CompletedPage). A document of several
+// sections gets the caption "N sections" at the bottom.
 
 #include <optional>
 
@@ -53,7 +56,14 @@ public:
 
     void SetDesiredValues(const PageTexts& typed);
     void SetCurrentValues(const PageTexts& digits);
+    // The opened document's orientation flags and number of sections, told
+    // after SetCurrentValues; several sections show as a caption.
+    void SetCurrentLayout(bool landscape, std::size_t sectionCount);
     void ClearCurrentValues();
+    // Nothing: the copy only replaces the numbers the document writes. An
+    // orientation: complete mode, where the copy's first section gets every
+    // desired value, turned to that orientation (see CompletedPage).
+    void SetCompleteMode(std::optional<PageOrientation> orientation);
     void SetNumberFormat(const NumberFormat& numbers);
 
     // The page the white sheet shows, and the opened document's, if any.
@@ -67,9 +77,14 @@ protected:
 
 private:
     void Refresh();
+    // "3 sections" for an opened document of several sections, else empty.
+    QString SectionCaption() const;
 
     PageValues desired_{};
     std::optional<PageValues> current_;
+    bool currentLandscape_ = false;
+    std::size_t sectionCount_ = 0;
+    std::optional<PageOrientation> completeMode_;
     NumberFormat numbers_ = NumberFormat::Comma();
 };
 

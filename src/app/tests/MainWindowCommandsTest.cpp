@@ -360,17 +360,17 @@ TEST_F(CommandsTest, ApplyingWithNoTextShowsNothing)
     // Before any document: no dialog at all (an unexpected one fails the test).
     Button("applyButton").click();
 
-    // A second document without any keyword keeps no value of the first.
-    Open(document);
-    const std::string empty = folder / "vide.rtf";
-    WriteBytes(empty, "");
-    Open(empty);
-    EXPECT_EQ(CurrentLabels(), std::vector<QString>(MarginCount));
-    EXPECT_EQ(State(), QStringLiteral("Chargé"));
-    EXPECT_TRUE(FileInformation().endsWith(QStringLiteral("Taille :\r\n0,00 ko")));
-    Button("applyButton").click();
-    EXPECT_TRUE(dialogs.saveShown.empty());
-    EXPECT_TRUE(dialogs.errors.empty());
+    // An empty file, or one holding only a byte-order mark, is no RTF
+    // document: refused, so nothing without text is ever opened.
+    for (const std::string& bytes : {std::string(), std::string("\xEF\xBB\xBF")}) {
+        const std::string empty = folder / "vide.rtf";
+        WriteBytes(empty, bytes);
+        Open(empty);
+        EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{u"« vide.rtf » n'est pas un document RTF."});
+        EXPECT_EQ(State(), QStringLiteral("Non chargé"));
+        Button("applyButton").click();
+        EXPECT_TRUE(dialogs.saveShown.empty());
+    }
 }
 
 TEST_F(CommandsTest, AFileThatCannotBeLoadedKeepsTheDocumentButForgetsItsValues)
@@ -403,20 +403,61 @@ TEST_F(CommandsTest, AFileThatCannotBeLoadedKeepsTheDocumentButForgetsItsValues)
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(CommandsTest, AnUnreadableValueStopsTheOpenAtItsRow)
+TEST_F(CommandsTest, ADamagedValueShowsItsMessageAndTheOthersAreRead)
 {
     const std::string source = folder / "illisible.rtf";
     WriteBytes(source, "{\\rtf1\\paperw11000\\paperh99999999999\\margl1000 x}\r\n");
     Open(source);
-    EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{u"'99999999999' n'est pas une valeur entière correcte."});
-    std::vector<QString> labels(MarginCount, QStringLiteral("..."));
+    EXPECT_TRUE(TakeErrors().empty());
+    std::vector<QString> labels(MarginCount);
     labels[0] = QStringLiteral("11000 TWIPS :19,40 cm");
+    labels[2] = QStringLiteral("1000 TWIPS :1,76 cm");
+    // The damaged row: its message, elided to stay clear of the fields, whole as tooltip.
+    const QString damage = QStringLiteral("\\paperh : '99999999999' n'est pas une valeur entière correcte");
+    labels[1] = Current("paperh").text();
     EXPECT_EQ(CurrentLabels(), labels);
-    EXPECT_EQ(PathField().Text(), FromUtf8(source));
+    EXPECT_EQ(Current("paperh").toolTip(), damage);
+    EXPECT_TRUE(Current("paperh").text().startsWith(QStringLiteral("\\paperh : '9")))
+        << Current("paperh").text().toStdString();
+    EXPECT_LE(Current("paperh").geometry().right(), 512 - 4);
+    EXPECT_EQ(State(), QStringLiteral("Chargé"));
+    // The damaged number stays as written; the others take their desired values.
+    EXPECT_EQ(Applied("sortie.rtf"), "{\\rtf1\\paperw11907\\paperh99999999999\\margl1417 x}\r\n");
+
+    // Opening a sound document again clears the message.
+    Open(document);
+    EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
+    EXPECT_TRUE(Current("paperh").toolTip().isEmpty());
+}
+
+TEST_F(CommandsTest, AValueOnlyInsideAnIgnorableDestinationIsMarkedUnused)
+{
+    const std::string source = folder / "destination.rtf";
+    WriteBytes(source, "{\\rtf1{\\*\\pgdsctbl{\\margr2000}}\\margl1000 x}\r\n");
+    Open(source);
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_EQ(Current("margl").text(), QStringLiteral("1000 TWIPS :1,76 cm"));
+    EXPECT_TRUE(Current("margl").toolTip().isEmpty());
+    EXPECT_EQ(Current("margr").toolTip(), QStringLiteral("2000 TWIPS :3,53 cm (inutilisé)"));
+    EXPECT_LE(Current("margr").geometry().right(), 512 - 4);
+}
+
+TEST_F(CommandsTest, AFileThatIsNotRtfIsRefused)
+{
+    const std::string picture = folder / "photo.png";
+    WriteBytes(picture, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    Open(picture);
+    EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{u"« photo.png » n'est pas un document RTF."});
     EXPECT_EQ(State(), QStringLiteral("Non chargé"));
-    EXPECT_EQ(FileInformation(), QStringLiteral("..."));
-    // The new document is open with the values read before the bad one.
-    EXPECT_EQ(Applied("sortie.rtf"), "{\\rtf1\\paperw11907\\paperh99999999999\\margl1000 x}\r\n");
+    EXPECT_FALSE(Button("applyButton").isEnabled());
+
+    // With a document open, the refusal keeps it, as a file that cannot be
+    // loaded does: a copy is still the document's, its values forgotten.
+    Open(document);
+    Open(picture);
+    EXPECT_EQ(TakeErrors().size(), 1u);
+    EXPECT_EQ(Applied("sortie.rtf"), SmallDocument);
+    EXPECT_EQ(ReadBytes(picture).size(), 16u);
 }
 
 // Removes a file as soon as the label it watches changes size, which the
@@ -644,15 +685,15 @@ TEST_F(CommandsTest, ACloseRequestedDuringAnApplyWaitsForItsEnd)
 // Opening a document as the command line or a drop asks: as through "...".
 TEST_F(CommandsTest, OpeningFromTheCommandLine)
 {
-    const std::string bad = folder / "illisible.rtf";
-    WriteBytes(bad, "{\\rtf1\\paperw11000\\paperh99999999999 x}\r\n");
+    const std::string bad = folder / "photo.png";
+    WriteBytes(bad, "\x89PNG\r\n");
     const struct {
         std::string path;
         std::vector<std::u16string> errors;
         QString state;
     } cases[] = {
         {document, {}, QStringLiteral("Chargé")},
-        {bad, {u"'99999999999' n'est pas une valeur entière correcte."}, QStringLiteral("Non chargé")},
+        {bad, {u"« photo.png » n'est pas un document RTF."}, QStringLiteral("Non chargé")},
         {folder / "absent.rtf", {CannotOpen(folder / "absent.rtf", ENOENT)}, QStringLiteral("Non chargé")},
     };
     for (const auto& c : cases) {
@@ -732,15 +773,16 @@ TEST_F(CommandsTest, ThePagePreviewFollowsTheTypedValuesAndTheOpenedDocument)
     QTest::keyClicks(&left, QStringLiteral("2000"));
     EXPECT_EQ(preview.ShownPage().left, 2000);
 
-    // An open that stops at a value keeps what it read before; a file that
-    // cannot be loaded leaves no document values to show.
+    // A damaged value and a missing one are laid out as readers do (US
+    // Letter, 1440 twips margins); a file that cannot be loaded leaves no
+    // document values to show.
     const std::string bad = folder / "illisible.rtf";
     WriteBytes(bad, "{\\rtf1\\paperw11000\\paperh99999999999 x}\r\n");
     Open(bad);
-    EXPECT_EQ(preview.CurrentPage(), (PageDescription{11000, 15840, 1800, 1800, 1440, 1440, 720, 720, true}));
+    EXPECT_EQ(preview.CurrentPage(), (PageDescription{11000, 15840, 1440, 1440, 1440, 1440, 720, 720, true}));
     Open(folder / "absent.rtf");
     EXPECT_EQ(preview.CurrentPage(), std::nullopt);
-    EXPECT_EQ(TakeErrors().size(), 2u);
+    EXPECT_EQ(TakeErrors().size(), 1u);
 }
 
 class DropTest : public CommandsTest {

@@ -317,7 +317,7 @@ TEST_F(MainWindowTest, TabVisitsTheFieldsInTheirOrderThenTheButtons)
     EXPECT_EQ(QApplication::focusWidget(), &PathField());
 
     std::vector<QString> visited;
-    for (int i = 0; i < 34; ++i) {
+    for (int i = 0; i < 37; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.push_back(QApplication::focusWidget()->objectName());
     }
@@ -326,8 +326,8 @@ TEST_F(MainWindowTest, TabVisitsTheFieldsInTheirOrderThenTheButtons)
         expected.push_back(Name(MarginKeywords[i].key, "TwipsEdit"));
     for (std::size_t i = 0; i + 1 < MarginCount; ++i)
         expected.push_back(Name(MarginKeywords[i].key, "CmEdit"));
-    for (const char* name :
-        {"deftabTwipsEdit", "deftabCmEdit", "applyButton", "closeButton", "browseButton", "pathEdit"})
+    for (const char* name : {"deftabTwipsEdit", "deftabCmEdit", "applyButton", "closeButton", "browseButton",
+             "completeCheckBox", "orientationCombo", "formatCombo", "pathEdit"})
         expected.push_back(QString::fromLatin1(name));
     EXPECT_EQ(visited, expected);
 }
@@ -356,6 +356,9 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
         {"browseButton", QRect(835, 69, 27, 22)},
         {"pictureLabel", QRect(8, 29, 50, 62)},
         {"pagePreview", PagePreview::PlaceInWindow},
+        {"completeCheckBox", QRect(320, 34, 160, 17)},
+        {"orientationCombo", QRect(484, 32, 84, 20)},
+        {"formatCombo", QRect(644, 32, 92, 20)},
     };
     for (const auto& control : fixed)
         EXPECT_EQ(Find<QWidget>(QLatin1String(control.name))->geometry(), control.geometry) << control.name;
@@ -388,6 +391,24 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
     };
     for (const auto& label : labels)
         EXPECT_EQ(Find<QWidget>(QLatin1String(label.name))->pos(), label.position) << label.name;
+
+    // The page controls keep to the band right of the title, whole, and
+    // clear of every other control.
+    const QStringList pageControls{QStringLiteral("completeCheckBox"), QStringLiteral("orientationCombo"),
+        QStringLiteral("formatCaptionLabel"), QStringLiteral("formatCombo")};
+    const auto children = window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (const QString& name : pageControls) {
+        const QWidget& control = *Find<QWidget>(name);
+        if (!qobject_cast<const QLabel*>(&control)) {  // a label is sized to its text
+            EXPECT_LE(control.sizeHint().width(), control.width()) << name.toStdString();
+        }
+        for (const QWidget* other : children) {
+            if (other != &control && !other->isHidden()) {
+                EXPECT_FALSE(control.geometry().intersects(other->geometry()))
+                    << name.toStdString() << " and " << other->objectName().toStdString();
+            }
+        }
+    }
 
     for (const MarginKeyword& keyword : MarginKeywords) {
         // The description column ends before the keyword column, which ends

@@ -20,11 +20,12 @@ PageValues Values(std::initializer_list<std::pair<std::string_view, std::int32_t
     return values;
 }
 
-TEST(PageGeometryTest, NothingSetIsTheLetterPageRtfAssumes)
+TEST(PageGeometryTest, NothingSetIsTheLetterPageReadersLayOut)
 {
-    // The page RTF assumes when a document says nothing: 8.5 x 11 inches, margins of
-    // 1.25 inch left and right, 1 inch top and bottom, header and footer at 0.5 inch.
-    const PageDescription expected{12240, 15840, 1800, 1800, 1440, 1440, 720, 720, true};
+    // The page readers lay out when a document says nothing: 8.5 x 11 inches,
+    // margins of 1 inch (not the 1.25 inch left and right of older RTF texts),
+    // header and footer at 0.5 inch.
+    const PageDescription expected{12240, 15840, 1440, 1440, 1440, 1440, 720, 720, true};
     EXPECT_EQ(DescribePage(PageValues{}), expected);
 }
 
@@ -108,6 +109,41 @@ TEST(PageGeometryTest, ApplyingReplacesOnlyTheNumbersTheDocumentWrites)
     // paperw is replaced; paperh and margl keep the document's numbers; the
     // document writes no pgwsxn or margr, so they stay unset.
     EXPECT_EQ(ValuesAfterApply(desired, current), Values({{"paperw", 16838}, {"paperh", 15840}, {"margl", 1800}}));
+}
+
+TEST(PageGeometryTest, CompleteModeGivesEveryDesiredValueInTheOrientationAsked)
+{
+    const PageValues a4 = Values({{"paperw", 11906}, {"paperh", 16838}, {"margl", 1134}});
+    const PageValues portraitLetter = Values({{"paperw", 12240}, {"paperh", 15840}, {"margr", 1800}});
+    const PageValues wideLetter = Values({{"paperw", 15840}, {"paperh", 12240}});
+    struct Case {
+        const char* what;
+        PageValues current;
+        bool flagged;
+        PageOrientation orientation;
+        PageDescription expected;
+    };
+    const Case cases[] = {
+        {"portrait kept", portraitLetter, false, PageOrientation::Keep,
+            {11906, 16838, 1134, 1800, 1440, 1440, 720, 720, true}},
+        {"wider than high kept", wideLetter, false, PageOrientation::Keep,
+            {16838, 11906, 1134, 1440, 1440, 1440, 720, 720, true}},
+        {"a landscape flag kept", portraitLetter, true, PageOrientation::Keep,
+            {16838, 11906, 1134, 1800, 1440, 1440, 720, 720, true}},
+        {"portrait forced", wideLetter, true, PageOrientation::Portrait,
+            {11906, 16838, 1134, 1440, 1440, 1440, 720, 720, true}},
+        {"landscape forced", portraitLetter, false, PageOrientation::Landscape,
+            {16838, 11906, 1134, 1800, 1440, 1440, 720, 720, true}},
+        // No document: the desired page alone, a missing margin as readers lay it out.
+        {"nothing opened", {}, false, PageOrientation::Keep, {11906, 16838, 1134, 1440, 1440, 1440, 720, 720, true}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompletedPage(a4, c.current, c.flagged, c.orientation), c.expected) << c.what;
+
+    // Turning the page checks it again: margins that fit across may not fit down.
+    const PageValues tall = Values({{"paperw", 4000}, {"paperh", 9000}, {"margt", 2500}, {"margb", 2500}});
+    EXPECT_TRUE(DescribePage(tall).makesPage);
+    EXPECT_FALSE(CompletedPage(tall, {}, false, PageOrientation::Landscape).makesPage);
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+// What the window's session reads beyond the fifteen shown values: damaged
+// and unused values, the page of the first section and the number of
+// sections, the refusal of what is not RTF, and a complete-mode copy.
+
+#include <gtest/gtest.h>
+
+#include "convert/Error.h"
+#include "convert/Utf.h"
+#include "session/DocumentSession.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavirel {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::vector<CurrentValue> OpenAll(DocumentSession& session, const std::string& path)
+{
+    std::vector<CurrentValue> read;
+    session.Open(path, [&read](std::size_t, const CurrentValue& value) { read.push_back(value); });
+    return read;
+}
+
+TEST(DocumentSessionPages, ADamagedValueIsToldAndTheOthersAreRead)
+{
+    TempDir dir;
+    WriteBytes(dir / "in.rtf", "{\\rtf1{\\*\\pgdsctbl\\margr2000}\\paperw12240\\margl-x\\margt900 x\\sect\\sect y}");
+    DocumentSession session(NumberFormat::Comma());
+    const std::vector<CurrentValue> read = OpenAll(session, dir / "in.rtf");
+    ASSERT_EQ(read.size(), MarginCount);
+    EXPECT_EQ(ToUtf8(read[0].shown), "12240 TWIPS :21,59 cm");
+    EXPECT_EQ(read[2].shown, u"");
+    EXPECT_EQ(read[2].damage, u"\\margl : '-' n'est pas une valeur entière correcte");
+    EXPECT_EQ(read[2].digits, "");
+    EXPECT_EQ(ToUtf8(read[4].shown), "900 TWIPS :1,59 cm");
+    EXPECT_TRUE(read[3].onlyInDestination);
+    EXPECT_FALSE(read[4].onlyInDestination);
+
+    const DocumentPages& pages = session.pages();
+    EXPECT_EQ(pages.sectionCount, 3u);
+    EXPECT_EQ(pages.firstSection[0], 12240);
+    EXPECT_EQ(pages.firstSection[2], std::nullopt);  // damaged
+    EXPECT_EQ(pages.firstSection[3], std::nullopt);  // only where no reader uses it
+    EXPECT_EQ(pages.firstSection[4], 900);
+    EXPECT_FALSE(pages.landscape);
+}
+
+TEST(DocumentSessionPages, WhatIsNotRtfIsRefusedAndTheOpenedDocumentStays)
+{
+    TempDir dir;
+    WriteBytes(dir / "in.rtf", "\xEF\xBB\xBF \r\n{\\rtf1\\landscape\\margl1800 x}");
+    WriteBytes(dir / "photo.png", "\x89PNG\r\n");
+    DocumentSession session(NumberFormat::Comma());
+    OpenAll(session, dir / "in.rtf");
+    EXPECT_TRUE(session.pages().landscape);
+    try {
+        OpenAll(session, dir / "photo.png");
+        FAIL() << "a picture was opened";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), u"« photo.png » n'est pas un document RTF.");
+    }
+    EXPECT_EQ(session.pages().sectionCount, 1u);
+    EXPECT_TRUE(session.HasText());
+}
+
+TEST(DocumentSessionPages, CompleteModeWritesEverySectionAndAddsWhatIsMissing)
+{
+    TempDir dir;
+    WriteBytes(dir / "in.rtf", "{\\rtf1\\paperw15840\\paperh12240\\margl1800 a\\sect\\sectd\\marglsxn900 b}");
+    DocumentSession session(NumberFormat::Comma());
+    OpenAll(session, dir / "in.rtf");
+    DesiredValues values;
+    values.twips[0] = "11906";
+    values.twips[1] = "16838";
+    values.twips[10] = "1134";  // marglsxn
+    const PageMode complete{ApplyMode::Complete, PageOrientation::Keep};
+    ASSERT_TRUE(session.SaveCopy(dir / "out.rtf", values, Overwrite::Refuse, complete));
+    const std::string copy = ReadBytes(dir / "out.rtf");
+    // Turned for the landscape page, the flag added; both sections get the section margin.
+    EXPECT_NE(copy.find("\\paperw16838\\paperh11906"), std::string::npos) << copy;
+    EXPECT_NE(copy.find("\\landscape"), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("marglsxn900"), std::string::npos) << copy;
+    std::size_t sections = 0;
+    for (std::size_t at = copy.find("\\marglsxn1134"); at != std::string::npos;
+         at = copy.find("\\marglsxn1134", at + 1))
+        ++sections;
+    EXPECT_EQ(sections, 2u) << copy;
+
+    // The default mode is the exact rewrite: nothing added, and only the
+    // numbers equal to the value read (the first occurrence, after the first
+    // section that has none) change.
+    ASSERT_TRUE(session.SaveCopy(dir / "exact.rtf", values, Overwrite::Refuse));
+    EXPECT_EQ(ReadBytes(dir / "exact.rtf"),
+        "{\\rtf1\\paperw11906\\paperh16838\\margl1800 a\\sect\\sectd\\marglsxn1134 b}\r\n");
+}
+
+}  // namespace
+}  // namespace tavirel
