@@ -47,7 +47,7 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
     }
     if (line.directory)
         RequireFolder(*line.directory);
-    const std::vector<std::string>& files = line.files;
+    const std::vector<std::string> files = BatchFiles(line);
     const BatchPlan plan = PlanBatch(files, line.directory);
 
     const bool named = files.size() > 1;
@@ -64,8 +64,8 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
         });
     };
     bool anyFailed = false;
-    RunBatch(
-        files.size(), line.jobs.value_or(environment.processors), task,
+    const BatchEnd end = RunBatch(
+        files.size(), ParallelFiles(line, environment, err), task,
         [&](std::size_t, const FileOutcome& outcome) {
             if (outcome.failed) {
                 anyFailed = true;
@@ -73,7 +73,9 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
             }
             return true;
         },
-        environment.progress, out, err);
+        environment.progress, out, err, environment.interruption);
+    if (end.signal != 0)
+        return ReportInterruption(end, files, err);
     return anyFailed ? 1 : 0;
 }
 

@@ -29,10 +29,21 @@ struct CommandLine {
     bool force = false;
     std::optional<std::string> settings;
     std::optional<unsigned> jobs;
+    // Whether show names each file: -H yes, --no-filename no, by default
+    // only when there are several.
+    std::optional<bool> withFilename;
+    // --files-from: a file of names, one a line ("-" for standard input),
+    // or separated by NUL bytes with -0 (see ReadFileList).
+    std::optional<std::string> filesFrom;
+    bool nullSeparated = false;
     PerKeyword<std::optional<std::string>> values;  // as typed, last one given wins
 };
 
 // Reads the arguments that follow the program's name. Raises UsageError.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The known name nearest to typed, when it is near enough to be what the
+// user meant: one or two letters missing, extra, wrong or swapped.
+std::optional<std::string> NearestName(const std::string& typed, const std::vector<std::string>& known);
 
 }  // namespace tavirel

@@ -89,8 +89,8 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
     return report;
 }
 
-bool RewriteDocument(
-    const std::string& input, const std::string& target, const DesiredValues& values, Overwrite overwrite)
+bool RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
+    Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace)
 {
     MarginTokens tokens;
     {
@@ -104,7 +104,7 @@ bool RewriteDocument(
     InputFile file(input);
     OutputFile out(target);
     WriteRewritten(file, ChangesFor(tokens, values), out.sink());
-    out.commit();
+    out.commit(beforeReplace);
     return true;
 }
 

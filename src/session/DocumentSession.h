@@ -12,6 +12,7 @@
 
 #include "convert/Conversions.h"
 #include "engine/MarginValues.h"
+#include "files/AtomicFile.h"
 #include "keywords/MarginKeywords.h"
 #include "settings/IniFile.h"
 
@@ -101,8 +102,9 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
 // as DocumentSession::SaveCopy does, without holding the document in memory.
 // target may be input itself. The input is read (and its errors raised)
 // before target is looked at; returns false when target exists and overwrite
-// refuses it.
-bool RewriteDocument(
-    const std::string& input, const std::string& target, const DesiredValues& values, Overwrite overwrite);
+// refuses it. beforeReplace, when given, is called as AtomicFileWriter::Commit
+// describes.
+bool RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
+    Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace = {});
 
 }  // namespace tavirel
