@@ -34,6 +34,19 @@ DesiredValues Desired(const CommandLine& line, const CliEnvironment& environment
     throw Error(u"Le fichier \"" + FromUtf8(target) + u"\" existe déjà : ajoutez --force pour le remplacer");
 }
 
+// What an earlier, killed run left beside the files: said before anything is
+// done, so that the user can look at it (it is never used or removed).
+void ReportLeftovers(const std::vector<std::string>& leftovers, std::ostream& err)
+{
+    if (leftovers.empty())
+        return;
+    err << "Fichiers cachés laissés par une exécution interrompue (les originaux sont sous leur nom ou leur "
+           "sauvegarde ; ceux-ci peuvent être effacés) :\n";
+    for (const std::string& path : leftovers)
+        err << path << "\n";
+    err << std::flush;
+}
+
 }  // namespace
 
 int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
@@ -48,6 +61,8 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
     if (line.directory)
         RequireFolder(*line.directory);
     const std::vector<std::string> files = BatchFiles(line);
+    if (line.inPlace)
+        ReportLeftovers(LeftoverTemporaries(files), err);
     const BatchPlan plan = PlanBatch(files, line.directory);
 
     const bool named = files.size() > 1;

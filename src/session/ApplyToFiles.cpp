@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -154,6 +155,30 @@ void RequireFolder(const std::string& folder)
         throw Error(u"Impossible d'ouvrir le dossier " + Quoted(folder) + u". " + SystemReason(errno));
     if (!S_ISDIR(st.st_mode))
         throw Error(u"Impossible d'ouvrir le dossier " + Quoted(folder) + u". " + SystemReason(ENOTDIR));
+}
+
+std::vector<std::string> LeftoverTemporaries(const std::vector<std::string>& files)
+{
+    std::map<std::string, std::set<std::string>> namesByFolder;
+    for (const std::string& file : files)
+        namesByFolder[FolderOf(file)].insert(NameOf(file));
+    std::vector<std::string> found;
+    const std::string mark = std::string(".") + TemporaryMark;
+    for (const auto& [folder, names] : namesByFolder) {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string entry = it->path().filename().string();
+            const std::size_t at = entry.rfind(mark);
+            if (!entry.starts_with('.') || at == std::string::npos || at < 1 || entry.size() != at + mark.size() + 6)
+                continue;
+            const std::string name = entry.substr(1, at - 1);
+            // A long name is cut in its temporary's name.
+            const auto next = names.lower_bound(name);
+            if (next != names.end() && next->starts_with(name))
+                found.push_back(folder + "/" + entry);
+        }
+    }
+    return found;
 }
 
 void RewriteInPlace(

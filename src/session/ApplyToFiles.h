@@ -51,6 +51,11 @@ std::string EntryIdentity(const std::string& path);
 // folder is missing or not a folder.
 void RequireFolder(const std::string& folder);
 
+// The hidden temporaries (see TemporaryPathFor) beside the given files and
+// named after one of them: what a killed run left. One listing per folder;
+// never raises.
+std::vector<std::string> LeftoverTemporaries(const std::vector<std::string>& files);
+
 // Rewrites file in place with the desired values (see RewriteDocument). With
 // a backup suffix and a regular file, the original is first kept beside the
 // file under a hidden name (see TemporaryPathFor: a second link to the same

@@ -591,3 +591,19 @@ TEST(CliBatch, AnInterruptionStopsStartingFiles)
     EXPECT_EQ(end.delivered, 4u);
     EXPECT_EQ(delivered, (std::vector<std::size_t>{0, 1, 2, 3}));
 }
+
+// What a killed run left beside the files is named before the batch, and left alone.
+TEST_F(Cli, ApplyInPlaceNamesWhatAKilledRunLeft)
+{
+    const std::vector<std::string> files = WriteBatch();
+    const std::string leftover = dir / "in/.first.rtf.tavirel-Ab12Cd";
+    WriteBytes(leftover, kFirst);
+    WriteBytes(dir / "in/.other.rtf.tavirel-Ab12Cd", kFirst);  // not a file of this batch
+    const CliRun run = Call(Join(Join({"apply", "--in-place"}, kNewValues), {files[0], files[2]}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+        "Fichiers cachés laissés par une exécution interrompue (les originaux sont sous leur nom ou leur "
+        "sauvegarde ; ceux-ci peuvent être effacés) :\n" +
+            leftover + "\n");
+    EXPECT_EQ(ReadBytes(leftover), kFirst);
+}
