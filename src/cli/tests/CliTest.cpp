@@ -561,7 +561,7 @@ TEST(CliBatch, RunsAsManyFilesAtOnceAsAsked)
                 std::unique_lock lock(mutex);
                 most = std::max(most, ++running);
                 changed.notify_all();
-                changed.wait_for(lock, std::chrono::seconds(jobs == 1 ? 0 : 10), [&] { return running >= 2; });
+                changed.wait_for(lock, std::chrono::seconds(jobs == 1 ? 0 : 10), [&] { return most >= 2; });
                 --running;
                 return FileOutcome{};
             },
