@@ -299,3 +299,16 @@ TEST_F(CliProgram, RenamesAreFollowedByAnFsyncOfTheFolder)
     }
     EXPECT_EQ(steps, (std::vector<std::string>{"rename backup", "fsync folder", "rename file", "fsync folder"}));
 }
+
+// "--files-from -" reads the names on standard input.
+TEST_F(CliProgram, FilesFromStandardInput)
+{
+    WriteBytes(dir / "list", input + "\n" + input + "\n");
+    const ProgramRun run = RunProgram({"show", "-H", "--files-from", "-"}, "C", {}, [&] {
+        const int list = ::open((dir / "list").c_str(), O_RDONLY);
+        ::dup2(list, STDIN_FILENO);
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 32) << run.out;
+    EXPECT_TRUE(run.out.starts_with(input + "\npaperw\t12240")) << run.out;
+}
