@@ -14,6 +14,19 @@ namespace {
         FormatMessage(Tr(u"Le fichier \"%s\" existe déjà : ajoutez --force pour le remplacer"), FromUtf8(target)));
 }
 
+// What an earlier, killed run left beside the files: said before anything is
+// done, so that the user can look at it (it is never used or removed).
+void ReportLeftovers(const std::vector<std::string>& leftovers, std::ostream& err)
+{
+    if (leftovers.empty())
+        return;
+    err << "Fichiers cachés laissés par une exécution interrompue (les originaux sont sous leur nom ou leur "
+           "sauvegarde ; ceux-ci peuvent être effacés) :\n";
+    for (const std::string& path : leftovers)
+        err << path << "\n";
+    err << std::flush;
+}
+
 }  // namespace
 
 int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
@@ -28,7 +41,9 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
     }
     if (line.directory)
         RequireFolder(*line.directory);
-    const std::vector<std::string>& files = line.files;
+    const std::vector<std::string> files = BatchFiles(line);
+    if (line.inPlace)
+        ReportLeftovers(LeftoverTemporaries(files), err);
     const BatchPlan plan = PlanBatch(files, line.directory);
 
     const bool named = files.size() > 1;
@@ -45,8 +60,8 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
         });
     };
     bool anyFailed = false;
-    RunBatch(
-        files.size(), line.jobs.value_or(environment.processors), task,
+    const BatchEnd end = RunBatch(
+        files.size(), ParallelFiles(line, environment, err), task,
         [&](std::size_t, const FileOutcome& outcome) {
             if (outcome.failed) {
                 anyFailed = true;
@@ -54,7 +69,9 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
             }
             return true;
         },
-        environment.progress, out, err);
+        environment.progress, out, err, environment.interruption);
+    if (end.signal != 0)
+        return ReportInterruption(end, files, err);
     return anyFailed ? 1 : 0;
 }
 

@@ -92,30 +92,36 @@ std::string ProgressLine(std::size_t done, std::size_t total, std::chrono::milli
         std::string(static_cast<std::size_t>(barWidth - filled), '.') + "]" + counts;
 }
 
-void RunBatch(std::size_t count, unsigned jobs, const std::function<FileOutcome(std::size_t)>& task,
+BatchEnd RunBatch(std::size_t count, unsigned jobs, const std::function<FileOutcome(std::size_t)>& task,
     const std::function<bool(std::size_t, const FileOutcome&)>& deliver, const ProgressSettings& progress,
-    std::ostream& out, std::ostream& err)
+    std::ostream& out, std::ostream& err, const std::function<int()>& interruption)
 {
+    const auto stopSignal = [&] { return interruption ? interruption() : 0; };
     std::mutex mutex;
     std::condition_variable finished;
     std::vector<std::optional<FileOutcome>> outcomes(count);
     std::atomic<std::size_t> nextToStart = 0;
     std::size_t done = 0;  // guarded by mutex
+    std::size_t stopped = 0;  // workers that ended, guarded by mutex
+    BatchEnd end;
 
     ProgressBar bar(progress, count, out, err);
     {
         std::vector<std::jthread> workers;
         const auto work = [&](std::stop_token stop) {
-            while (!stop.stop_requested()) {
+            while (!stop.stop_requested() && stopSignal() == 0) {
                 const std::size_t i = nextToStart++;
                 if (i >= count)
-                    return;
+                    break;
                 FileOutcome outcome = task(i);
                 const std::lock_guard lock(mutex);
                 outcomes[i] = std::move(outcome);
                 ++done;
                 finished.notify_one();
             }
+            const std::lock_guard lock(mutex);
+            ++stopped;
+            finished.notify_one();
         };
         const auto threads =
             static_cast<std::size_t>(std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1)));
@@ -128,10 +134,12 @@ void RunBatch(std::size_t count, unsigned jobs, const std::function<FileOutcome(
         }
         if (workers.empty()) {
             // Not even one thread (a tight memory limit): one file after the other, here.
-            for (std::size_t i = 0; i < count; ++i)
+            for (std::size_t i = 0; i < count && (end.signal = stopSignal()) == 0; ++i) {
+                ++end.delivered;
                 if (!deliver(i, task(i)))
-                    return;
-            return;
+                    return end;
+            }
+            return end;
         }
 
         bar.draw(0);
@@ -139,28 +147,38 @@ void RunBatch(std::size_t count, unsigned jobs, const std::function<FileOutcome(
         for (std::size_t next = 0; next < count;) {
             std::vector<FileOutcome> ready;
             std::size_t doneNow = 0;
+            bool allStopped = false;
             {
                 std::unique_lock lock(mutex);
-                finished.wait_until(lock, nextRedraw, [&] { return outcomes[next].has_value(); });
+                finished.wait_until(
+                    lock, nextRedraw, [&] { return outcomes[next].has_value() || stopped == workers.size(); });
                 for (std::size_t i = next; i < count && outcomes[i]; ++i) {
                     ready.push_back(std::move(*outcomes[i]));
                     outcomes[i].reset();
                 }
                 doneNow = done;
+                allStopped = stopped == workers.size();
             }
             const bool prints =
                 std::ranges::any_of(ready, [](const FileOutcome& o) { return o.failed || !o.output.empty(); });
             if (prints)
                 bar.hide();
-            for (const FileOutcome& outcome : ready)
+            for (const FileOutcome& outcome : ready) {
+                ++end.delivered;
                 if (!deliver(next++, outcome))
-                    return;  // the workers finish their current file and are joined
+                    return end;  // the workers finish their current file and are joined
+            }
+            if (allStopped && ready.empty())
+                break;  // interrupted: what was started is delivered
             if (prints || Clock::now() >= nextRedraw) {
                 bar.draw(doneNow);
                 nextRedraw = Clock::now() + kRedrawInterval;
             }
         }
     }
+    if (end.delivered < count)
+        end.signal = stopSignal();
+    return end;
 }
 
 }  // namespace tavirel

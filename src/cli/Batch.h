@@ -15,6 +15,7 @@ namespace tavirel {
 struct FileOutcome {
     std::string output;  // printed on standard output
     std::string error;  // the French message, when the file failed
+    std::string reason;  // the same message without the file's name
     bool failed = false;
 };
 
@@ -29,12 +30,21 @@ struct ProgressSettings {
 // out of the total and the time left, estimated from the pace so far.
 std::string ProgressLine(std::size_t done, std::size_t total, std::chrono::milliseconds elapsed, int width);
 
+// How a batch ended: how many files were handed to deliver, in order, and
+// the signal that stopped it early (0 when none did).
+struct BatchEnd {
+    std::size_t delivered = 0;
+    int signal = 0;
+};
+
 // Runs task(i) for every i below count on at most jobs threads (never raising:
 // task turns errors into outcomes). deliver(i, outcome) is called on this
 // thread in increasing i and may write to out and err; it returns false to
-// stop the batch, the files not yet started being skipped.
-void RunBatch(std::size_t count, unsigned jobs, const std::function<FileOutcome(std::size_t)>& task,
+// stop the batch, the files not yet started being skipped. interruption,
+// when given, returns the signal that asks the batch to stop (or 0): then no
+// file is started any more, and the files in flight finish and are delivered.
+BatchEnd RunBatch(std::size_t count, unsigned jobs, const std::function<FileOutcome(std::size_t)>& task,
     const std::function<bool(std::size_t, const FileOutcome&)>& deliver, const ProgressSettings& progress,
-    std::ostream& out, std::ostream& err);
+    std::ostream& out, std::ostream& err, const std::function<int()>& interruption = {});
 
 }  // namespace tavirel

@@ -74,6 +74,9 @@ int RunCli(
     const std::vector<std::string>& args, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
     int status = Run(args, environment, out, err);
+    // A signal that came during a single file, which was finished.
+    if (const int signal = environment.interruption ? environment.interruption() : 0; signal != 0 && status < 128)
+        status = 128 + signal;
     out.flush();
     if (!out) {
         const std::string reason = WriteFailureReason(out);

@@ -3,6 +3,7 @@
 // rewritten copies of them, one file or many in parallel, for scripts and
 // batch work.
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct CliEnvironment {
     std::string settingsPath;  // used by apply unless --settings names another
     unsigned processors = 1;  // files processed at once unless -j says otherwise
     ProgressSettings progress;
+    // The signal that asks a batch to stop, or 0 (see cli/Interruption.h);
+    // none when empty.
+    std::function<int()> interruption;
 };
 
 // The user's LC_NUMERIC settings (decimal separator, thousands separator or

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 
 #include "convert/Error.h"
 #include "convert/Lengths.h"
@@ -15,19 +16,22 @@ namespace tavirel {
 std::string UsageText()
 {
     return Tr("Utilisation :\n"
-              "  tavirel-cli show [--json] [-j N] [--] FICHIER...\n"
+              "  tavirel-cli show [--json] [-H | --no-filename] [LISTE] [--] FICHIER...\n"
               "  tavirel-cli apply FICHIER -o SORTIE [--force] [MODE] VALEURS\n"
-              "  tavirel-cli apply FICHIER... --in-place [--backup[=SUFFIXE]] [-j N] [MODE] VALEURS\n"
-              "  tavirel-cli apply FICHIER... -d DOSSIER [--force] [-j N] [MODE] VALEURS\n"
-              "  tavirel-cli check FICHIER... [-j N] [--orientation ORIENTATION] VALEURS\n"
+              "  tavirel-cli apply FICHIER... --in-place [--backup[=SUFFIXE]] [LISTE] [MODE]\n"
+              "                    VALEURS\n"
+              "  tavirel-cli apply FICHIER... -d DOSSIER [--force] [LISTE] [MODE] VALEURS\n"
+              "  tavirel-cli check FICHIER... [LISTE] [--orientation ORIENTATION] VALEURS\n"
               "  tavirel-cli --help | --version\n"
+              "LISTE : [-j N] [--files-from FICHIER_LISTE [-0]]\n"
               "MODE : --complete [--orientation keep|portrait|landscape]\n"
               "VALEURS : [--template | --settings INI] [--format FORMAT] [--margins LONGUEUR]\n"
               "          [--CLE=LONGUEUR]...\n"
               "CLE : paperw paperh margl margr margt margb headery footery pgwsxn pghsxn\n"
               "      marglsxn margtsxn margrsxn margbsxn deftab\n"
               "FORMAT : A3 A4 A5 B5 Letter Legal Executive\n"
-              "LONGUEUR : des twips (1418) ou un nombre suivi de cm, mm, in ou pt (2,5cm, 25mm, 1in).\n");
+              "LONGUEUR : des twips (1418) ou un nombre suivi de cm, mm, in ou pt\n"
+              "           (2,5cm, 25mm, 1in).\n");
 }
 
 std::string DetailsText()
@@ -47,9 +51,12 @@ std::string DetailsText()
               "\n"
               "Options :\n"
               "  --json               show : un objet JSON par fichier, sur une ligne\n"
+              "  -H, --with-filename  show : nomme chaque FICHIER, même seul\n"
+              "  --no-filename        show : ne nomme aucun FICHIER\n"
               "  -o, --output SORTIE  écrit la copie réécrite de l'unique FICHIER dans SORTIE\n"
               "  -d, --directory DOSSIER\n"
-              "                       écrit chaque copie dans DOSSIER, sous le nom de son FICHIER\n"
+              "                       écrit chaque copie dans DOSSIER, sous le nom de son\n"
+              "                       FICHIER\n"
               "  --in-place           remplace chaque FICHIER par sa copie réécrite\n"
               "  --backup[=SUFFIXE]   avec --in-place, garde chaque FICHIER remplacé sous son\n"
               "                       nom suivi de SUFFIXE (par défaut .bak)\n"
@@ -63,7 +70,12 @@ std::string DetailsText()
               "  --CLE=LONGUEUR       fixe une valeur voulue ; --CLE= garde celle du document\n"
               "  --template           part des valeurs retenues par la fenêtre\n"
               "  --settings INI       part des valeurs voulues du fichier INI\n"
-              "  -j, --jobs N         traite N fichiers à la fois (par défaut, un par processeur)\n"
+              "  -j, --jobs N         traite N fichiers à la fois (par défaut, un par\n"
+              "                       processeur ; au plus ce que permet ulimit -n)\n"
+              "  --files-from FICHIER_LISTE\n"
+              "                       lit d'autres FICHIER dans FICHIER_LISTE, un par ligne\n"
+              "                       (- : l'entrée standard)\n"
+              "  -0, --null           les noms de FICHIER_LISTE finissent par un octet nul\n"
               "  --                   tout ce qui suit est un FICHIER, même s'il commence par -\n"
               "  -h, --help           affiche cette aide\n"
               "  --version            affiche la version\n"
@@ -109,7 +121,8 @@ unsigned JobCount(const std::string& text)
     unsigned jobs = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
     if (error != std::errc() || end != text.data() + text.size() || jobs == 0)
-        throw UsageError{FormatMessage(Tr("-j attend un nombre de fichiers à la fois supérieur à zéro : %s"), text)};
+        throw UsageError{FormatMessage(Tr("-j attend un nombre de fichiers à la fois entre 1 et %s : %s"),
+            std::to_string(std::numeric_limits<unsigned>::max()), text)};
     return jobs;
 }
 
@@ -139,7 +152,90 @@ PageOrientation OrientationOption(const std::string& text)
 
 bool IsMarginKeyword(std::string_view key) { return key.starts_with("marg"); }
 
+// The options that choose files and how show names them, shared by both
+// commands: -H, --no-filename (show), --files-from and -0.
+struct ListOptions {
+    CLI::Option* withFilename = nullptr;
+    CLI::Option* noFilename = nullptr;
+    CLI::Option* filesFrom = nullptr;
+};
+
+ListOptions AddListOptions(CLI::App& app, CommandLine& line, bool apply)
+{
+    ListOptions options;
+    if (!apply) {
+        options.withFilename = app.add_flag("-H,--with-filename");
+        options.noFilename = app.add_flag("--no-filename");
+    }
+    options.filesFrom =
+        app.add_option("--files-from")->expected(0, 1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_flag("-0,--null", line.nullSeparated);
+    return options;
+}
+
+void ReadListOptions(const ListOptions& options, CommandLine& line, const std::vector<std::string>& args)
+{
+    if (options.withFilename && (options.withFilename->count() > 0 || options.noFilename->count() > 0)) {
+        // The last one given wins, as in grep.
+        const auto last = std::ranges::find_if(args.rbegin(), args.rend(),
+            [](const std::string& a) { return a == "-H" || a == "--with-filename" || a == "--no-filename"; });
+        line.withFilename = last != args.rend() && *last != "--no-filename";
+    }
+    line.filesFrom = SingleValue(options.filesFrom);
+    if (line.nullSeparated && !line.filesFrom)
+        throw UsageError{Tr("-0 ne va qu'avec --files-from")};
+}
+
+// The names the user may have meant, for a suggestion.
+std::vector<std::string> OptionNames(const CLI::App& app)
+{
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
+        for (const std::string& name : option->get_snames())
+            names.push_back("-" + name);
+    }
+    return names;
+}
+
+std::string UnknownOption(const std::string& typed, const std::vector<std::string>& known)
+{
+    const auto nearest = NearestName(typed, known);
+    const std::string unknown = FormatMessage(Tr("option inconnue : %s"), typed);
+    return nearest ? unknown + FormatMessage(Tr(" (vouliez-vous dire %s ?)"), *nearest) : unknown;
+}
+
 }  // namespace
+
+std::optional<std::string> NearestName(const std::string& typed, const std::vector<std::string>& known)
+{
+    // Edit distance counting a swap of two neighbours as one edit.
+    const auto distance = [](const std::string& a, const std::string& b) {
+        std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+        for (std::size_t i = 0; i <= a.size(); ++i)
+            d[i][0] = i;
+        for (std::size_t j = 0; j <= b.size(); ++j)
+            d[0][j] = j;
+        for (std::size_t i = 1; i <= a.size(); ++i)
+            for (std::size_t j = 1; j <= b.size(); ++j) {
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+                if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                    d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        return d[a.size()][b.size()];
+    };
+    std::optional<std::string> best;
+    std::size_t bestDistance = 3;  // beyond two edits, a guess would mislead
+    for (const std::string& name : known) {
+        const std::size_t d = distance(typed, name);
+        if (d < bestDistance && d * 2 < name.size()) {
+            best = name;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args)
 {
@@ -153,6 +249,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         line.command = "version";
     if (line.command == "help" || line.command == "version")
         return line;
+    if (line.command.starts_with("-"))
+        throw UsageError{UnknownOption(line.command, {"--help", "--version"})};
     if (line.command != "show" && line.command != "apply" && line.command != "check")
         throw UsageError{FormatMessage(Tr("commande inconnue : %s"), line.command)};
     const bool apply = line.command == "apply";
@@ -195,6 +293,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     } else {
         app.add_flag("--json", line.json);
     }
+    const ListOptions listOptions = AddListOptions(app, line, apply || check);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);  // CLI11 takes them last first
     try {
@@ -214,14 +313,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         if ((apply || check) && extra.starts_with("--") && extra.find('=') != std::string::npos)
             throw UsageError{FormatMessage(Tr("clé inconnue : %s"), extra.substr(2, extra.find('=') - 2))};
         if (extra.starts_with("-") && extra != "-")
-            throw UsageError{FormatMessage(Tr("option inconnue : %s"), extra)};
+            throw UsageError{UnknownOption(extra, OptionNames(app))};
         throw UsageError{FormatMessage(Tr("argument en trop : %s"), extra)};
     }
 
     if (const auto text = SingleValue(jobs))
         line.jobs = JobCount(*text);
+    ReadListOptions(listOptions, line, args);
     if (!apply && !check) {
-        if (line.files.empty())
+        if (line.files.empty() && !line.filesFrom)
             throw UsageError{Tr("show attend au moins un FICHIER")};
         return line;
     }
@@ -263,7 +363,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     const bool anyValue = std::ranges::any_of(line.values, [](const auto& v) { return v && !v->empty(); });
     const bool fromFile = line.settings || line.useTemplate;
     if (check) {
-        if (line.files.empty())
+        if (line.files.empty() && !line.filesFrom)
             throw UsageError{"check attend au moins un FICHIER"};
         if (!anyValue && !fromFile && line.orientation == PageOrientation::Keep)
             throw UsageError{"rien à vérifier : donnez --format, --margins, --orientation, --CLE=VALEUR, "
@@ -276,11 +376,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         line.backupSuffix = backupSuffix;
 
     const int destinations = (line.output ? 1 : 0) + (line.directory ? 1 : 0) + (line.inPlace ? 1 : 0);
-    if (line.files.empty() || destinations == 0)
+    if ((line.files.empty() && !line.filesFrom) || destinations == 0)
         throw UsageError{Tr("FICHIER et -o SORTIE (ou -d DOSSIER, ou --in-place) sont nécessaires")};
     if (destinations > 1)
         throw UsageError{Tr("-o, -d et --in-place s'excluent")};
-    if (line.output && line.files.size() > 1)
+    if (line.output && (line.files.size() > 1 || line.filesFrom))
         throw UsageError{Tr("-o SORTIE ne prend qu'un FICHIER : utilisez -d DOSSIER ou --in-place")};
     if (line.backupSuffix && !line.inPlace)
         throw UsageError{Tr("--backup ne va qu'avec --in-place")};

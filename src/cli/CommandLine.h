@@ -33,6 +33,13 @@ struct CommandLine {
     std::optional<std::string> settings;
     bool useTemplate = false;  // --template: the window's settings file
     std::optional<unsigned> jobs;
+    // Whether show names each file: -H yes, --no-filename no, by default
+    // only when there are several.
+    std::optional<bool> withFilename;
+    // --files-from: a file of names, one a line ("-" for standard input),
+    // or separated by NUL bytes with -0 (see ReadFileList).
+    std::optional<std::string> filesFrom;
+    bool nullSeparated = false;
     bool complete = false;
     PageOrientation orientation = PageOrientation::Keep;
     // The desired values the options give, as plain decimal twips ("" keeps
@@ -44,5 +51,9 @@ struct CommandLine {
 
 // Reads the arguments that follow the program's name. Raises UsageError.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The known name nearest to typed, when it is near enough to be what the
+// user meant: one or two letters missing, extra, wrong or swapped.
+std::optional<std::string> NearestName(const std::string& typed, const std::vector<std::string>& known);
 
 }  // namespace tavirel

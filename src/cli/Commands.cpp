@@ -1,10 +1,19 @@
 #include "cli/Commands.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <new>
 
 #include "convert/Error.h"
 #include "convert/Translation.h"
 #include "convert/Utf.h"
+#include "files/Paths.h"
+#include "files/SystemReason.h"
 #include "session/DocumentSession.h"
 #include "settings/IniFile.h"
 
@@ -73,10 +82,90 @@ FileOutcome Attempt(const std::string& file, bool named, const std::function<voi
         work(outcome);
     } catch (...) {
         outcome.failed = true;
-        const std::string message = MessageOf(std::current_exception());
-        outcome.error = named ? FormatMessage(Tr("%s : %s"), file, message) : message;
+        outcome.reason = MessageOf(std::current_exception());
+        outcome.error = named ? FormatMessage(Tr("%s : %s"), file, outcome.reason) : outcome.reason;
     }
     return outcome;
+}
+
+std::vector<std::string> ReadFileList(const std::string& source, bool nullSeparated)
+{
+    const bool standardInput = source == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto fail = [&](int problem) {
+        throw Error(u"Impossible d'ouvrir le fichier " + Quoted(source) + u". " + SystemReason(problem));
+    };
+    if (fd < 0)
+        fail(errno);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int problem = errno;
+            if (!standardInput)
+                ::close(fd);
+            fail(problem);
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!standardInput)
+        ::close(fd);
+    std::vector<std::string> names;
+    const char separator = nullSeparated ? '\0' : '\n';
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = bytes.find(separator, at);
+        if (end == std::string::npos)
+            end = bytes.size();
+        if (end > at)
+            names.push_back(bytes.substr(at, end - at));
+        at = end + 1;
+    }
+    return names;
+}
+
+std::vector<std::string> BatchFiles(const CommandLine& line)
+{
+    std::vector<std::string> files = line.files;
+    if (line.filesFrom) {
+        std::vector<std::string> listed = ReadFileList(*line.filesFrom, line.nullSeparated);
+        files.insert(files.end(), std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
+    }
+    return files;
+}
+
+unsigned ParallelFiles(const CommandLine& line, const CliEnvironment& environment, std::ostream& err)
+{
+    const unsigned asked = line.jobs.value_or(environment.processors);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return asked;
+    // Standard streams, the program's own and the libraries' take a few.
+    constexpr rlim_t kReserved = 16;
+    const rlim_t room = limit.rlim_cur > kReserved ? limit.rlim_cur - kReserved : 0;
+    const auto allowed = static_cast<unsigned>(std::clamp<rlim_t>(room / DescriptorsPerFile, 1, asked));
+    if (allowed < asked && line.jobs)
+        err << "-j " << asked << " ramené à " << allowed << " : la limite de fichiers ouverts est " << limit.rlim_cur
+            << " (ulimit -n) et chaque fichier en cours en demande " << DescriptorsPerFile << ".\n"
+            << std::flush;
+    return allowed;
+}
+
+int ReportInterruption(const BatchEnd& end, const std::vector<std::string>& files, std::ostream& err)
+{
+    const char* name = end.signal == SIGINT ? "SIGINT" : end.signal == SIGTERM ? "SIGTERM" : "un signal";
+    err << "Interrompu par " << name << " : " << end.delivered << " fichier(s) traité(s) sur " << files.size();
+    if (end.delivered < files.size())
+        err << " ; non traité(s) :";
+    err << "\n";
+    for (std::size_t i = end.delivered; i < files.size(); ++i)
+        err << files[i] << "\n";
+    err << std::flush;
+    return 128 + end.signal;
 }
 
 }  // namespace tavirel

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/Batch.h"
 #include "cli/Cli.h"
@@ -24,6 +25,27 @@ FileOutcome Attempt(const std::string& file, bool named, const std::function<voi
 // or --settings) overridden by the command line's. Raises the settings
 // file's errors.
 DesiredValues DesiredFrom(const CommandLine& line, const CliEnvironment& environment, std::ostream& err);
+
+// The files a command works on: those named on the command line, then those
+// of --files-from. Raises "Impossible d'ouvrir le fichier "…". " and the
+// reason when the list cannot be read.
+std::vector<std::string> BatchFiles(const CommandLine& line);
+
+// The names in the list at source ("-" for standard input), one a line or,
+// with nullSeparated, ended by NUL bytes; empty names are skipped. Raises
+// like BatchFiles.
+std::vector<std::string> ReadFileList(const std::string& source, bool nullSeparated);
+
+// How many files a batch of count files works on at once: -j or one per
+// processor, but no more than the open-file limit allows, each file in
+// flight needing DescriptorsPerFile descriptors; says so on err when it
+// lowers what -j asked.
+unsigned ParallelFiles(const CommandLine& line, const CliEnvironment& environment, std::ostream& err);
+inline constexpr unsigned DescriptorsPerFile = 4;
+
+// After a batch stopped by a signal: says on err how many files were done
+// and names the others; returns the exit status, 128 + the signal.
+int ReportInterruption(const BatchEnd& end, const std::vector<std::string>& files, std::ostream& err);
 
 // show: prints each file's current values. Returns the exit status.
 int Show(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err);

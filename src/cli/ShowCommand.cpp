@@ -22,6 +22,29 @@ std::string TextValues(const PerKeyword<std::u16string>& shown, const PerKeyword
     return text;
 }
 
+// The name of a file in a JSON object: "file" as UTF-8 text; a name that is
+// not UTF-8 also gets "fileBytes", its bytes with every byte outside
+// printable ASCII, and "%", written %XX, which percent-decoding undoes.
+void PutFileName(nlohmann::ordered_json& object, const std::string& file)
+{
+    object["file"] = file;  // dumped with U+FFFD for what is not UTF-8
+    if (ToUtf8(FromUtf8(file)) == file)
+        return;
+    std::string escaped;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : file) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x20 && byte < 0x7F && byte != '%') {
+            escaped += c;
+        } else {
+            escaped += '%';
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0xF];
+        }
+    }
+    object["fileBytes"] = escaped;
+}
+
 std::string TextSection(const SectionReport& section)
 {
     return "section " + std::to_string(section.number) + (section.landscape ? " (paysage)" : "") + "\n" +
@@ -64,7 +87,9 @@ std::string Dumped(const nlohmann::ordered_json& object)
 // The object without its closing brace: the sections may follow.
 std::string JsonReportOpen(const std::string& file, const DocumentReport& report)
 {
-    nlohmann::ordered_json object = {{"file", file}, {"encoding", report.encoding}};
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    PutFileName(object, file);
+    object["encoding"] = report.encoding;
     JsonValues(object, report.digits, report.damage, report.onlyInDestination);
     std::string text = Dumped(object);
     text.pop_back();
@@ -78,14 +103,23 @@ std::string JsonSection(const SectionReport& section)
     return Dumped(object);
 }
 
+std::string JsonFailure(const std::string& file, const std::string& reason)
+{
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    PutFileName(object, file);
+    object["error"] = reason;
+    return Dumped(object) + "\n";
+}
+
 }  // namespace
 
 int Show(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
-    const std::vector<std::string>& files = line.files;
-    const bool named = files.size() > 1;
+    const std::vector<std::string> files = BatchFiles(line);
+    const bool named = line.withFilename.value_or(files.size() > 1);
+    const bool errorsNamed = files.size() > 1 || line.withFilename.value_or(false);
     const auto task = [&](std::size_t i) {
-        return Attempt(files[i], named, [&](FileOutcome& outcome) {
+        return Attempt(files[i], errorsNamed, [&](FileOutcome& outcome) {
             // Each section is added as it is read, so that only the text shown grows with their number.
             std::string sections;
             const DocumentReport report =
@@ -102,18 +136,22 @@ int Show(const CommandLine& line, const CliEnvironment& environment, std::ostrea
         });
     };
     bool anyFailed = false;
-    RunBatch(
-        files.size(), line.jobs.value_or(environment.processors), task,
-        [&](std::size_t, const FileOutcome& outcome) {
+    const BatchEnd end = RunBatch(
+        files.size(), ParallelFiles(line, environment, err), task,
+        [&](std::size_t i, const FileOutcome& outcome) {
             if (outcome.failed) {
                 anyFailed = true;
                 out.flush();
                 err << outcome.error << "\n" << std::flush;
+                if (line.json)
+                    out << JsonFailure(files[i], outcome.reason);
             }
             out << outcome.output;
             return static_cast<bool>(out);  // once output fails, nothing more can be shown
         },
-        environment.progress, out, err);
+        environment.progress, out, err, environment.interruption);
+    if (end.signal != 0)
+        return ReportInterruption(end, files, err);
     return anyFailed ? 1 : 0;
 }
 

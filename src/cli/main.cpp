@@ -8,6 +8,7 @@
 
 #include "cli/Cli.h"
 #include "cli/DescriptorOutput.h"
+#include "cli/Interruption.h"
 #include "convert/Translation.h"
 #include "session/SettingsLocation.h"
 #include "settings/SettingsFile.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     // Beyond a file-size limit a write then fails with its error, and the
     // save removes its temporary file, instead of the process being killed.
     std::signal(SIGXFSZ, SIG_IGN);
+    tavirel::CatchInterruptions();
 
     tavirel::DescriptorBuffer outBuffer(STDOUT_FILENO);
     tavirel::DescriptorBuffer errBuffer(STDERR_FILENO);
@@ -47,6 +49,7 @@ int main(int argc, char** argv)
         environment.settingsPath = tavirel::ChooseSettingsPath(tavirel::ExecutableDirectory());
         environment.processors = tavirel::AvailableProcessors();
         environment.progress.terminalWidth = StandardErrorWidth;
+        environment.interruption = tavirel::InterruptingSignal;
         return tavirel::RunCli(std::vector<std::string>(argv + 1, argv + argc), environment, out, err);
     } catch (const std::bad_alloc&) {
         err << tavirel::TrView("Mémoire insuffisante") << ".\n" << std::flush;

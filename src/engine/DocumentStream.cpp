@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,12 +22,18 @@ constexpr std::size_t kOutputFlush = std::size_t{1} << 20;  // bytes written at 
 // nothing past U+10FFFF), piece by piece; a sequence may be cut between pieces.
 class Utf8Validator {
 public:
+    // firstByte: where the checked bytes start in the file (after its mark).
+    explicit Utf8Validator(std::uint64_t firstByte) : offset_(firstByte) { }
+
     void feed(const unsigned char* p, std::size_t n)
     {
+        const unsigned char* const start = p;
         const unsigned char* end = p + n;
         while (pendingSize_ > 0 && p < end) {
             pending_[pendingSize_++] = *p++;
             const std::size_t length = SequenceLength(pending_, pendingSize_);
+            if (length == kMalformed)
+                RaiseDecodingErrorAt(offset_ - (pendingSize_ - static_cast<std::size_t>(p - start)) + 1);
             if (length != 0)
                 pendingSize_ = 0;
         }
@@ -41,24 +48,29 @@ public:
                 continue;
             }
             const std::size_t length = SequenceLength(p, static_cast<std::size_t>(end - p));
+            if (length == kMalformed)
+                RaiseDecodingErrorAt(offset_ + static_cast<std::uint64_t>(p - start) + 1);
             if (length == 0) {  // cut by the end of the piece
                 pendingSize_ = static_cast<std::size_t>(end - p);
                 std::memcpy(pending_, p, pendingSize_);
-                return;
+                break;
             }
             p += length;
         }
+        offset_ += n;
     }
 
     void finish() const
     {
         if (pendingSize_ > 0)
-            RaiseDecodingError();
+            RaiseDecodingErrorAt(offset_ - pendingSize_ + 1);
     }
 
 private:
-    // The length of the well-formed sequence at p, or 0 when the available
-    // bytes are a correct beginning of one. Raises on a malformed sequence.
+    static constexpr std::size_t kMalformed = 5;
+
+    // The length of the well-formed sequence at p, 0 when the available
+    // bytes are a correct beginning of one, or kMalformed.
     static std::size_t SequenceLength(const unsigned char* p, std::size_t available)
     {
         const unsigned char b = p[0];
@@ -78,18 +90,19 @@ private:
             lo = b == 0xF0 ? 0x90 : 0x80;
             hi = b == 0xF4 ? 0x8F : 0xBF;
         } else {
-            RaiseDecodingError();
+            return kMalformed;
         }
         for (std::size_t k = 1; k < length; ++k) {
             if (k >= available)
                 return 0;
             const unsigned char c = p[k];
             if (k == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF))
-                RaiseDecodingError();
+                return kMalformed;
         }
         return length;
     }
 
+    std::uint64_t offset_;  // where the next piece starts in the file
     unsigned char pending_[4] = {};
     std::size_t pendingSize_ = 0;
 };
@@ -108,9 +121,11 @@ public:
         std::size_t markLength = 0;
         encoding_ = DetectEncoding(std::string_view(head_, headSize_), markLength);
         headStart_ = markLength;
+        markLength_ = markLength;
     }
 
     Encoding encoding() const { return encoding_; }
+    std::size_t markLength() const { return markLength_; }
 
     std::size_t read(char* buffer, std::size_t capacity)
     {
@@ -129,6 +144,7 @@ private:
     char head_[3] = {};
     std::size_t headSize_ = 0;
     std::size_t headStart_ = 0;
+    std::size_t markLength_ = 0;
 };
 
 // Whether the units of a body start with blanks then "{\rtf", fed as they are read.
@@ -166,7 +182,10 @@ class UnitReader;
 template <>
 class UnitReader<char> {
 public:
-    explicit UnitReader(Body& body) : body_(body), validate_(body.encoding() == Encoding::Utf8) { }
+    explicit UnitReader(Body& body)
+        : body_(body), validate_(body.encoding() == Encoding::Utf8), validator_(body.markLength())
+    {
+    }
 
     std::size_t read(char* units, std::size_t capacity)
     {

@@ -171,7 +171,7 @@ void AtomicFileWriter::Write(std::string_view bytes)
     }
 }
 
-void AtomicFileWriter::Commit()
+void AtomicFileWriter::Commit(const BeforeReplace& beforeReplace)
 {
     if (tempPath_.empty()) {  // written in place
         const int fd = std::exchange(fd_, -1);
@@ -184,11 +184,19 @@ void AtomicFileWriter::Commit()
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0)
         Fail(Failure::Write, errno);
+    if (beforeReplace && !beforeReplace(tempPath_)) {
+        ::unlink(std::exchange(tempPath_, std::string()).c_str());
+        return;
+    }
     if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0)
         Fail(Failure::Create, errno);
     tempPath_.clear();
-    // Make the rename itself durable; a failure here loses nothing.
-    const int dir = ::open(FolderOf(targetPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    SyncFolderOf(targetPath_);  // a failure here loses nothing
+}
+
+void SyncFolderOf(const std::string& path)
+{
+    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

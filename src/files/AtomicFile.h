@@ -30,9 +30,16 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
+    // Called once the temporary file is whole and on disk, just before it
+    // replaces the target, with the temporary file's path: false keeps the
+    // target as it is (the temporary file is removed); an error it raises
+    // leaves the target as it was and removes the temporary file.
+    using BeforeReplace = std::function<bool(const std::string& temporary)>;
+
     void Write(std::string_view bytes);
-    // Flushes, renames over the target, and syncs the folder.
-    void Commit();
+    // Flushes, renames over the target (unless beforeReplace says not to),
+    // and syncs the folder.
+    void Commit(const BeforeReplace& beforeReplace = {});
 
 private:
     [[noreturn]] void Fail(Failure failure, int errorNumber);
@@ -46,6 +53,10 @@ private:
     std::uint64_t writebackFrom_ = 0;  // what is written before it is on its way to disk
     static constexpr std::uint64_t kWritebackStep = 8 << 20;
 };
+
+// Makes the renames and links made in path's folder durable, as far as the
+// system allows. Never raises.
+void SyncFolderOf(const std::string& path);
 
 // What every temporary file of Tavirel carries after its file's name.
 inline constexpr char TemporaryMark[] = "tavirel-";

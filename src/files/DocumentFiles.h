@@ -43,7 +43,7 @@ public:
     explicit OutputFile(const std::string& path);
 
     void write(std::string_view bytes) { writer_.Write(bytes); }
-    void commit() { writer_.Commit(); }
+    void commit(const AtomicFileWriter::BeforeReplace& beforeReplace = {}) { writer_.Commit(beforeReplace); }
     ByteSink sink()
     {
         return [this](std::string_view bytes) { write(bytes); };

@@ -3,6 +3,7 @@
 // byte-order marks.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ std::string_view ByteOrderMark(Encoding encoding);
 // Raises "Aucun mappage pour le caractère Unicode n'existe dans la page de
 // code multi-octet cible", the error of a document that cannot be decoded.
 [[noreturn]] void RaiseDecodingError();
+// Raises the decoding error followed by " (octet N)", N counting the
+// document's bytes from 1, its mark included.
+[[noreturn]] void RaiseDecodingErrorAt(std::uint64_t byteNumber);
 
 // Detects the encoding from the first bytes; markLength is set to the number
 // of mark bytes to skip (0 for Ansi).

@@ -19,9 +19,12 @@ struct BatchPlan {
     // Where each file's copy goes: the file itself, or the folder's file of
     // the same name.
     std::vector<std::string> targets;
-    // A file already named earlier in the batch (the same file, found by its
-    // identity, not by its path text) is skipped: rewriting it twice would
-    // race, and a second backup would keep the first one's result.
+    // A file already named earlier in the batch is skipped: rewriting it
+    // twice would race, and a second backup would keep the first one's
+    // result. In place, "the same" is the same name in the same folder (see
+    // EntryIdentity), whatever the path text: two hard links to one file are
+    // two names, each rewritten, as sed -i does. Into a folder, it is the
+    // same copy name.
     std::vector<bool> skipped;
     // With a folder: the earlier, different file whose copy has the same
     // name; writing this one is refused (see RefuseClash).
@@ -37,6 +40,11 @@ BatchPlan PlanBatch(const std::vector<std::string>& files, const std::optional<s
 // when it cannot be looked at.
 std::string FileIdentity(const std::string& path);
 
+// A name in a folder as the system knows it, after following symbolic
+// links: the folder's "device:inode", "/" and the name; or "path:" and the
+// path when the folder cannot be looked at.
+std::string EntryIdentity(const std::string& path);
+
 // Raises "Le fichier "TARGET" est déjà la copie de "FILE"".
 [[noreturn]] void RefuseClash(const std::string& target, const std::string& earlierFile);
 
@@ -44,11 +52,19 @@ std::string FileIdentity(const std::string& path);
 // folder is missing or not a folder.
 void RequireFolder(const std::string& folder);
 
+// The hidden temporaries (see TemporaryPathFor) beside the given files and
+// named after one of them: what a killed run left. One listing per folder;
+// never raises.
+std::vector<std::string> LeftoverTemporaries(const std::vector<std::string>& files);
+
 // Rewrites file in place with the desired values (see RewriteDocument). With
-// a backup suffix, the original is first kept beside the file under a hidden
-// name (a temporary name, see TemporaryPathFor, holding a second link to the
-// same bytes, or a copy where links cannot be made) and, once the file is
-// rewritten, renamed to file + suffix, replacing an older backup. Raises
+// a backup suffix and a regular file, the original is first kept beside the
+// file under a hidden name (see TemporaryPathFor: a second link to the same
+// bytes, or a copy where links cannot be made); once the rewritten copy is
+// whole on disk, that name becomes file + suffix (replacing an older backup)
+// and only then is file replaced: whenever the process stops, the original
+// is under file or under its backup name. A file the rewrite would leave
+// byte for byte as it is stays untouched, and so does its backup. Raises
 // RewriteDocument's errors, or "Impossible de créer la sauvegarde "…". " and
 // the reason (then with " ; l'original est gardé dans "…"" when the original
 // stays under its hidden name).

@@ -208,7 +208,7 @@ PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientat
 }
 
 bool RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
-    const PageMode& mode, Overwrite overwrite)
+    const PageMode& mode, Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace)
 {
     MarginTokens tokens;
     {
@@ -229,7 +229,7 @@ bool RewriteDocument(const std::string& input, const std::string& target, const 
         WriteCompleted(file, request, out.sink());
     else
         WriteRewritten(file, ChangesFor(tokens, values), out.sink());
-    out.commit();
+    out.commit(beforeReplace);
     return true;
 }
 

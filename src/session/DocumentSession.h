@@ -13,6 +13,7 @@
 
 #include "convert/Conversions.h"
 #include "engine/MarginValues.h"
+#include "files/AtomicFile.h"
 #include "keywords/MarginKeywords.h"
 #include "session/PageMode.h"
 #include "settings/IniFile.h"
@@ -175,8 +176,9 @@ PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientat
 // page (ApplyMode::Complete, see WriteCompleted). target may be input itself.
 // The input is read (and its errors raised, "« NAME » n'est pas un document
 // RTF." included) before target is looked at; returns false when target
-// exists and overwrite refuses it.
+// exists and overwrite refuses it. beforeReplace, when given, is called as
+// AtomicFileWriter::Commit describes.
 bool RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
-    const PageMode& mode, Overwrite overwrite);
+    const PageMode& mode, Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace = {});
 
 }  // namespace tavirel

@@ -382,7 +382,8 @@ TEST_F(CommandsTest, AFileThatCannotBeLoadedKeepsTheDocumentButForgetsItsValues)
         std::u16string error;
     } cases[] = {
         {folder / "absent.rtf", CannotOpen(folder / "absent.rtf", ENOENT)},
-        {undecodable, u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible."},
+        {undecodable,
+            u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible (octet 11)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -12,6 +12,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 #include "testsupport/TestSupport.h"
 
@@ -202,4 +205,135 @@ TEST_F(CliProgram, FrenchForAFrenchLocaleAndEnglishForEveryOther)
     // ...but not under C, as the C library has it.
     run = RunProgram({"show", "--bogus"}, "C", {}, [] { ::setenv("LANGUAGE", "fr", 1); });
     EXPECT_TRUE(run.err.starts_with("tavirel-cli: unknown option: --bogus\n")) << run.err;
+}
+
+// SIGINT or SIGTERM during an in-place batch with backups: no file is
+// started any more, the ones in flight finish, nothing hidden stays behind,
+// standard error says how many were done and names the others, and the exit
+// status is 128 + the signal.
+TEST_F(CliProgram, AnInterruptedBatchStopsCleanlyAndSaysWhatWasNotDone)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        TempDir folder;
+        constexpr int kFiles = 3000;
+        std::vector<std::string> args = {"apply", "--in-place", "--backup", "-j", "2", "--paperw=11906"};
+        for (int i = 0; i < kFiles; ++i) {
+            args.push_back(folder / (std::to_string(i) + ".rtf"));
+            WriteBytes(args.back(), kDocument);
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err, STDERR_FILENO);
+            std::vector<char*> argv{const_cast<char*>(TAVIREL_CLI_PATH)};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(TAVIREL_CLI_PATH, argv.data());
+            ::_exit(127);
+        }
+        // Once the batch has begun: when the first backup exists.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!std::filesystem::exists(folder / "0.rtf.bak") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal";
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+
+        int done = 0;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = folder / (std::to_string(i) + ".rtf");
+            if (ReadBytes(name) != kDocument) {
+                ++done;
+                EXPECT_EQ(ReadBytes(name + ".bak"), kDocument) << name;
+            }
+        }
+        const std::string err = ReadBytes(dir / "err");
+        const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+        EXPECT_TRUE(err.starts_with("Interrompu par " + name + " : " + std::to_string(done) +
+            " fichier(s) traité(s) sur 3000 ; non traité(s) :\n" + folder / (std::to_string(done) + ".rtf") + "\n"))
+            << err.substr(0, 300);
+        EXPECT_LT(done, kFiles) << "the batch ended before the signal: the test proved nothing";
+        for (const std::string& entry : Listing(folder.path()))
+            EXPECT_FALSE(entry.starts_with(".")) << entry;
+    }
+}
+
+// Under a low open-file limit, -j is lowered, with a word, instead of files
+// failing with « Trop de fichiers ouverts ».
+TEST_F(CliProgram, TheOpenFileLimitCapsTheFilesInFlight)
+{
+    std::vector<std::string> args = {"apply", "-d", dir / "out", "-j", "3000", "--paperw=11906"};
+    std::filesystem::create_directory(dir / "out");
+    for (int i = 0; i < 300; ++i) {
+        args.push_back(dir / (std::to_string(i) + ".rtf"));
+        WriteBytes(args.back(), kDocument);
+    }
+    const ProgramRun run = RunProgram(args, "C", {}, [] {
+        const rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 300);
+    EXPECT_EQ(run.err,
+        "-j 3000 ramené à 12 : la limite de fichiers ouverts est 64 (ulimit -n) et chaque fichier en cours en "
+        "demande 4.\n");
+    EXPECT_EQ(Listing(dir / "out").size(), 300u);
+}
+
+// The renames of an in-place rewrite with a backup are made durable: traced
+// with strace, the backup's rename and the file's rename are each followed by
+// an fsync of their folder, the backup's before the file is replaced.
+TEST_F(CliProgram, RenamesAreFollowedByAnFsyncOfTheFolder)
+{
+    if (!std::filesystem::exists("/usr/bin/strace"))
+        GTEST_SKIP() << "no strace";
+    const std::string trace = dir / "trace";
+    const ProgramRun run = RunProgram({"apply", "--in-place", "--backup", "--paperw=11906", input}, "C", {}, [&] {
+        std::vector<std::string> args = {"/usr/bin/strace", "-f", "-qq", "-o", trace, "-e",
+            "trace=rename,renameat,renameat2,openat,fsync", TAVIREL_CLI_PATH, "apply", "--in-place", "--backup",
+            "--paperw=11906", input};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+    });
+    if (run.status != 0 && run.err.find("ptrace") != std::string::npos)
+        GTEST_SKIP() << "strace cannot trace here: " << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Each rename, then the descriptor of the folder opened after it, then its fsync.
+    std::istringstream lines(ReadBytes(trace));
+    std::vector<std::string> steps;
+    std::string folderFd;
+    bool afterRename = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("rename") != std::string::npos) {
+            steps.push_back(line.find(".bak\"") != std::string::npos ? "rename backup" : "rename file");
+            afterRename = true;
+        }
+        if (afterRename && line.find("O_DIRECTORY") != std::string::npos && line.find(" = ") != std::string::npos)
+            folderFd = line.substr(line.rfind(" = ") + 3);
+        if (!folderFd.empty() && line.find("fsync(" + folderFd + ")") != std::string::npos) {
+            steps.push_back("fsync folder");
+            folderFd.clear();
+            afterRename = false;
+        }
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"rename backup", "fsync folder", "rename file", "fsync folder"}));
+}
+
+// "--files-from -" reads the names on standard input.
+TEST_F(CliProgram, FilesFromStandardInput)
+{
+    WriteBytes(dir / "list", input + "\n" + input + "\n");
+    const ProgramRun run = RunProgram({"show", "-H", "--files-from", "-"}, "C", {}, [&] {
+        const int list = ::open((dir / "list").c_str(), O_RDONLY);
+        ::dup2(list, STDIN_FILENO);
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 32) << run.out;
+    EXPECT_TRUE(run.out.starts_with(input + "\npaperw\t12240")) << run.out;
 }

@@ -5,6 +5,14 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <iostream>
+#include <mutex>
+
+#include "convert/Utf.h"
+
 #include "cli/Cli.h"
 #include "cli/CommandLine.h"
 #include "testsupport/TestSupport.h"
@@ -42,7 +50,7 @@ protected:
     CliRun Call(std::vector<std::string> args, NumberFormat numbers = NumberFormat::Comma())
     {
         std::ostringstream out, err;
-        CliEnvironment environment{numbers, dir / "OSTREVITAVIREL.ini", 2, {}};
+        CliEnvironment environment{numbers, dir / "OSTREVITAVIREL.ini", 2, {}, {}};
         environment.progress.terminalWidth = [this] { return terminalWidth; };
         environment.progress.delay = std::chrono::milliseconds(0);
         const int status = RunCli(args, environment, out, err);
@@ -341,7 +349,10 @@ TEST_F(Cli, ShowJsonGivesOneObjectPerFile)
     std::vector<nlohmann::json> objects;
     for (std::string line; std::getline(lines, line);)
         objects.push_back(nlohmann::json::parse(line));
-    ASSERT_EQ(objects.size(), 3u) << run.out;
+    ASSERT_EQ(objects.size(), 4u) << run.out;
+    // The broken file has its line, in its place.
+    EXPECT_EQ(objects[1], nlohmann::json({{"file", files[1]}, {"error", BrokenError(files[1])}}));
+    objects.erase(objects.begin() + 1);
     const std::vector<std::string> keys = {"paperw", "paperh", "margl", "margr", "margt", "margb", "headery", "footery",
         "pgwsxn", "pghsxn", "marglsxn", "margtsxn", "margrsxn", "margbsxn", "deftab"};
     const auto expect = [&](const nlohmann::json& object, const std::string& file, const std::string& encoding,
@@ -714,4 +725,173 @@ TEST(CliNumbers, FollowTheUserNumericLocale)
         ::setenv("LC_ALL", restore.c_str(), 1);
     else
         ::unsetenv("LC_ALL");
+}
+
+// Two hard links to one file are two names: each is rewritten, as sed -i
+// does; one name given twice by different path texts is rewritten once, so
+// that its backup keeps the original.
+TEST_F(Cli, ApplyInPlaceRewritesEachNameOfAHardLinkedFile)
+{
+    const std::vector<std::string> files = WriteBatch();
+    std::filesystem::create_hard_link(files[0], dir / "in/link.rtf");
+    const CliRun run = Call(Join(Join({"apply", "--in-place", "--backup", "-j", "2"}, kNewValues),
+        {files[0], dir / "in/link.rtf", dir / "in/../in/first.rtf"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& name : {files[0], dir / "in/link.rtf"}) {
+        EXPECT_EQ(ReadBytes(name), kFirstRewritten) << name;
+        EXPECT_EQ(ReadBytes(name + ".bak"), kFirst) << name;
+    }
+}
+
+// A backup of what is no regular file is not attempted: the rewrite gives
+// the real reason. A bad UTF-8 byte is named with its file and position.
+TEST_F(Cli, ApplyErrorsSayTheRealReason)
+{
+    std::filesystem::create_directory(dir / "folder.rtf");
+    const std::string bad = dir / "bad.rtf";
+    WriteBytes(bad, "\xEF\xBB\xBF{\\rtf1 caf\xC3}");
+    const CliRun run = Call({"apply", "--in-place", "--backup", dir / "folder.rtf", bad});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+        dir / "folder.rtf" + " : Impossible d'ouvrir le fichier \"" + dir / "folder.rtf" + "\". Is a directory.\n" +
+            bad + " : Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible " +
+            "(octet 14)\n");
+}
+
+// A file that fails has its own JSON line; a name that is not UTF-8 gets
+// its bytes percent-escaped beside the shown name.
+TEST_F(Cli, ShowJsonGivesFailuresAndNamesThatAreNotUtf8)
+{
+    const std::string latin = dir / "lat\xE9%.rtf";
+    WriteBytes(latin, kFirst);
+    const std::string missing = dir / "missing.rtf";
+    const CliRun run = Call({"show", "--json", latin, missing});
+    EXPECT_EQ(run.status, 1);
+    std::istringstream lines(run.out);
+    std::string line;
+    std::getline(lines, line);
+    const nlohmann::json first = nlohmann::json::parse(line);
+    EXPECT_EQ(first.at("file"), dir / "lat\xEF\xBF\xBD%.rtf");
+    EXPECT_EQ(first.at("fileBytes"), dir / "lat%E9%25.rtf");
+    EXPECT_EQ(first.at("values").at("margl"), "1800");
+    std::getline(lines, line);
+    const nlohmann::json second = nlohmann::json::parse(line);
+    const std::string error = "Impossible d'ouvrir le fichier \"" + missing + "\". No such file or directory.";
+    EXPECT_EQ(second, nlohmann::json({{"file", missing}, {"error", error}}));
+    EXPECT_EQ(run.err, missing + " : " + error + "\n");
+}
+
+// -H names a lone file, --no-filename names none; the last one given wins.
+TEST_F(Cli, ShowNamesFilesAsGrepDoes)
+{
+    const std::vector<std::string> files = WriteBatch();
+    const std::string values = "paperw\t12240 TWIPS :21,59 cm\n";
+    EXPECT_TRUE(Call({"show", "-H", files[0]}).out.starts_with(files[0] + "\n" + values));
+    EXPECT_TRUE(Call({"show", "--no-filename", "-H", files[0]}).out.starts_with(files[0] + "\n" + values));
+    EXPECT_TRUE(Call({"show", "--no-filename", files[0], files[2]}).out.starts_with(values));
+    EXPECT_TRUE(Call({"show", "--with-filename", "--no-filename", files[0]}).out.starts_with(values));
+}
+
+// Names come from a list too, one a line or NUL-separated, after the named ones.
+TEST_F(Cli, FilesFromAList)
+{
+    const std::vector<std::string> files = WriteBatch();
+    WriteBytes(dir / "list", files[0] + "\n\n" + files[2] + "\n");
+    WriteBytes(dir / "list0", files[2] + std::string(1, '\0') + files[0]);
+    CliRun run = Call({"show", "--no-filename", "--files-from", dir / "list"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 30);
+    run = Call(Join(Join({"apply", "--in-place", "--files-from=" + dir / "list0", "-0"}, kNewValues), {files[1]}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, files[1] + " : " + BrokenError(files[1]) + "\n");
+    EXPECT_EQ(ReadBytes(files[0]), kFirstRewritten);
+    EXPECT_EQ(ReadBytes(files[2]), kSecondRewritten);
+    run = Call({"show", "--files-from", dir / "nolist"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("Impossible d'ouvrir le fichier \"" + dir / "nolist")) << run.err;
+}
+
+// Every line of the help fits 80 columns; near misses are suggested; options
+// given where a command belongs are options, not commands.
+TEST_F(Cli, HelpFitsAndOptionsAreSuggested)
+{
+    std::istringstream help(Call({"--help"}).out);
+    for (std::string line; std::getline(help, line);)
+        EXPECT_LE(FromUtf8(line).size(), 80u) << line;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"apply", input, "-o", output, "--marg"}, "option inconnue : --marg (vouliez-vous dire --margl ?)\n"},
+        {{"show", "--jsno", input}, "option inconnue : --jsno (vouliez-vous dire --json ?)\n"},
+        {{"--verison"}, "option inconnue : --verison (vouliez-vous dire --version ?)\n"},
+        {{"-v"}, "option inconnue : -v\n"},
+        {{"show", "-j", "99999999999", input},
+            "-j attend un nombre de fichiers à la fois entre 1 et 4294967295 : 99999999999\n"},
+        {{"show", "-0", input}, "-0 ne va qu'avec --files-from\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        const CliRun run = Call(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.starts_with("tavirel-cli : " + message)) << run.err;
+    }
+}
+
+// -j N is the number of files in flight: with 2, two tasks meet; with 1,
+// never more than one runs. (The wait only breaks a deadlock of a fault.)
+TEST(CliBatch, RunsAsManyFilesAtOnceAsAsked)
+{
+    for (const unsigned jobs : {1u, 2u}) {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int running = 0;
+        int most = 0;
+        RunBatch(
+            4, jobs,
+            [&](std::size_t) {
+                std::unique_lock lock(mutex);
+                most = std::max(most, ++running);
+                changed.notify_all();
+                changed.wait_for(lock, std::chrono::seconds(jobs == 1 ? 0 : 10), [&] { return most >= 2; });
+                --running;
+                return FileOutcome{};
+            },
+            [](std::size_t, const FileOutcome&) { return true; }, {}, std::cout, std::cerr);
+        EXPECT_EQ(most, static_cast<int>(jobs));
+    }
+}
+
+// An interruption stops starting files; what was delivered is counted.
+TEST(CliBatch, AnInterruptionStopsStartingFiles)
+{
+    std::atomic<int> signal = 0;
+    std::vector<std::size_t> delivered;
+    const BatchEnd end = RunBatch(
+        100, 1,
+        [&](std::size_t i) {
+            if (i == 3)
+                signal = SIGINT;
+            return FileOutcome{};
+        },
+        [&](std::size_t i, const FileOutcome&) {
+            delivered.push_back(i);
+            return true;
+        },
+        {}, std::cout, std::cerr, [&] { return signal.load(); });
+    EXPECT_EQ(end.signal, SIGINT);
+    EXPECT_EQ(end.delivered, 4u);
+    EXPECT_EQ(delivered, (std::vector<std::size_t>{0, 1, 2, 3}));
+}
+
+// What a killed run left beside the files is named before the batch, and left alone.
+TEST_F(Cli, ApplyInPlaceNamesWhatAKilledRunLeft)
+{
+    const std::vector<std::string> files = WriteBatch();
+    const std::string leftover = dir / "in/.first.rtf.tavirel-Ab12Cd";
+    WriteBytes(leftover, kFirst);
+    WriteBytes(dir / "in/.other.rtf.tavirel-Ab12Cd", kFirst);  // not a file of this batch
+    const CliRun run = Call(Join(Join({"apply", "--in-place"}, kNewValues), {files[0], files[2]}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+        "Fichiers cachés laissés par une exécution interrompue (les originaux sont sous leur nom ou leur "
+        "sauvegarde ; ceux-ci peuvent être effacés) :\n" +
+            leftover + "\n");
+    EXPECT_EQ(ReadBytes(leftover), kFirst);
 }

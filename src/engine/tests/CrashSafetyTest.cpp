@@ -180,7 +180,8 @@ TEST_F(CrashSafety, StreamedSaveFailingAtTheEndLeavesTheTarget)
         WriteRewritten(in, {}, out.sink());
         out.commit();
     }),
-        u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible");
+        u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible (octet " +
+            FromUtf8(std::to_string(std::filesystem::file_size(dir_ / "bad.rtf"))) + u")");
     EXPECT_EQ(Listing(dir_.path()), before);
     EXPECT_EQ(ReadBytes(dir_ / "doc.rtf"), "old");
 }

@@ -157,35 +157,50 @@ TEST(DocumentStream, DecodingErrors)
     std::string allKeywords = "\xEF\xBB\xBF{\\rtf1";
     for (const MarginKeyword& k : MarginKeywords)
         allKeywords += std::string(k.controlWord) + "100";
-    const std::vector<std::pair<const char*, std::string>> cases = {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string error;
+    };
+    const auto at = [](std::size_t byte) {
+        return kDecodingError + u" (octet " + FromUtf8(std::to_string(byte)) + u")";
+    };
+    const std::vector<Case> cases = {
         {"invalid byte",
             "\xEF\xBB\xBF"
-            "a\xFF"},
-        {"lone continuation byte", "\xEF\xBB\xBF\x80"},
-        {"overlong two-byte form", "\xEF\xBB\xBF\xC0\x80"},
-        {"overlong three-byte form", "\xEF\xBB\xBF\xE0\x80\x80"},
-        {"overlong four-byte form", "\xEF\xBB\xBF\xF0\x80\x80\x80"},
-        {"surrogate", "\xEF\xBB\xBF\xED\xA0\x80"},
-        {"past U+10FFFF", "\xEF\xBB\xBF\xF4\x90\x80\x80"},
-        {"sequence cut by the end", "\xEF\xBB\xBF\xE2\x82"},
-        {"bad byte after every keyword", allKeywords + " x\xFF"},
+            "a\xFF",
+            at(5)},
+        {"lone continuation byte", "\xEF\xBB\xBF\x80", at(4)},
+        {"overlong two-byte form", "\xEF\xBB\xBF\xC0\x80", at(4)},
+        {"overlong three-byte form", "\xEF\xBB\xBF\xE0\x80\x80", at(4)},
+        {"overlong four-byte form", "\xEF\xBB\xBF\xF0\x80\x80\x80", at(4)},
+        {"surrogate", "\xEF\xBB\xBF\xED\xA0\x80", at(4)},
+        {"past U+10FFFF", "\xEF\xBB\xBF\xF4\x90\x80\x80", at(4)},
+        {"sequence cut by the end", "\xEF\xBB\xBF\xE2\x82", at(4)},
+        {"bad byte after every keyword", allKeywords + " x\xFF", at(allKeywords.size() + 3)},
+        // Far into the file, past the first pieces read, and a bad byte
+        // ending a sequence begun at the end of one piece.
+        {"bad byte far in", "\xEF\xBB\xBF" + std::string(200000, 'a') + "\xC3\xA9\xFF", at(200006)},
+        {"sequence across pieces", "\xEF\xBB\xBF" + std::string(65535, 'a') + "\xE2\x82\x41", at(65539)},
         {"UTF-16 LE body of one byte",
             "\xFF\xFE"
-            "a"},
+            "a",
+            kDecodingError},
         {"UTF-16 BE body of one byte",
             "\xFE\xFF"
-            "a"},
+            "a",
+            kDecodingError},
     };
     TempDir dir;
-    for (const auto& [name, bytes] : cases) {
+    for (const auto& [name, bytes, error] : cases) {
         SCOPED_TRACE(name);
         MemorySource find(bytes);
-        EXPECT_EQ(MessageOf([&] { FindCurrentValues(find, true); }), kDecodingError);
+        EXPECT_EQ(MessageOf([&] { FindCurrentValues(find, true); }), error);
         MemorySource rewrite(bytes);
-        EXPECT_EQ(MessageOf([&] { Rewritten(rewrite); }), kDecodingError);
+        EXPECT_EQ(MessageOf([&] { Rewritten(rewrite); }), error);
         WriteBytes(dir / "bad.rtf", bytes);
         Document document;
-        EXPECT_EQ(MessageOf([&] { document.open(dir / "bad.rtf"); }), kDecodingError);
+        EXPECT_EQ(MessageOf([&] { document.open(dir / "bad.rtf"); }), error);
     }
 }
 
@@ -200,7 +215,7 @@ TEST(DocumentStream, FailedOpenKeepsThePreviousDocument)
     Document document;
     document.open(dir / "ansi.rtf");
 
-    EXPECT_EQ(MessageOf([&] { document.open(dir / "bad-end.rtf"); }), kDecodingError);
+    EXPECT_EQ(MessageOf([&] { document.open(dir / "bad-end.rtf"); }), kDecodingError + u" (octet 26)");
     EXPECT_EQ(MessageOf([&] { document.open(dir / "missing.rtf"); }),
         u"Impossible d'ouvrir le fichier \"" + FromUtf8(dir / "missing.rtf") + u"\". " + Reason(ENOENT));
     EXPECT_EQ(MessageOf([&] { document.open(dir.path()); }),
