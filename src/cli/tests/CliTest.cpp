@@ -133,12 +133,12 @@ TEST_F(Cli, ABadSettingsValueNamesTheFileAndTheKeyUnlessAnOptionReplacesIt)
 {
     const std::string settings = dir / "OSTREVITAVIREL.ini";
     WriteBytes(settings, "[TAVIREL]\r\nmargr=1000\r\nmargt=abc\r\n");
-    CliRun run = Call({"apply", input, "-o", output});
+    CliRun run = Call({"apply", input, "-o", output, "--template"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Valeur de margt dans \"" + settings + "\" : 'abc' n'est pas une valeur entière correcte.\n");
     EXPECT_FALSE(std::filesystem::exists(output));
 
-    run = Call({"apply", input, "-o", output, "--margt=720"});
+    run = Call({"apply", input, "-o", output, "--template", "--margt=720"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(ReadBytes(output).find("\\margr1000 \\margt720\\margb"), std::string::npos) << ReadBytes(output);
 }
@@ -175,7 +175,7 @@ TEST_F(Cli, AnUnusableSettingsFileIsToldAndTheDefaultsAreUsed)
         std::filesystem::remove_all(settings);
         std::filesystem::remove(output);
         c.make();
-        CliRun run = Call({"apply", input, "-o", output});
+        CliRun run = Call({"apply", input, "-o", output, "--template"});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err.substr(0, c.message.size()), c.message);
         EXPECT_TRUE(run.err.ends_with(" Les valeurs par défaut sont utilisées.\n")) << run.err;
@@ -750,7 +750,7 @@ TEST_F(Cli, ApplyErrorsSayTheRealReason)
     std::filesystem::create_directory(dir / "folder.rtf");
     const std::string bad = dir / "bad.rtf";
     WriteBytes(bad, "\xEF\xBB\xBF{\\rtf1 caf\xC3}");
-    const CliRun run = Call({"apply", "--in-place", "--backup", dir / "folder.rtf", bad});
+    const CliRun run = Call({"apply", "--in-place", "--backup", dir / "folder.rtf", bad, "--margl=1"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
         dir / "folder.rtf" + " : Impossible d'ouvrir le fichier \"" + dir / "folder.rtf" + "\". Is a directory.\n" +
