@@ -102,9 +102,9 @@ struct OrientationChoice {
     PageOrientation orientation;
 };
 constexpr OrientationChoice OrientationChoices[] = {
-    {u"Conserver", u"keep", PageOrientation::Keep},
-    {u"Portrait", u"portrait", PageOrientation::Portrait},
-    {u"Paysage", u"landscape", PageOrientation::Landscape},
+    {TrMark(u"Conserver"), u"keep", PageOrientation::Keep},
+    {TrMark(u"Portrait"), u"portrait", PageOrientation::Portrait},
+    {TrMark(u"Paysage"), u"landscape", PageOrientation::Landscape},
 };
 
 // The file name of a path: what follows its last separator.
@@ -193,25 +193,25 @@ void MainWindow::BuildRows()
 
 void MainWindow::BuildPageControls()
 {
-    completeBox_ = new QCheckBox(QStringLiteral("Compléter la mise en page"), this);
+    completeBox_ = new QCheckBox(ToQString(Tr(u"Compléter la mise en page")), this);
     completeBox_->setObjectName(QStringLiteral("completeCheckBox"));
     completeBox_->setGeometry(CompleteBoxPlace);
 
     orientationBox_ = new QComboBox(this);
     orientationBox_->setObjectName(QStringLiteral("orientationCombo"));
-    orientationBox_->setAccessibleName(QStringLiteral("Orientation"));
+    orientationBox_->setAccessibleName(ToQString(Tr(u"Orientation")));
     orientationBox_->setGeometry(OrientationBoxPlace);
     for (const OrientationChoice& choice : OrientationChoices)
-        orientationBox_->addItem(ToQString(choice.shown));
+        orientationBox_->addItem(ToQString(Tr(choice.shown)));
 
     auto* caption = new AutoLabel(this);
     caption->setObjectName(QStringLiteral("formatCaptionLabel"));
     caption->move(FormatCaptionPlace);
-    caption->SetText(u"Format :");
+    caption->SetText(Tr(u"Format :"));
 
     formatBox_ = new QComboBox(this);
     formatBox_->setObjectName(QStringLiteral("formatCombo"));
-    formatBox_->setAccessibleName(QStringLiteral("Format"));
+    formatBox_->setAccessibleName(ToQString(Tr(u"Format")));
     formatBox_->setGeometry(FormatBoxPlace);
     for (const PaperFormat& format : PaperFormats)
         formatBox_->addItem(QString::fromLatin1(format.name.data(), static_cast<qsizetype>(format.name.size())));
@@ -308,7 +308,7 @@ void MainWindow::Start()
     const DesiredSettings desired = ReadDesiredSettings(*settings_);
     std::u16string problems;
     if (!desired.problem.empty())
-        problems = DisplayMessage(desired.problem) + u" Les valeurs par défaut sont affichées.";
+        problems = DisplayMessage(desired.problem) + u" " + Tr(u"Les valeurs par défaut sont affichées.");
     // Each write runs the row's chain, which fills its centimetre field; a
     // value that stops it is told with its key, and the other rows are filled.
     for (std::size_t i = 0; i < rows_.size(); ++i) {

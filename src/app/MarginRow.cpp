@@ -28,7 +28,7 @@ constexpr QSize FieldSize(73, 19);
 constexpr int FieldRaise = 5;
 
 // After a current value found only where no reader uses it.
-constexpr char16_t UnusedValueNote[] = u" (inutilisé)";
+constexpr std::u16string_view UnusedValueNote = TrMark(u"(inutilisé)");
 
 AutoLabel* MakeLabel(QWidget& window, const QString& name, QPoint position, std::u16string_view text)
 {
@@ -101,7 +101,7 @@ void MarginRow::ShowCurrentValue(std::u16string_view shown, std::u16string_view 
 {
     std::u16string text(damage.empty() ? shown : damage);
     if (onlyInDestination && !text.empty())
-        text += UnusedValueNote;
+        text += u" " + Tr(UnusedValueNote);
     const bool longText = !damage.empty() || (onlyInDestination && !text.empty());
     // Up to the desired fields, with a few pixels between.
     current_->SetMaximumLineWidth(longText ? TwipsLeft - 6 - current_->x() : 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/Error.h"
+#include "convert/Translation.h"
 #include "engine/RtfLexer.h"
 
 namespace tavirel {
@@ -1066,7 +1067,7 @@ Encoding ReadSections(ByteSource& source, const SectionReceiver& receiver, std::
 
 std::u16string NotRtfMessage(std::u16string_view displayName)
 {
-    return u"« " + std::u16string(displayName) + u" » n'est pas un document RTF.";
+    return FormatMessage(Tr(u"« %s » n'est pas un document RTF."), displayName);
 }
 
 void RequireRtf(const ScanResult& found, std::u16string_view displayName)

@@ -1,6 +1,7 @@
 #include "engine/MarginValues.h"
 
 #include "convert/Error.h"
+#include "convert/Translation.h"
 
 namespace tavirel {
 
@@ -40,7 +41,7 @@ std::u16string DamagedValueMessage(std::size_t index, const PageValue& value)
     if (value.cut)
         written += u'…';
     return std::u16string(word.begin(), word.end()) + u" : " +
-        FormatMessage(u"'%s' n'est pas une valeur entière correcte", written);
+        FormatMessage(Tr(u"'%s' n'est pas une valeur entière correcte"), written);
 }
 
 void ReadAll(

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "convert/Error.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "engine/Document.h"
 #include "engine/ReaderDefaults.h"
@@ -80,7 +82,7 @@ DesiredSettings ReadDesiredSettings(const IniFile& settings)
 
 std::u16string SettingsValueMessage(const std::string& path, std::size_t index, std::u16string_view message)
 {
-    return u"Valeur de " + FromUtf8(MarginKeywords.at(index).key) + u" dans " + Quoted(path) + u" : " +
+    return FormatMessage(Tr(u"Valeur de %s dans %s :"), FromUtf8(MarginKeywords.at(index).key), Quoted(path)) + u" " +
         std::u16string(message);
 }
 

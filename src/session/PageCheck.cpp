@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "convert/Conversions.h"
+#include "convert/Error.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "engine/ReaderDefaults.h"
 #include "files/DocumentFiles.h"
@@ -39,8 +41,8 @@ std::string FoundText(const SectionValues& section, std::size_t index)
     if (value.state == PageValue::State::Valid)
         return value.digits;
     if (value.state == PageValue::State::Damaged)
-        return "endommagé ('" + value.digits + (value.cut ? "…" : "") + "')";
-    return "absent (" + std::to_string(*InForce(section, index)) + ")";
+        return FormatMessage(Tr("endommagé ('%s')"), value.digits + (value.cut ? "…" : ""));
+    return FormatMessage(Tr("absent (%s)"), std::to_string(*InForce(section, index)));
 }
 
 // The sizes of a page in the orientation asked: the larger one across for landscape.
@@ -49,7 +51,7 @@ std::pair<std::int32_t, std::int32_t> Turned(bool landscape, std::int32_t w, std
     return landscape ? std::pair{std::max(w, h), std::min(w, h)} : std::pair{std::min(w, h), std::max(w, h)};
 }
 
-const char* OrientationName(bool landscape) { return landscape ? "paysage" : "portrait"; }
+std::string OrientationName(bool landscape) { return landscape ? Tr("paysage") : Tr("portrait"); }
 
 }  // namespace
 

@@ -256,9 +256,9 @@ std::u16string ReadProblem(const std::string& path, int error)
     if (error == 0 || error == ENOENT || error == ENOTDIR)
         return {};
     if (error == EFBIG)
-        return FormatMessage(u"Le fichier %s dépasse 1 Mio : il n'est pas lu", Quoted(path));
-    const std::u16string reason = error == EINVAL ? u"Ce n'est pas un fichier ordinaire" : SystemReason(error);
-    return u"Impossible d'ouvrir le fichier " + Quoted(path) + u". " + reason;
+        return FormatMessage(Tr(u"Le fichier %s dépasse 1 Mio : il n'est pas lu"), Quoted(path));
+    const std::u16string reason = error == EINVAL ? Tr(u"Ce n'est pas un fichier ordinaire") : SystemReason(error);
+    return FormatMessage(Tr(u"Impossible d'ouvrir le fichier %s."), Quoted(path)) + u" " + reason;
 }
 
 // Creates the missing folders above path, like mkdir -p; failures are left to

@@ -135,7 +135,7 @@ QString PagePreview::SectionCaption() const
 {
     if (!current_ || sectionCount_ < 2)
         return {};
-    return QStringLiteral("%1 sections").arg(sectionCount_);
+    return ToQString(Tr(u"%1 sections")).arg(sectionCount_);
 }
 
 void PagePreview::SetNumberFormat(const NumberFormat& numbers)
@@ -167,7 +167,7 @@ void PagePreview::Refresh()
         text +=
             QLatin1Char('\n') + ToQString(Tr(u"Page actuelle : ")) + PageText(*current, numbers_) + QLatin1Char('.');
     if (const QString caption = SectionCaption(); !caption.isEmpty())
-        text += QStringLiteral("\n") + caption + QStringLiteral(" : la première est montrée.");
+        text += QLatin1Char('\n') + ToQString(Tr(u"%1 : la première est montrée.")).arg(caption);
     setAccessibleDescription(text);
     setToolTip(text);
     update();
