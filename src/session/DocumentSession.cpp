@@ -30,25 +30,6 @@ const char* EncodingName(Encoding encoding)
     return "windows-1252";
 }
 
-std::int32_t TwipsOr(const PageValue& value, std::int32_t otherwise)
-{
-    return value.state == PageValue::State::Valid ? TextToInteger(FromUtf8(value.digits)) : otherwise;
-}
-
-}  // namespace
-
-bool IsLandscape(const SectionValues& section)
-{
-    constexpr std::size_t paperw = MarginKeywordIndex("paperw"), paperh = MarginKeywordIndex("paperh");
-    const std::int32_t paperW = TwipsOr(section.values[paperw], ReaderDefaultTwips[paperw]);
-    const std::int32_t paperH = TwipsOr(section.values[paperh], ReaderDefaultTwips[paperh]);
-    return section.landscape || section.sectionLandscape ||
-        TwipsOr(section.values[MarginKeywordIndex("pgwsxn")], paperW) >
-        TwipsOr(section.values[MarginKeywordIndex("pghsxn")], paperH);
-}
-
-namespace {
-
 std::optional<std::int32_t> TwipsOf(const PageValue& value)
 {
     if (value.state != PageValue::State::Valid)
@@ -61,7 +42,19 @@ std::optional<std::int32_t> TwipsOf(const PageValue& value)
     return twips;
 }
 
+std::int32_t TwipsOr(const PageValue& value, std::int32_t otherwise) { return TwipsOf(value).value_or(otherwise); }
+
 }  // namespace
+
+bool IsLandscape(const SectionValues& section)
+{
+    constexpr std::size_t paperw = MarginKeywordIndex("paperw"), paperh = MarginKeywordIndex("paperh");
+    const std::int32_t paperW = TwipsOr(section.values[paperw], ReaderDefaultTwips[paperw]);
+    const std::int32_t paperH = TwipsOr(section.values[paperh], ReaderDefaultTwips[paperh]);
+    return section.landscape || section.sectionLandscape ||
+        TwipsOr(section.values[MarginKeywordIndex("pgwsxn")], paperW) >
+        TwipsOr(section.values[MarginKeywordIndex("pghsxn")], paperH);
+}
 
 DesiredValues CheckDesiredTexts(const DesiredTexts& typed)
 {
