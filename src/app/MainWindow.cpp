@@ -252,11 +252,9 @@ void MainWindow::FillPaperFormat(int index)
     std::int32_t height = format.heightTwips;
     if (ChosenPageMode().orientation == PageOrientation::Landscape)
         std::swap(width, height);
-    const std::u16string widthText = FromUtf8(std::to_string(width));
-    const std::u16string heightText = FromUtf8(std::to_string(height));
-    for (const auto& [key, text] : {std::pair{"paperw", widthText}, std::pair{"paperh", heightText},
-             std::pair{"pgwsxn", widthText}, std::pair{"pghsxn", heightText}})
-        rows_.at(MarginKeywordIndex(key))->WriteDesiredTwips(text);
+    for (const auto& [key, twips] : {std::pair{"paperw", width}, std::pair{"paperh", height},
+             std::pair{"pgwsxn", width}, std::pair{"pghsxn", height}})
+        rows_.at(MarginKeywordIndex(key))->WriteExactTwips(twips);
 }
 
 void MainWindow::SetTabOrder()

@@ -113,6 +113,13 @@ std::u16string MarginRow::DesiredTwipsText() const { return twips_->Text(); }
 
 void MarginRow::WriteDesiredTwips(std::u16string_view text) { twips_->SetText(text); }
 
+void MarginRow::WriteExactTwips(std::int32_t twips)
+{
+    const AtChangeEnd end([this] { ChangeEnded(); });
+    twips_->ShowFollowing(ToQString(TwipsText(twips)));
+    cm_->ShowFollowing(ToQString(TwipsToCmText(twips, numbers_)));
+}
+
 void MarginRow::SettleUnsettledEdit()
 {
     if (twips_->TakeUnsettledEdit())

@@ -13,6 +13,7 @@
 // would settle it, and a text still unusable raises its message then.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,9 @@ public:
     // A program write into the twips field: the chain runs, and its errors
     // reach the caller.
     void WriteDesiredTwips(std::u16string_view text);
+    // Writes twips that must stay exactly as given (a paper format's size):
+    // the centimetres follow, but do not settle the twips on their rounding.
+    void WriteExactTwips(std::int32_t twips);
 
     // Settles the field the user was typing in, if any; raises its message
     // when its text is still not a usable number.

@@ -96,17 +96,18 @@ TEST_F(PageModeTest, TheModeIsRememberedWithTheValuesAndOtherLinesStay)
 
 TEST_F(PageModeTest, AFormatTypesThePaperAndSectionSizesInTheChosenOrientation)
 {
-    // Each size settles as a typed one does, on the twips of its centimetres.
+    // The sizes are the formats' own twips, not those of their rounded
+    // centimetres: Letter stays 12240 x 15840, not 12241 x 15842.
     const struct {
         int orientation;  // Conserver, Portrait, Paysage
         int format;  // A3, A4, A5, B5, Letter, Legal, Executive
         const char* name;
         std::u16string width, height, widthCm, heightCm;
     } cases[] = {
-        {0, 2, "A5", u"8391", u"11907", u"14,80", u"21,00"},
-        {2, 4, "Letter", u"15842", u"12241", u"27,94", u"21,59"},
-        {1, 6, "Executive", u"10438", u"15122", u"18,41", u"26,67"},
-        {2, 0, "A3", u"23808", u"16840", u"41,99", u"29,70"},
+        {0, 2, "A5", u"8391", u"11906", u"14,80", u"21,00"},
+        {2, 4, "Letter", u"15840", u"12240", u"27,94", u"21,59"},
+        {1, 6, "Executive", u"10440", u"15120", u"18,41", u"26,67"},
+        {2, 0, "A3", u"23811", u"16838", u"41,99", u"29,70"},
     };
     for (const auto& c : cases) {
         Choose(Orientation(), c.orientation);
