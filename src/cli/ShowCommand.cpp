@@ -1,13 +1,14 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Commands.h"
+#include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "session/DocumentSession.h"
 
 namespace tavirel {
 namespace {
 
-constexpr char kOnlyInDestination[] = " (seulement dans une destination : aucun lecteur ne l'applique)";
+constexpr std::string_view kOnlyInDestination = TrMark("seulement dans une destination : aucun lecteur ne l'applique");
 
 // One line per keyword: its shown value, or the message of a damaged one.
 std::string TextValues(const PerKeyword<std::u16string>& shown, const PerKeyword<std::u16string>& damage,
@@ -16,7 +17,8 @@ std::string TextValues(const PerKeyword<std::u16string>& shown, const PerKeyword
     std::string text;
     for (std::size_t i = 0; i < MarginCount; ++i) {
         text += std::string(MarginKeywords[i].key) + "\t" + ToUtf8(damage[i].empty() ? shown[i] : damage[i]);
-        text += onlyInDestination[i] ? kOnlyInDestination : "";
+        if (onlyInDestination[i])
+            text += " (" + Tr(kOnlyInDestination) + ")";
         text += "\n";
     }
     return text;
@@ -47,7 +49,7 @@ void PutFileName(nlohmann::ordered_json& object, const std::string& file)
 
 std::string TextSection(const SectionReport& section)
 {
-    return "section " + std::to_string(section.number) + (section.landscape ? " (paysage)" : "") + "\n" +
+    return "section " + std::to_string(section.number) + (section.landscape ? " (" + Tr("paysage") + ")" : "") + "\n" +
         TextValues(section.shown, section.damage, {});
 }
 

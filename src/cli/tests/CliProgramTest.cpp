@@ -185,7 +185,10 @@ TEST_F(CliProgram, RunningOutOfMemoryGivesAFrenchMessage)
 
 TEST_F(CliProgram, FrenchForAFrenchLocaleAndEnglishForEveryOther)
 {
-    // English: the usage error, its usage text and the help, with no French.
+    // English: the usage error, its usage text, the help and what show
+    // prints, with no French.
+    const std::string sections = dir / "sections.rtf";
+    WriteBytes(sections, "{\\rtf1{\\*\\unknown\\margr99}\\sectd\\lndscpsxn\\pgwsxn15840 a\\sect\\sectd b}");
     for (const char* locale : {"C", "en_US.UTF-8", "de_DE.UTF-8"}) {
         SCOPED_TRACE(locale);
         ProgramRun run = RunProgram({"show", "--bogus"}, locale);
@@ -196,6 +199,11 @@ TEST_F(CliProgram, FrenchForAFrenchLocaleAndEnglishForEveryOther)
         EXPECT_NE(run.out.find("Exit status: 0 if everything succeeded"), std::string::npos) << run.out;
         for (const char* french : {"fichier", "é", " :"})
             EXPECT_EQ(run.out.find(french), std::string::npos) << french;
+        run = RunProgram({"show", sections}, locale);
+        EXPECT_NE(
+            run.out.find("margr\t99 TWIPS :0.17 cm (only in a destination: no reader applies it)\n"), std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("section 1 (landscape)\n"), std::string::npos) << run.out;
     }
     // French: a French locale, or LANGUAGE naming French first.
     ProgramRun run = RunProgram({"show", "--bogus"}, "fr_CA.UTF-8");
