@@ -17,7 +17,8 @@
 #   apply at most 32 MB of memory at any size,
 #   apply --complete within 1.3x of apply and at most 32 MB of memory,
 #   opening as the window does at most the file's size plus 50 MB,
-#   show on the 1 GB document within 50 ms.
+#   show no slower than apply -o /dev/null: it reports every section, so it
+#   reads the whole document, but it writes nothing.
 #
 #   bench/run-bench.sh [--runs N] [--no-huge] [--engine] [--keep] [--no-deps]
 #
@@ -187,10 +188,11 @@ for name in 100MB 1GB; do
   printf '  %-6s complete peak memory <= 32 MB:   %6s MB  %s\n' "$name" "$cm" "$(verdict "$cm" '<=' 32)"
   printf '  %-6s window open <= size + 50 MB:     %+6s MB  %s\n' "$name" "$o" "$(verdict "$o" '<=' 50)"
 done
-if [ -n "${median[1GB/show]:-}" ]; then
-  ms=$(awk -v s="${median[1GB/show]}" 'BEGIN { printf "%.0f", s * 1000 }')
-  printf '  1GB    show within 50 ms:               %6s ms  %s\n' "$ms" "$(verdict "$ms" '<=' 50)"
-fi
+for name in 100MB 1GB; do
+  [ -n "${median[$name/show]:-}" ] || continue
+  r=$(ratio "${median[$name/show]}" "${median[$name/null]}")
+  printf '  %-6s show / apply -o /dev/null <= 1:   %6sx  %s\n' "$name" "$r" "$(verdict "$r" '<=' 1)"
+done
 )
 echo
 echo "== Targets (load now: $(load))"

@@ -98,6 +98,12 @@ QString ShortHelpText()
                                      "  Ctrl+S ou Ctrl+Entrée : appliquer (Alt+A)\n"
                                      "  Échap ou Ctrl+Q : fermer (Alt+F)\n"
                                      "  F1 : cette aide\n\n")) +
+        QString::fromStdString(Tr("Mise en page :\n"
+                                  "  Par défaut, « Appliquer » remplace les nombres que le document écrit.\n"
+                                  "  « Compléter la mise en page » donne la page voulue à chaque section :\n"
+                                  "  les valeurs absentes sont ajoutées et l'orientation choisie suit\n"
+                                  "  (Conserver : chaque section garde la sienne ; Portrait ; Paysage).\n"
+                                  "  « Format » tape la taille du papier et de la section.\n\n")) +
         QString::fromStdString(HelpText()) + ToQString(Tr(u"\nVoir aussi : man tavirel"));
 }
 

@@ -42,6 +42,7 @@ TEST_F(EnglishWindowTest, TheWindowSpeaksEnglish)
     EXPECT_EQ(Twips("margl").accessibleName(), QStringLiteral("margl desired (twips)"));
     EXPECT_EQ(Cm("margl").accessibleName(), QStringLiteral("margl desired (cm)"));
     EXPECT_TRUE(ShortHelpText().startsWith(QStringLiteral("Keyboard shortcuts:\n"))) << ShortHelpText().toStdString();
+    EXPECT_TRUE(ShortHelpText().contains(QStringLiteral("\"Complete the layout\" gives every section")));
 }
 
 TEST_F(EnglishWindowTest, TheFixedLayoutHoldsTheEnglishTexts)

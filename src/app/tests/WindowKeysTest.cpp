@@ -116,6 +116,7 @@ TEST_F(WindowKeysTest, EachShortcutAndAccessKeyClicksItsButton)
     auto* help = window->findChild<QMessageBox*>(QStringLiteral("shortHelpBox"));
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->text().contains(QStringLiteral("Ctrl+S ou Ctrl+Entrée")));
+    EXPECT_TRUE(help->text().contains(QStringLiteral("« Compléter la mise en page » donne la page voulue")));
     EXPECT_TRUE(help->text().contains(QStringLiteral("Utilisation : tavirel [FICHIER]")));
     help->close();
     EXPECT_TRUE(window->isVisible());
