@@ -92,7 +92,7 @@ declare -A samples rss median sizes
 measure() {
   local label=$1 output=$2 start end peak
   shift 2
-  rm -f "$output"
+  [ -c "$output" ] || rm -f "$output"  # never /dev/null itself, when run as root
   sync
   start=${EPOCHREALTIME/./}
   /usr/bin/time -f %M -o "$work/rss" "$@" >"$output"
