@@ -20,8 +20,9 @@ void ReportLeftovers(const std::vector<std::string>& leftovers, std::ostream& er
 {
     if (leftovers.empty())
         return;
-    err << "Fichiers cachés laissés par une exécution interrompue (les originaux sont sous leur nom ou leur "
-           "sauvegarde ; ceux-ci peuvent être effacés) :\n";
+    err << Tr("Fichiers cachés laissés par une exécution interrompue (les originaux sont sous leur nom ou leur "
+              "sauvegarde ; ceux-ci peuvent être effacés) :")
+        << "\n";
     for (const std::string& path : leftovers)
         err << path << "\n";
     err << std::flush;

@@ -1,4 +1,6 @@
 #include "cli/Commands.h"
+#include "convert/Error.h"
+#include "convert/Translation.h"
 #include "session/DocumentSession.h"
 #include "session/PageCheck.h"
 
@@ -10,8 +12,9 @@ std::string DifferenceLine(const std::string& file, const PageDifference& differ
 {
     const std::string word =
         difference.keyword ? std::string(MarginKeywords[*difference.keyword].key) : std::string("orientation");
-    return file + " : section " + std::to_string(difference.section) + " : " + word + " : " + difference.found +
-        " au lieu de " + difference.wanted + "\n";
+    const std::string where = FormatMessage(Tr("%s : section %s"), file, std::to_string(difference.section));
+    const std::string what = FormatMessage(Tr("%s au lieu de %s"), difference.found, difference.wanted);
+    return FormatMessage(Tr("%s : %s"), FormatMessage(Tr("%s : %s"), where, word), what) + "\n";
 }
 
 }  // namespace
@@ -19,7 +22,7 @@ std::string DifferenceLine(const std::string& file, const PageDifference& differ
 int Check(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
     const PageRequest request = PageRequestFor(DesiredFrom(line, environment, err), line.orientation);
-    const std::vector<std::string>& files = line.files;
+    const std::vector<std::string> files = BatchFiles(line);
     const bool named = files.size() > 1;
     const auto task = [&](std::size_t i) {
         // Each difference names its file; an error does when several files are named, as show's do.
@@ -29,8 +32,8 @@ int Check(const CommandLine& line, const CliEnvironment& environment, std::ostre
         });
     };
     bool anyFailed = false;
-    RunBatch(
-        files.size(), line.jobs.value_or(environment.processors), task,
+    const BatchEnd end = RunBatch(
+        files.size(), ParallelFiles(line, environment, err), task,
         [&](std::size_t, const FileOutcome& outcome) {
             if (outcome.failed) {
                 out.flush();
@@ -40,7 +43,9 @@ int Check(const CommandLine& line, const CliEnvironment& environment, std::ostre
             out << outcome.output;
             return static_cast<bool>(out);
         },
-        environment.progress, out, err);
+        environment.progress, out, err, environment.interruption);
+    if (end.signal != 0)
+        return ReportInterruption(end, files, err);
     return anyFailed ? 1 : 0;
 }
 

@@ -135,7 +135,7 @@ std::string LengthOption(const std::string& option, const std::string& text)
     try {
         return std::to_string(LengthToTwips(text));
     } catch (const Error& e) {
-        throw UsageError{option + " : " + ToUtf8(e.message())};
+        throw UsageError{FormatMessage(Tr("%s : %s"), option, ToUtf8(e.message()))};
     }
 }
 
@@ -147,7 +147,7 @@ PageOrientation OrientationOption(const std::string& text)
         return PageOrientation::Portrait;
     if (text == "landscape")
         return PageOrientation::Landscape;
-    throw UsageError{"--orientation attend keep, portrait ou landscape : " + text};
+    throw UsageError{FormatMessage(Tr("--orientation attend keep, portrait ou landscape : %s"), text)};
 }
 
 bool IsMarginKeyword(std::string_view key) { return key.starts_with("marg"); }
@@ -327,16 +327,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     }
     line.settings = SingleValue(settings);
     if (line.settings && line.useTemplate)
-        throw UsageError{"--template et --settings s'excluent"};
+        throw UsageError{Tr("--template et --settings s'excluent")};
     const std::optional<std::string> orientationText = SingleValue(orientation);
     if (orientationText)
         line.orientation = OrientationOption(*orientationText);
     if (apply && orientationText && !line.complete)
-        throw UsageError{"--orientation ne va qu'avec --complete"};
+        throw UsageError{Tr("--orientation ne va qu'avec --complete")};
     if (const auto name = SingleValue(format)) {
         const std::optional<PaperFormat> paper = FindPaperFormat(*name);
         if (!paper)
-            throw UsageError{"--format : format inconnu : " + *name + " (A3, A4, A5, B5, Letter, Legal, Executive)"};
+            throw UsageError{
+                FormatMessage(Tr("--format : format inconnu : %s (A3, A4, A5, B5, Letter, Legal, Executive)"), *name)};
         // Portrait sizes: complete mode turns them for a landscape page.
         const std::string width = std::to_string(paper->widthTwips), height = std::to_string(paper->heightTwips);
         line.values[MarginKeywordIndex("paperw")] = line.values[MarginKeywordIndex("pgwsxn")] = width;
@@ -345,7 +346,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     if (const auto length = SingleValue(margins)) {
         const std::string twips = LengthOption("--margins", *length);
         if (twips.empty())
-            throw UsageError{"l'option --margins attend une valeur"};
+            throw UsageError{FormatMessage(Tr("l'option %s attend une valeur"), "--margins")};
         for (std::size_t i = 0; i < MarginCount; ++i)
             if (IsMarginKeyword(MarginKeywords[i].key))
                 line.values[i] = twips;
@@ -364,10 +365,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     const bool fromFile = line.settings || line.useTemplate;
     if (check) {
         if (line.files.empty() && !line.filesFrom)
-            throw UsageError{"check attend au moins un FICHIER"};
+            throw UsageError{Tr("check attend au moins un FICHIER")};
         if (!anyValue && !fromFile && line.orientation == PageOrientation::Keep)
-            throw UsageError{"rien à vérifier : donnez --format, --margins, --orientation, --CLE=VALEUR, "
-                             "--template ou --settings"};
+            throw UsageError{Tr("rien à vérifier : donnez --format, --margins, --orientation, --CLE=VALEUR, "
+                                "--template ou --settings")};
         return line;
     }
     line.output = SingleValue(output);

@@ -93,7 +93,8 @@ std::vector<std::string> ReadFileList(const std::string& source, bool nullSepara
     const bool standardInput = source == "-";
     const int fd = standardInput ? STDIN_FILENO : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     const auto fail = [&](int problem) {
-        throw Error(u"Impossible d'ouvrir le fichier " + Quoted(source) + u". " + SystemReason(problem));
+        throw Error(
+            FormatMessage(Tr(u"Impossible d'ouvrir le fichier %s."), Quoted(source)) + u" " + SystemReason(problem));
     };
     if (fd < 0)
         fail(errno);
@@ -149,19 +150,25 @@ unsigned ParallelFiles(const CommandLine& line, const CliEnvironment& environmen
     const rlim_t room = limit.rlim_cur > kReserved ? limit.rlim_cur - kReserved : 0;
     const auto allowed = static_cast<unsigned>(std::clamp<rlim_t>(room / DescriptorsPerFile, 1, asked));
     if (allowed < asked && line.jobs)
-        err << "-j " << asked << " ramené à " << allowed << " : la limite de fichiers ouverts est " << limit.rlim_cur
-            << " (ulimit -n) et chaque fichier en cours en demande " << DescriptorsPerFile << ".\n"
+        err << FormatMessage(Tr("%s : %s"),
+                   FormatMessage(Tr("-j %s ramené à %s"), std::to_string(asked), std::to_string(allowed)),
+                   FormatMessage(
+                       Tr("la limite de fichiers ouverts est %s (ulimit -n) et chaque fichier en cours en demande %s."),
+                       std::to_string(limit.rlim_cur), std::to_string(DescriptorsPerFile)))
+            << "\n"
             << std::flush;
     return allowed;
 }
 
 int ReportInterruption(const BatchEnd& end, const std::vector<std::string>& files, std::ostream& err)
 {
-    const char* name = end.signal == SIGINT ? "SIGINT" : end.signal == SIGTERM ? "SIGTERM" : "un signal";
-    err << "Interrompu par " << name << " : " << end.delivered << " fichier(s) traité(s) sur " << files.size();
+    const std::string name = end.signal == SIGINT ? "SIGINT" : end.signal == SIGTERM ? "SIGTERM" : Tr("un signal");
+    std::string report = FormatMessage(Tr("Interrompu par %s : %s"), name,
+        FormatMessage(
+            Tr("%s fichier(s) traité(s) sur %s"), std::to_string(end.delivered), std::to_string(files.size())));
     if (end.delivered < files.size())
-        err << " ; non traité(s) :";
-    err << "\n";
+        report = FormatMessage(Tr("%s ; non traité(s) :"), report);
+    err << report << "\n";
     for (std::size_t i = end.delivered; i < files.size(); ++i)
         err << files[i] << "\n";
     err << std::flush;

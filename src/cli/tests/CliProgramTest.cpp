@@ -204,6 +204,13 @@ TEST_F(CliProgram, FrenchForAFrenchLocaleAndEnglishForEveryOther)
             run.out.find("margr\t99 TWIPS :0.17 cm (only in a destination: no reader applies it)\n"), std::string::npos)
             << run.out;
         EXPECT_NE(run.out.find("section 1 (landscape)\n"), std::string::npos) << run.out;
+        run = RunProgram({"check", sections, "--margl=1134"}, locale);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out,
+            sections + ": section 1: margl: absent (1440) instead of 1134\n" + sections +
+                ": section 2: margl: absent (1440) instead of 1134\n");
+        run = RunProgram({"check", sections, "--format", "A6"}, locale);
+        EXPECT_TRUE(run.err.starts_with("tavirel-cli: --format: unknown format: A6 (A3,")) << run.err;
     }
     // French: a French locale, or LANGUAGE naming French first.
     ProgramRun run = RunProgram({"show", "--bogus"}, "fr_CA.UTF-8");
@@ -285,9 +292,8 @@ TEST_F(CliProgram, TheOpenFileLimitCapsTheFilesInFlight)
         ::setrlimit(RLIMIT_NOFILE, &limit);
     });
     EXPECT_EQ(run.status, 0) << run.err.substr(0, 300);
-    EXPECT_EQ(run.err,
-        "-j 3000 ramené à 12 : la limite de fichiers ouverts est 64 (ulimit -n) et chaque fichier en cours en "
-        "demande 4.\n");
+    EXPECT_EQ(
+        run.err, "-j 3000 lowered to 12: the open file limit is 64 (ulimit -n) and each file in progress needs 4.\n");
     EXPECT_EQ(Listing(dir / "out").size(), 300u);
 }
 

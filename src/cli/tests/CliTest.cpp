@@ -806,6 +806,11 @@ TEST_F(Cli, FilesFromAList)
     EXPECT_EQ(run.err, files[1] + " : " + BrokenError(files[1]) + "\n");
     EXPECT_EQ(ReadBytes(files[0]), kFirstRewritten);
     EXPECT_EQ(ReadBytes(files[2]), kSecondRewritten);
+    // check reads the list too: both listed files lack this paper width.
+    run = Call({"check", "--files-from", dir / "list", "--paperw=1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.starts_with(files[0] + " : section 1 : paperw : ")) << run.out;
+    EXPECT_NE(run.out.find("\n" + files[2] + " : section 1 : paperw : "), std::string::npos) << run.out;
     run = Call({"show", "--files-from", dir / "nolist"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.starts_with("Impossible d'ouvrir le fichier \"" + dir / "nolist")) << run.err;
