@@ -14,7 +14,9 @@
 
 #include "app/CommandLine.h"
 #include "app/QtText.h"
+#include "convert/Lengths.h"
 #include "convert/Translation.h"
+#include "convert/Utf.h"
 
 namespace tavirel {
 
@@ -27,20 +29,7 @@ void Bind(QWidget& window, const QKeySequence& keys, const std::function<void()>
     QObject::connect(shortcut, &QShortcut::activated, &window, action);
 }
 
-struct Paper {
-    const char16_t* name;
-    int width;  // twips, portrait
-    int height;
-};
-
-// The usual papers; a desired size within a millimetre (57 twips) counts.
-constexpr Paper Papers[] = {
-    {u"A3", 16838, 23811},
-    {u"A4", 11906, 16838},
-    {u"A5", 8391, 11906},
-    {u"Letter", 12240, 15840},
-    {u"Legal", 12240, 20160},
-};
+// A desired size within a millimetre (57 twips) of a paper format counts.
 constexpr int PaperTolerance = 57;
 
 std::optional<int> Twips(std::string_view text)
@@ -58,11 +47,12 @@ std::u16string PaperSuffix(std::string_view paperw, std::string_view paperh)
 {
     const std::optional<int> width = Twips(paperw), height = Twips(paperh);
     if (width && height) {
-        for (const Paper& paper : Papers) {
-            if (Near(*width, paper.width) && Near(*height, paper.height))
-                return u"-" + std::u16string(paper.name);
-            if (Near(*width, paper.height) && Near(*height, paper.width))
-                return u"-" + std::u16string(paper.name) + Tr(u"-paysage");
+        for (const PaperFormat& paper : PaperFormats) {
+            const std::u16string name = u"-" + FromUtf8(paper.name);
+            if (Near(*width, paper.widthTwips) && Near(*height, paper.heightTwips))
+                return name;
+            if (Near(*width, paper.heightTwips) && Near(*height, paper.widthTwips))
+                return name + Tr(u"-paysage");
         }
     }
     return Tr(u"-copie");

@@ -176,6 +176,8 @@ TEST(ProposedCopyNameTest, ThePaperNamesTheCopy)
         {"16838", "11906", u"/d/lettre-A4-paysage.rtf"},
         {"12240", "15840", u"/d/lettre-Letter.rtf"},
         {"8391", "11906", u"/d/lettre-A5.rtf"},
+        {"15120", "10440", u"/d/lettre-Executive-paysage.rtf"},
+        {"9978", "14173", u"/d/lettre-B5.rtf"},
         {"10000", "16838", u"/d/lettre-copie.rtf"},
         {"", "16838", u"/d/lettre-copie.rtf"},
     };
