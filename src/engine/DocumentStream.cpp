@@ -356,6 +356,8 @@ public:
     void parameterRest(std::size_t, std::size_t) { }
     void groupOpened(std::size_t, bool, std::size_t) { }
     void groupClosed(std::size_t) { }
+    bool watchingText() const { return false; }
+    void textBegins(std::size_t) { }
     bool documentClosed() { return false; }  // nothing after it is read
 
     bool keyword(const KeywordToken<Unit>& token)
@@ -437,6 +439,8 @@ public:
     void parameterRest(std::size_t, std::size_t) { }
     void groupOpened(std::size_t, bool, std::size_t) { }
     void groupClosed(std::size_t) { }
+    bool watchingText() const { return false; }
+    void textBegins(std::size_t) { }
     bool documentClosed() { return false; }
 
     bool keyword(const KeywordToken<Unit>& token)
@@ -676,6 +680,8 @@ public:
     void parameterRest(std::size_t, std::size_t) { }
     void groupOpened(std::size_t, bool, std::size_t) { }
     void groupClosed(std::size_t) { }
+    bool watchingText() const { return false; }
+    void textBegins(std::size_t) { }
     bool documentClosed() { return true; }
 
 private:
@@ -744,6 +750,20 @@ public:
         endRun(false);
     }
     void groupClosed(std::size_t at) { closedAt_ = at; }
+    // Until a run ends, its text may begin without "\pard", "\plain" or
+    // "\par" before it ("{\rtf1 Hello\par}"): the run ends there, so that
+    // no word is added after text.
+    bool watchingText() const { return runOpen_ && !documentDone_; }
+    void textBegins(std::size_t at)
+    {
+        text(at);
+        const std::size_t before = wordsAdded_;
+        endRun(false);
+        // The blank ends the last word added, which the text's letters or
+        // digits would otherwise run on ("\lndscpsxnHello"); readers drop it.
+        if (wordsAdded_ != before)
+            out_.ascii(" ");
+    }
     bool documentClosed()
     {
         text(closedAt_);
@@ -863,6 +883,7 @@ private:
         std::string word(controlWord);
         if (number)
             word += std::to_string(*number);
+        ++wordsAdded_;
         if (holding_)
             held_.insert(held_.end(), word.begin(), word.end());
         else
@@ -1023,6 +1044,7 @@ private:
     bool runOpen_ = false;
     bool decided_ = false;
     bool holding_ = false;
+    std::size_t wordsAdded_ = 0;  // words written by the writer itself
     std::vector<Unit> held_;
     std::vector<Mark> marks_;
     std::array<bool, MarginCount> appeared_{};

@@ -157,11 +157,12 @@ inline constexpr std::size_t HeldPropertyUnits = std::size_t{1} << 20;
 // paragraph, and the section words in a section's properties, after its
 // "\sectd" (or at the start of the implicit first section) and before its
 // text. So the document words missing from the header are written just
-// before the first "\sectd", "\sect", "\pard", "\plain" or "\par" that
-// stands outside destinations (or before the document's closing brace), and
-// each section's missing words just before the first of those words after
-// the section's start; a section without "\sectd" starts after the "\sect"
-// that ends the one before. Checked with LibreOffice 7.4.
+// before the first "\sectd", "\sect", "\pard", "\plain" or "\par", group
+// or character of text that stands outside destinations (or before the
+// document's closing brace), and each section's missing words just before
+// the first of those after the section's start; a section without "\sectd"
+// starts after the "\sect" that ends the one before. Checked with
+// LibreOffice 7.4.
 //
 // Everything else is written as WriteRewritten writes it (line breaks as CR
 // LF outside binary data). Occurrences inside destinations or after the

@@ -94,6 +94,27 @@ std::size_t WordNamed(const Unit* name, std::size_t length)
     return LexedWordCount;
 }
 
+// Control symbols that stand for a character of the text: "\'hh", "\\",
+// "\{", "\}", "\~", "\_", "\-", and a backslash before a line break (a
+// paragraph mark).
+inline bool IsTextSymbol(unsigned c)
+{
+    return c == '\'' || c == '\\' || c == '{' || c == '}' || c == '~' || c == '_' || c == '-' || c == '\r' || c == '\n';
+}
+
+// Control words that write a character or a table row, so that the text has
+// begun where they stand.
+inline constexpr auto TextWords = std::to_array<std::string_view>(
+    {"bullet", "cell", "chdate", "chpgn", "emdash", "emspace", "endash", "enspace", "ldblquote", "line", "lquote",
+        "page", "qmspace", "rdblquote", "row", "rquote", "sectnum", "tab", "trowd", "u"});
+
+template <class Unit>
+bool IsTextWord(const Unit* name, std::size_t length)
+{
+    return std::any_of(
+        TextWords.begin(), TextWords.end(), [&](std::string_view word) { return NameIs(name, length, word); });
+}
+
 // The destinations: groups that start with one of these words hold header
 // tables, headers and footers, notes, pictures, fields, objects and other
 // text that readers never take the page from. Sorted for the search.
@@ -193,6 +214,13 @@ public:
     // documentClosed() call when the document's group closes, return false to
     // stop the scan at once.
     //
+    // While visitor.watchingText() is true, every control word is read whole
+    // and visitor.textBegins(at) is called at each unit of the document's
+    // text met outside destinations: a character other than a blank, a
+    // control symbol or a control word that stands for one (see TextWords).
+    // Reading words whole costs time, so a visitor watches only as long as
+    // it must.
+    //
     // Returns how many units were consumed: all of them when last is true
     // (the end of the document), otherwise all but a trailing construct that
     // the next units could still change (at most a control word of
@@ -219,6 +247,9 @@ public:
     bool inIgnorableDestination() const { return ignorableDepth_ != 0; }
 
 private:
+    // Inside the document's group and outside destinations: where text is.
+    bool inDocumentText() const { return ignorableDepth_ == 0 && inDocumentGroup_ && !documentEnded_ && depth_ > 0; }
+
     std::uint64_t binaryLeft_ = 0;
     std::size_t depth_ = 0;
     std::size_t ignorableDepth_ = 0;  // the group that opened the outermost destination, or 0
@@ -267,6 +298,13 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
             for (std::size_t k = i; k < special; ++k)
                 if (!IsBlank(static_cast<unsigned>(data[k]))) {
                     groupJustOpened_ = false;
+                    break;
+                }
+        }
+        if (visitor.watchingText() && inDocumentText()) {
+            for (std::size_t k = i; k < special; ++k)
+                if (!IsBlank(static_cast<unsigned>(data[k]))) {
+                    visitor.textBegins(k);
                     break;
                 }
         }
@@ -324,7 +362,10 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
             continue;
         }
         const unsigned next = static_cast<unsigned>(data[i + 1]);
+        const bool watching = visitor.watchingText() && inDocumentText();
         if (!IsLetter(next)) {
+            if (watching && IsTextSymbol(next))
+                visitor.textBegins(start);
             if (next == '*' && groupJustOpened_ && ignorableDepth_ == 0)
                 ignorableDepth_ = depth_;
             // "\\", "\{", "\}", "\'hh" and every other symbol: what follows
@@ -337,8 +378,8 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         // Only these letters start a reported word or "\bin"; the letters and
         // digits of any other word hold no backslash or brace to look at,
         // unless the word opens a group and may name a destination.
-        if (!firstInGroup && next != 'p' && next != 'm' && next != 'h' && next != 'f' && next != 'd' && next != 'b' &&
-            next != 's' && next != 'l') {
+        if (!watching && !firstInGroup && next != 'p' && next != 'm' && next != 'h' && next != 'f' && next != 'd' &&
+            next != 'b' && next != 's' && next != 'l') {
             groupJustOpened_ = false;
             i += 2;
             continue;
@@ -353,6 +394,18 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         if (nameLength > LongestDestinationWord) {
             groupJustOpened_ = false;
             i = nameEnd;
+            if (watching) {
+                // The rest of the word, so that its letters and digits are
+                // not taken for text.
+                while (i < size && IsLetter(static_cast<unsigned>(data[i])))
+                    ++i;
+                if (i < size && data[i] == Unit('-'))
+                    ++i;
+                while (i < size && IsDigit(static_cast<unsigned>(data[i])))
+                    ++i;
+                if (i >= size && !last)
+                    return start;
+            }
             continue;
         }
         if (end < size && data[end] == Unit('-'))
@@ -373,6 +426,8 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
             ignorableDepth_ = depth_;
         if (firstInGroup && depth_ == 1 && NameIs(name, nameLength, "rtf"))
             inDocumentGroup_ = true;
+        if (watching && ignorableDepth_ == 0 && IsTextWord(name, nameLength))
+            visitor.textBegins(start);
         if (const std::size_t word = WordNamed(name, nameLength); word != LexedWordCount) {
             const KeywordToken<Unit> token{word, start, end,
                 std::basic_string_view<Unit>(data + nameEnd, end - nameEnd), ignorableDepth_ != 0, documentEnded_,
