@@ -469,6 +469,9 @@ public:
         default:
             break;
         }
+        // "\pard", "\plain" and "\par" may carry a parameter too: no page value.
+        if (token.keyword >= MarginCount)
+            return true;
         if (std::optional<PageValue> value = ValueOf(token))
             section_.values[token.keyword] = std::move(*value);
         return true;

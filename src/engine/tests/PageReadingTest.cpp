@@ -145,8 +145,10 @@ TEST(PageReading, Utf8IsCheckedToTheEndAfterEveryWordIsFound)
 
 TEST(PageReading, EachSectionHasItsValues)
 {
-    const std::string document = "{\\rtf1\\paperw12240\\marglsxn1\\sect\\marglsxn2\\landscape{\\*\\x\\sect}\\sect"
-                                 "\\sectd\\lndscpsxn\\paperw100\\sect}\\sect";
+    // "\\par1", "\\plain2" and "\\pard3" carry parameters but no page value.
+    const std::string document =
+        "{\\rtf1\\paperw12240\\marglsxn1\\par1\\plain2\\pard3\\sect\\marglsxn2\\landscape{\\*\\x\\sect}\\sect"
+        "\\sectd\\lndscpsxn\\paperw100\\sect}\\sect";
     std::vector<SectionValues> sections;
     MemorySource source(document);
     ReadSections(source, [&](const SectionValues& s) { sections.push_back(s); });
