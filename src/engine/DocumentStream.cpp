@@ -317,6 +317,8 @@ bool LexBody(UnitReader<Unit>& reader, RtfLexer<Unit>& lexer, Visitor& visitor, 
     }
 }
 
+static_assert(DamagedShownUnits <= KeptParameterUnits, "a damaged value shows only what its token keeps");
+
 // The value a keyword token gives: a word without digits gives none.
 template <class Unit>
 std::optional<PageValue> ValueOf(const KeywordToken<Unit>& token)

@@ -95,11 +95,14 @@ TEST(PageReading, HugeParametersAreReadPastAndCopied)
 {
     const std::string digits(100000, '5');
     const std::string document = "{\\rtf1\\margr1800 \\margl" + digits + "\\margt5{\\bin" + digits + " x}\\margb7}";
-    for (const std::size_t piece : {LexingPieceUnits, std::size_t{1}, std::size_t{64}, std::size_t{4097}}) {
+    for (const std::size_t piece :
+        {LexingPieceUnits, std::size_t{1}, std::size_t{64}, std::size_t{4097}, std::size_t{34}}) {
         SCOPED_TRACE(piece);
         const ScanResult found = Read(document, piece);
         EXPECT_EQ(found.values[MarginKeywordIndex("margl")].state, State::Damaged);
         EXPECT_TRUE(found.values[MarginKeywordIndex("margl")].cut);
+        EXPECT_EQ(found.values[MarginKeywordIndex("margl")].digits, digits.substr(0, DamagedShownUnits))
+            << "what is shown does not hang on where the pieces end";
         EXPECT_EQ(found.digits[MarginKeywordIndex("margr")], "1800");
         EXPECT_EQ(found.digits[MarginKeywordIndex("margt")], "5");
         EXPECT_EQ(found.digits[MarginKeywordIndex("margb")], std::nullopt) << "a huge count is data to the end";
