@@ -46,8 +46,9 @@ inline constexpr std::array<std::string_view, LexedWordCount - MarginCount> Othe
 // lexer reads past its digits without keeping them.
 inline constexpr std::size_t MaxParameterDigits = 10;
 // A damaged parameter cut by the end of a piece is read past only once its
-// token holds this many units of it ("-" and digits), so that what is shown
-// of it does not hang on where the pieces end.
+// token holds more than this many units of it ("-" and digits), so that what
+// is shown of it, and whether more was written, do not hang on where the
+// pieces end.
 inline constexpr std::size_t KeptParameterUnits = 12;
 
 template <class Unit>
@@ -236,7 +237,7 @@ public:
     static constexpr std::size_t stopped = std::numeric_limits<std::size_t>::max();
     // The longest construct left for the next piece: a backslash, a name of
     // up to LongestDestinationWord letters, the parameter's units kept and
-    // the unit that ends them.
+    // the unit after them.
     static constexpr std::size_t LongestCarriedWord = 1 + lexer_detail::LongestDestinationWord + KeptParameterUnits + 1;
 
     // Whether the document ended inside binary data whose count ran past it.
@@ -416,7 +417,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         const std::size_t digitsBegin = end;
         while (end < size && IsDigit(static_cast<unsigned>(data[end])))
             ++end;
-        const bool readPast = end - digitsBegin > MaxParameterDigits && end - nameEnd >= KeptParameterUnits;
+        const bool readPast = end - digitsBegin > MaxParameterDigits && end - nameEnd > KeptParameterUnits;
         // The unit after the parameter decides where the word ends, and a
         // blank after "\binN" is its delimiter, not data. A parameter already
         // too long is damaged whatever follows: once the token holds what is

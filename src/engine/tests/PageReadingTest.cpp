@@ -116,6 +116,22 @@ TEST(PageReading, HugeParametersAreReadPastAndCopied)
     }
 }
 
+// What a damaged number shows, and whether more was written, do not hang on
+// where the pieces end.
+TEST(PageReading, DamagedNumbersReadTheSameInAnyPieces)
+{
+    for (const std::size_t length : {DamagedShownUnits - 1, DamagedShownUnits, DamagedShownUnits + 1}) {
+        const std::string digits(length, '5');
+        for (std::size_t piece = 1; piece <= 40; ++piece) {
+            SCOPED_TRACE(std::to_string(length) + " digits, pieces of " + std::to_string(piece));
+            const PageValue value = Read("{\\rtf1\\margl" + digits + " x}", piece).values[MarginKeywordIndex("margl")];
+            EXPECT_EQ(value.state, State::Damaged);
+            EXPECT_EQ(value.digits, digits.substr(0, DamagedShownUnits));
+            EXPECT_EQ(value.cut, length > DamagedShownUnits);
+        }
+    }
+}
+
 // A control word longer than a lexing piece makes the piece grow (a piece
 // that did not would wait for ever).
 TEST(PageReading, WordsLongerThanAPieceAreRead)
