@@ -211,8 +211,8 @@ class RtfLexer {
 public:
     // Scans data[0, size), calling in document order visitor.keyword(const
     // KeywordToken<Unit>&) for each reported word, visitor.parameterRest(begin,
-    // end) for the digits of a damaged parameter that ran on from an earlier
-    // piece, visitor.binary(begin, end) for each run of binary data,
+    // end) for the digits of a reported word's damaged parameter that ran on
+    // from an earlier piece, visitor.binary(begin, end) for each run of binary data,
     // visitor.groupOpened(at, destination, depth) for each brace that opens a
     // group (whether the group is a destination or stands in one, and the
     // depth outside it) and visitor.groupClosed(at) for each that closes one. The visitor's keyword call, and its
@@ -263,6 +263,7 @@ private:
     bool endsInLoneBackslash_ = false;
     bool skippingDigits_ = false;  // inside a damaged parameter cut by the end of a piece
     bool skippingBin_ = false;  // that parameter is the count of "\bin"
+    bool restReported_ = false;  // that parameter is a reported word's
     std::uint64_t binCount_ = 0;
 };
 
@@ -278,7 +279,8 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
                 binCount_ = AddDigit(binCount_, static_cast<unsigned>(data[i]));
             ++i;
         }
-        visitor.parameterRest(std::size_t{0}, i);
+        if (restReported_)
+            visitor.parameterRest(std::size_t{0}, i);
         if (i == size && !last)
             return size;
         skippingDigits_ = false;
@@ -455,6 +457,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         }
         if (continues) {
             skippingDigits_ = true;
+            restReported_ = WordNamed(name, nameLength) != LexedWordCount;
             return size;
         }
         i = end;

@@ -99,6 +99,16 @@ TEST(CompleteMode, AddsWordsWhereReadersTakeThemAndTurnsLandscapePages)
     }
 }
 
+// The digits of a replaced damaged number are dropped wherever the pieces
+// cut them, and only its own: those of the next long number stay.
+TEST(CompleteMode, OnlyTheReplacedNumbersDigitsAreDropped)
+{
+    const std::string other = "\\marglong" + std::string(20, '2');
+    const std::string document = "{\\rtf1\\margr" + std::string(20, '1') + other + " x}";
+    for (std::size_t piece = 1; piece <= 60; ++piece)
+        EXPECT_EQ(Completed(document, Request({{"margr", 5}}), piece), "{\\rtf1\\margr5" + other + " x}\r\n") << piece;
+}
+
 // Past HeldPropertyUnits of header, the orientation is decided from what was
 // read: later sizes are then written as a portrait page.
 TEST(CompleteMode, OrientationIsDecidedWhenTheHeldPropertiesRunTooLong)
