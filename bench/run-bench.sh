@@ -17,8 +17,9 @@
 #   apply at most 32 MB of memory at any size,
 #   apply --complete within 1.3x of apply and at most 32 MB of memory,
 #   opening as the window does at most the file's size plus 50 MB,
-#   show no slower than apply -o /dev/null: it reports every section, so it
-#   reads the whole document, but it writes nothing.
+#   show within 1.1x of apply -o /dev/null: it reports every section, so it
+#   reads the whole document as apply does, but writes nothing (the 10% is
+#   for noise between two runs of the same reading).
 #
 #   bench/run-bench.sh [--runs N] [--no-huge] [--engine] [--keep] [--no-deps]
 #
@@ -191,7 +192,7 @@ done
 for name in 100MB 1GB; do
   [ -n "${median[$name/show]:-}" ] || continue
   r=$(ratio "${median[$name/show]}" "${median[$name/null]}")
-  printf '  %-6s show / apply -o /dev/null <= 1:   %6sx  %s\n' "$name" "$r" "$(verdict "$r" '<=' 1)"
+  printf '  %-6s show / apply -o /dev/null <= 1.1: %5sx  %s\n' "$name" "$r" "$(verdict "$r" '<=' 1.1)"
 done
 )
 echo
