@@ -350,16 +350,8 @@ std::optional<PageValue> ValueOf(const KeywordToken<Unit>& token)
 
 // Reads the values as readers take them (see PageValue).
 template <class Unit>
-class PageReader {
+class PageReader : public IgnoredLexerEvents<Unit> {
 public:
-    void begin(const Unit*) { }
-    void end(std::size_t) { }
-    void binary(std::size_t, std::size_t) { }
-    void parameterRest(std::size_t, std::size_t) { }
-    void groupOpened(std::size_t, bool, std::size_t) { }
-    void groupClosed(std::size_t) { }
-    bool watchingText() const { return false; }
-    void textBegins(std::size_t) { }
     bool documentClosed() { return false; }  // nothing after it is read
 
     bool keyword(const KeywordToken<Unit>& token)
@@ -431,18 +423,10 @@ ScanResult FindIn(Body& body, bool validateToEnd, std::size_t pieceUnits)
 
 // Follows the sections of a document and hands each one's values over.
 template <class Unit>
-class SectionFollower {
+class SectionFollower : public IgnoredLexerEvents<Unit> {
 public:
     explicit SectionFollower(const SectionReceiver& receiver) : receiver_(receiver) { }
 
-    void begin(const Unit*) { }
-    void end(std::size_t) { }
-    void binary(std::size_t, std::size_t) { }
-    void parameterRest(std::size_t, std::size_t) { }
-    void groupOpened(std::size_t, bool, std::size_t) { }
-    void groupClosed(std::size_t) { }
-    bool watchingText() const { return false; }
-    void textBegins(std::size_t) { }
     bool documentClosed() { return false; }
 
     bool keyword(const KeywordToken<Unit>& token)
@@ -644,7 +628,7 @@ private:
 };
 
 template <class Unit>
-class Rewriter {
+class Rewriter : public IgnoredLexerEvents<Unit> {
 public:
     Rewriter(const DigitsChanges& changes, LineBreakWriter<Unit>& out) : changes_(changes), out_(out)
     {
@@ -682,11 +666,6 @@ public:
     }
 
     void end(std::size_t consumed) { out_.text(piece_ + written_, consumed - written_); }
-    void parameterRest(std::size_t, std::size_t) { }
-    void groupOpened(std::size_t, bool, std::size_t) { }
-    void groupClosed(std::size_t) { }
-    bool watchingText() const { return false; }
-    void textBegins(std::size_t) { }
     bool documentClosed() { return true; }
 
 private:

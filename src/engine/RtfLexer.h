@@ -206,6 +206,21 @@ inline std::uint64_t AddDigit(std::uint64_t count, unsigned c)
 
 }  // namespace lexer_detail
 
+// The lexer's events a visitor may leave alone, each doing nothing: a
+// visitor derives from this and declares only keyword(), documentClosed()
+// and the events it needs (see RtfLexer::scan).
+template <class Unit>
+struct IgnoredLexerEvents {
+    void begin(const Unit*) { }
+    void end(std::size_t) { }
+    void binary(std::size_t, std::size_t) { }
+    void parameterRest(std::size_t, std::size_t) { }
+    void groupOpened(std::size_t, bool, std::size_t) { }
+    void groupClosed(std::size_t) { }
+    bool watchingText() const { return false; }
+    void textBegins(std::size_t) { }
+};
+
 template <class Unit>
 class RtfLexer {
 public:
@@ -435,7 +450,8 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
             inDocumentGroup_ = true;
         if (watching && ignorableDepth_ == 0 && IsTextWord(name, nameLength))
             visitor.textBegins(start);
-        if (const std::size_t word = WordNamed(name, nameLength); word != LexedWordCount) {
+        const std::size_t word = WordNamed(name, nameLength);
+        if (word != LexedWordCount) {
             const KeywordToken<Unit> token{word, start, end,
                 std::basic_string_view<Unit>(data + nameEnd, end - nameEnd), ignorableDepth_ != 0, documentEnded_,
                 continues};
@@ -457,7 +473,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         }
         if (continues) {
             skippingDigits_ = true;
-            restReported_ = WordNamed(name, nameLength) != LexedWordCount;
+            restReported_ = word != LexedWordCount;
             return size;
         }
         i = end;
