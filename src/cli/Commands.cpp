@@ -12,6 +12,7 @@
 #include "convert/Error.h"
 #include "convert/Translation.h"
 #include "convert/Utf.h"
+#include "files/DocumentFiles.h"
 #include "files/Paths.h"
 #include "files/SystemReason.h"
 #include "session/DocumentSession.h"
@@ -92,10 +93,7 @@ std::vector<std::string> ReadFileList(const std::string& source, bool nullSepara
 {
     const bool standardInput = source == "-";
     const int fd = standardInput ? STDIN_FILENO : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    const auto fail = [&](int problem) {
-        throw Error(
-            FormatMessage(Tr(u"Impossible d'ouvrir le fichier %s."), Quoted(source)) + u" " + SystemReason(problem));
-    };
+    const auto fail = [&](int problem) { throw Error(CannotOpenMessage(source, SystemReason(problem))); };
     if (fd < 0)
         fail(errno);
     std::string bytes;

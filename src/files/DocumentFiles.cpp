@@ -14,12 +14,17 @@
 #include "files/SystemReason.h"
 
 namespace tavirel {
+
+std::u16string CannotOpenMessage(const std::string& path, std::u16string_view reason)
+{
+    return FormatMessage(Tr(u"Impossible d'ouvrir le fichier %s."), Quoted(path)) + u" " + std::u16string(reason);
+}
+
 namespace {
 
 [[noreturn]] void RaiseOpenError(const std::string& path, std::u16string_view reason)
 {
-    throw Error(FormatMessage(Tr(u"Impossible d'ouvrir le fichier \"%s\"."), FromUtf8(FullPath(path))) + u' ' +
-        std::u16string(reason));
+    throw Error(CannotOpenMessage(path, reason));
 }
 
 // The memory the system can still give without swapping, from /proc/meminfo.

@@ -12,6 +12,11 @@
 
 namespace tavirel {
 
+// "Impossible d'ouvrir le fichier "FULL PATH". " and reason: why a file
+// could not be opened or read, in the same words for documents, settings and
+// lists of files.
+std::u16string CannotOpenMessage(const std::string& path, std::u16string_view reason);
+
 // A regular file opened for reading. A folder, pipe, socket or device is
 // refused without being opened ("Ce n'est pas un fichier ordinaire", or the
 // system's reason for a folder), so nothing ever waits on it. Raises

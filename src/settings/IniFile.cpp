@@ -258,7 +258,7 @@ std::u16string ReadProblem(const std::string& path, int error)
     if (error == EFBIG)
         return FormatMessage(Tr(u"Le fichier %s dépasse 1 Mio : il n'est pas lu"), Quoted(path));
     const std::u16string reason = error == EINVAL ? Tr(u"Ce n'est pas un fichier ordinaire") : SystemReason(error);
-    return FormatMessage(Tr(u"Impossible d'ouvrir le fichier %s."), Quoted(path)) + u" " + reason;
+    return CannotOpenMessage(path, reason);
 }
 
 // Creates the missing folders above path, like mkdir -p; failures are left to

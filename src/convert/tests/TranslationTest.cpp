@@ -68,7 +68,7 @@ TEST(Catalogue, GivesTheEnglishOfEachFrenchText)
 
 TEST(Catalogue, PatternsAreTranslatedThenFilled)
 {
-    EXPECT_EQ(FormatMessage(Translate(Language::English, u"Impossible d'ouvrir le fichier \"%s\"."), u"/tmp/a.rtf"),
+    EXPECT_EQ(FormatMessage(Translate(Language::English, u"Impossible d'ouvrir le fichier %s."), u"\"/tmp/a.rtf\""),
         u"Cannot open the file \"/tmp/a.rtf\".");
     EXPECT_EQ(FormatMessage(Translate(Language::English, u"Le fichier \"%s\" est déjà la copie de \"%s\""), u"b", u"a"),
         u"The file \"b\" is already the copy of \"a\"");
