@@ -12,6 +12,8 @@
 // - In complete mode, whatever the pieces, every section of the copy reads
 //   back with the values asked (sizes turned or not), and the orientation
 //   flags agree with the sizes.
+// - Either mode run again on its own copy with the same values changes no
+//   byte.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -90,6 +92,7 @@ void CheckComplete(const std::string& document, const PageRequest& request, std:
         return;  // a decoding error, as when reading
     }
     Check(Completed(document, request, piece) == copy, "complete mode: small pieces give other bytes");
+    Check(Completed(copy, request, piece) == copy, "complete mode: a second run changes the copy");
     // Words added after binary data cut by the end of the document are data.
     if (AsciiUnits(document).find("bin") != std::string::npos)
         return;
@@ -176,6 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (whole.error.empty()) {
         const Run again = reference::RunEngine(whole.output, DesiredValues{});
         Check(again.error.empty(), "the rewritten document cannot be read", again.error);
+        Check(
+            reference::RunEngine(whole.output, desired, piece).output == whole.output, "a second run changes the copy");
     }
     CheckComplete(document, request, piece);
     return 0;

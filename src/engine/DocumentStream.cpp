@@ -715,6 +715,7 @@ public:
         text(begin);
         settle();
         out_.verbatim(piece_ + begin, end - begin);
+        wordEndsOutput_ = wordEndsOutput_ && begin == end;
         written_ = end;
     }
     void parameterRest(std::size_t begin, std::size_t end)
@@ -741,12 +742,15 @@ public:
     void textBegins(std::size_t at)
     {
         text(at);
-        const std::size_t before = wordsAdded_;
         endRun(false);
-        // The blank ends the last word added, which the text's letters or
-        // digits would otherwise run on ("\lndscpsxnHello"); readers drop it.
-        if (wordsAdded_ != before)
+        // The blank ends a word the writer wrote just before the text, which
+        // the text's letters or digits would otherwise run on
+        // ("\lndscpsxnHello"); readers drop it. A word that is already
+        // followed by its blank, as in a copy written before, gets no second.
+        if (wordEndsOutput_) {
             out_.ascii(" ");
+            wordEndsOutput_ = false;
+        }
     }
     bool documentClosed()
     {
@@ -760,7 +764,13 @@ public:
     bool keyword(const KeywordToken<Unit>& token)
     {
         dropRest_ = false;
-        if (token.afterDocument || token.inIgnorableDestination || documentDone_)
+        if (token.afterDocument || documentDone_)
+            return true;
+        if (token.inPageStyleTable) {
+            styleWord(token);
+            return true;
+        }
+        if (token.inIgnorableDestination)
             return true;
         switch (token.keyword) {
         case WordSect:
@@ -853,6 +863,8 @@ private:
 
     void emit(const Unit* p, std::size_t n)
     {
+        if (n > 0)
+            wordEndsOutput_ = false;
         if (!holding_) {
             out_.text(p, n);
             return;
@@ -867,11 +879,17 @@ private:
         std::string word(controlWord);
         if (number)
             word += std::to_string(*number);
-        ++wordsAdded_;
         if (holding_)
             held_.insert(held_.end(), word.begin(), word.end());
         else
             out_.ascii(word);
+    }
+
+    // Adds a word the document lacks where its run ends.
+    void addWord(std::string_view controlWord, std::optional<std::int32_t> number)
+    {
+        emitWord(controlWord, number);
+        wordEndsOutput_ = true;
     }
 
     void word(const KeywordToken<Unit>& token)
@@ -888,13 +906,34 @@ private:
             appeared_[k] = true;
         if (!replaced(k))
             return;
+        writeWord(token);
+    }
+
+    // Writes the word asked in place of token: a page size waits for its
+    // run's orientation.
+    void writeWord(const KeywordToken<Unit>& token)
+    {
+        const std::size_t k = token.keyword;
         text(token.begin);
-        if ((IsDocSize(k) || IsSectionSize(k)) && holding_ && !decided_)
+        if ((IsDocSize(k) || IsSectionSize(k)) && holding_ && !decided_) {
             marks_.push_back({held_.size(), k});
-        else
+        } else {
             emitWord(MarginKeywords[k].controlWord, value(k));
+        }
+        // A word written in place of one of the document's keeps what
+        // delimited it.
+        wordEndsOutput_ = false;
         written_ = token.end;
         dropRest_ = token.digitsContinue;
+    }
+
+    // A word of the page-style table "{\*\pgdsctbl ...}", which LibreOffice
+    // reads with the page: its section words get the page asked, as the
+    // section that follows it. Nothing is added to it.
+    void styleWord(const KeywordToken<Unit>& token)
+    {
+        if (token.keyword < MarginCount && IsSectionKeyword(token.keyword) && replaced(token.keyword))
+            writeWord(token);
     }
 
     void flag(const KeywordToken<Unit>& token)
@@ -906,12 +945,22 @@ private:
             return;
         text(token.begin);
         written_ = token.end;
-        // Its run is not decided yet: the flag is written again where the run
-        // ends when it must stay.
-        if (!decided_ && (document ? inHeader_ : runOpen_))
+        // A flag already written for this run goes: a second says nothing.
+        bool& written = document ? docFlagWritten_ : sectionFlagWritten_;
+        if (written)
             return;
-        if (document ? docW_ > docH_ : sectionW_ > sectionH_)
+        // Its run is not decided yet: the flag stays where it stands when the
+        // run turns out landscape, so that a copy written again keeps it there.
+        if (!decided_ && (document ? inHeader_ : runOpen_)) {
+            marks_.push_back({held_.size(), document ? kLandscapeMark : kLndscpsxnMark});
+            written = true;
+            return;
+        }
+        if (document ? docW_ > docH_ : sectionW_ > sectionH_) {
             emitWord(document ? "\\landscape" : "\\lndscpsxn", std::nullopt);
+            written = true;
+        }
+        wordEndsOutput_ = false;
     }
 
     void startRun(bool reset)
@@ -925,6 +974,8 @@ private:
         for (std::size_t k = 0; k < MarginCount; ++k)
             if (IsSectionKeyword(k))
                 appeared_[k] = false;
+        docFlagWritten_ = false;
+        sectionFlagWritten_ = false;
         holding_ = (inHeader_ && docSizes_) || sectionSizes_;
     }
 
@@ -933,6 +984,7 @@ private:
         ownSectionW_.reset();
         ownSectionH_.reset();
         ownSectionFlag_ = false;
+        sectionFlagWritten_ = false;
         for (std::size_t k = 0; k < MarginCount; ++k)
             if (IsSectionKeyword(k))
                 appeared_[k] = false;
@@ -941,6 +993,28 @@ private:
     static std::pair<std::int32_t, std::int32_t> Turned(bool landscape, std::int32_t w, std::int32_t h)
     {
         return landscape ? std::pair{std::max(w, h), std::min(w, h)} : std::pair{std::min(w, h), std::max(w, h)};
+    }
+    static std::pair<std::int32_t, std::int32_t> Turned(bool landscape, std::pair<std::int32_t, std::int32_t> sides)
+    {
+        return Turned(landscape, sides.first, sides.second);
+    }
+
+    // The two sides of a page asked as a portrait page's width and height,
+    // either of which may be left to the page's own sides (w, h). A side
+    // asked alone replaces the page's side of the same kind, unless the page
+    // already has a side of that length: so a page written before, even one
+    // whose side asked turned out its longer one, reads back the same.
+    static std::pair<std::int32_t, std::int32_t> PortraitSides(
+        std::optional<std::int32_t> width, std::optional<std::int32_t> height, std::int32_t w, std::int32_t h)
+    {
+        const auto [shorter, longer] = Turned(false, w, h);
+        if (width && height)
+            return {*width, *height};
+        if (width)
+            return {*width, *width == longer ? shorter : longer};
+        if (height)
+            return {*height == shorter ? longer : shorter, *height};
+        return {shorter, longer};
     }
 
     // Fixes the orientation and page sizes of the run from what was read.
@@ -955,13 +1029,17 @@ private:
         if (inHeader_) {
             const bool landscape = policy == PageOrientation::Landscape ||
                 (policy == PageOrientation::Keep && (ownDocFlag_ || docW > docH));
-            std::tie(docW_, docH_) = Turned(landscape, t[kPaperW].value_or(docW), t[kPaperH].value_or(docH));
+            std::tie(docW_, docH_) = Turned(landscape, PortraitSides(t[kPaperW], t[kPaperH], docW, docH));
         }
         const std::int32_t w = ownSectionW_.value_or(docW), h = ownSectionH_.value_or(docH);
+        // The document's flag turns only the sections that take their size
+        // from the paper: the one it adds to a landscape paper must not turn
+        // a portrait section of its own when the copy is written again.
+        const bool ownSize = ownSectionW_ || ownSectionH_;
         const bool landscape = policy == PageOrientation::Landscape ||
-            (policy == PageOrientation::Keep && (ownSectionFlag_ || ownDocFlag_ || w > h));
+            (policy == PageOrientation::Keep && (ownSectionFlag_ || (ownDocFlag_ && !ownSize) || w > h));
         std::tie(sectionW_, sectionH_) =
-            Turned(landscape, t[kPgW].value_or(t[kPaperW].value_or(w)), t[kPgH].value_or(t[kPaperH].value_or(h)));
+            Turned(landscape, PortraitSides(t[kPgW] ? t[kPgW] : t[kPaperW], t[kPgH] ? t[kPgH] : t[kPaperH], w, h));
     }
 
     // Decides the run and writes what was held back.
@@ -971,16 +1049,22 @@ private:
             return;
         decide();
         holding_ = false;
+        // What was held is written as it was read: whether it ends with a
+        // word of the writer's is known already.
+        const bool wordEnds = wordEndsOutput_;
         std::size_t from = 0;
         for (const Mark& mark : marks_) {
             out_.text(held_.data() + from, mark.at - from);
             from = mark.at;
             if (mark.what < MarginCount)
                 emitWord(MarginKeywords[mark.what].controlWord, value(mark.what));
+            else if (mark.what == kLandscapeMark ? docW_ > docH_ : sectionW_ > sectionH_)
+                emitWord(mark.what == kLandscapeMark ? "\\landscape" : "\\lndscpsxn", std::nullopt);
         }
         out_.text(held_.data() + from, held_.size() - from);
         held_.clear();
         marks_.clear();
+        wordEndsOutput_ = wordEnds;
     }
 
     // Ends the run where its text begins: writes what was held back, then
@@ -992,20 +1076,22 @@ private:
         if (inHeader_) {
             for (std::size_t k = 0; k < MarginCount; ++k)
                 if (!IsSectionKeyword(k) && replaced(k) && !appeared_[k])
-                    emitWord(MarginKeywords[k].controlWord, value(k));
-            if (docSizes_ && docW_ > docH_)
-                emitWord("\\landscape", std::nullopt);
+                    addWord(MarginKeywords[k].controlWord, value(k));
+            if (docSizes_ && docW_ > docH_ && !docFlagWritten_)
+                addWord("\\landscape", std::nullopt);
+            docFlagWritten_ = false;
             inHeader_ = false;
         }
         if (!bySectd) {
             for (std::size_t k = 0; k < MarginCount; ++k)
                 if (IsSectionKeyword(k) && replaced(k) && !appeared_[k])
-                    emitWord(MarginKeywords[k].controlWord, value(k));
+                    addWord(MarginKeywords[k].controlWord, value(k));
             // The flag stays in force for a next section that does not reset
             // its properties: that section is landscape too, so that its
             // flag agrees with its sizes.
             if (sectionSizes_ && sectionW_ > sectionH_) {
-                emitWord("\\lndscpsxn", std::nullopt);
+                if (!sectionFlagWritten_)
+                    addWord("\\lndscpsxn", std::nullopt);
                 ownSectionFlag_ = true;
             }
         }
@@ -1028,7 +1114,13 @@ private:
     bool runOpen_ = false;
     bool decided_ = false;
     bool holding_ = false;
-    std::size_t wordsAdded_ = 0;  // words written by the writer itself
+    // The copy so far ends with a word the writer added where a run ends,
+    // with no blank or other unit after it.
+    bool wordEndsOutput_ = false;
+    // A flag of the run has been written, or marked to be written where it
+    // stands once the run is decided.
+    bool docFlagWritten_ = false;
+    bool sectionFlagWritten_ = false;
     std::vector<Unit> held_;
     std::vector<Mark> marks_;
     std::array<bool, MarginCount> appeared_{};

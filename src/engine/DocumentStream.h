@@ -127,7 +127,8 @@ namespace tavirel {
 
 // The orientation complete mode gives each section: its own (a section is
 // landscape when its width exceeds its height, or it carries "\lndscpsxn",
-// or the document carries "\landscape"), or one for every section.
+// or the document carries "\landscape" and the section has no size of its
+// own), or one for every section.
 enum class PageOrientation { Keep, Portrait, Landscape };
 
 // What complete mode writes: each keyword's value (nothing keeps the

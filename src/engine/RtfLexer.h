@@ -62,6 +62,9 @@ struct KeywordToken {
     // The parameter runs on past the end of the piece with more than
     // MaxParameterDigits digits; the rest reaches the visitor's parameterRest.
     bool digitsContinue;
+    // Inside the page-style table "{\*\pgdsctbl ...}" that LibreOffice and
+    // OpenOffice write and read (a destination too).
+    bool inPageStyleTable;
 };
 
 namespace lexer_detail {
@@ -264,6 +267,7 @@ public:
     bool documentEnded() const { return documentEnded_; }
     std::size_t depth() const { return depth_; }
     bool inIgnorableDestination() const { return ignorableDepth_ != 0; }
+    bool inPageStyleTable() const { return pageStyleTable_; }
 
 private:
     // Inside the document's group and outside destinations: where text is.
@@ -273,6 +277,8 @@ private:
     std::size_t depth_ = 0;
     std::size_t ignorableDepth_ = 0;  // the group that opened the outermost destination, or 0
     bool groupJustOpened_ = false;  // nothing but blanks since the last "{"
+    bool starJustRead_ = false;  // the last unit read closed a "\\*" that opened a destination
+    bool pageStyleTable_ = false;  // the outermost destination is "pgdsctbl"
     bool inDocumentGroup_ = false;  // the outermost group opened with "{\rtf"
     bool documentEnded_ = false;  // and it has closed
     bool endsInLoneBackslash_ = false;
@@ -351,16 +357,20 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
                     destination = data[k + 1] == Unit('*') || IsDestination(data + k + 1, nameEnd - k - 1);
             }
             visitor.groupOpened(i, destination, depth_);
+            starJustRead_ = false;
             ++depth_;
             groupJustOpened_ = true;
             ++i;
             continue;
         }
         if (c == '}') {
+            starJustRead_ = false;
             visitor.groupClosed(i);
             if (depth_ > 0) {
-                if (depth_ == ignorableDepth_)
+                if (depth_ == ignorableDepth_) {
                     ignorableDepth_ = 0;
+                    pageStyleTable_ = false;
+                }
                 --depth_;
                 if (depth_ == 0 && inDocumentGroup_ && !documentEnded_) {
                     documentEnded_ = true;
@@ -384,14 +394,19 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         }
         const unsigned next = static_cast<unsigned>(data[i + 1]);
         const bool watching = visitor.watchingText() && inDocumentText();
+        // Whether this word names a "{\*\name ...}" destination.
+        const bool namesStarDestination = starJustRead_;
+        starJustRead_ = false;
         if (!IsLetter(next)) {
             if (watching && IsTextSymbol(next))
                 visitor.textBegins(start);
-            if (next == '*' && groupJustOpened_ && ignorableDepth_ == 0)
+            const bool opensDestination = next == '*' && groupJustOpened_ && ignorableDepth_ == 0;
+            if (opensDestination)
                 ignorableDepth_ = depth_;
             // "\\", "\{", "\}", "\'hh" and every other symbol: what follows
             // the two units is never a backslash or a brace of their own.
             groupJustOpened_ = false;
+            starJustRead_ = opensDestination;
             i += 2;
             continue;
         }
@@ -439,13 +454,17 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         // blank after "\binN" is its delimiter, not data. A parameter already
         // too long is damaged whatever follows: once the token holds what is
         // kept of it, its digits are read past.
-        if (end >= size && !last && !readPast)
+        if (end >= size && !last && !readPast) {
+            starJustRead_ = namesStarDestination;  // the word is read again with the next piece
             return start;
+        }
         const bool continues = end >= size && !last;
         groupJustOpened_ = false;
         const Unit* name = data + i + 1;
         if (firstInGroup && ignorableDepth_ == 0 && IsDestination(name, nameLength))
             ignorableDepth_ = depth_;
+        if ((firstInGroup || namesStarDestination) && ignorableDepth_ == depth_ && NameIs(name, nameLength, "pgdsctbl"))
+            pageStyleTable_ = true;
         if (firstInGroup && depth_ == 1 && NameIs(name, nameLength, "rtf"))
             inDocumentGroup_ = true;
         if (watching && ignorableDepth_ == 0 && IsTextWord(name, nameLength))
@@ -454,7 +473,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         if (word != LexedWordCount) {
             const KeywordToken<Unit> token{word, start, end,
                 std::basic_string_view<Unit>(data + nameEnd, end - nameEnd), ignorableDepth_ != 0, documentEnded_,
-                continues};
+                continues, pageStyleTable_};
             if (!visitor.keyword(token))
                 return stopped;
         } else if (nameLength == 3 && NameIs(name, 3, "bin")) {

@@ -68,8 +68,13 @@ TEST(CompleteMode, AddsWordsWhereReadersTakeThemAndTurnsLandscapePages)
         {"a flag after the sizes turns them", "{\\rtf1\\sectd\\pgwsxn12240\\pghsxn15840\\lndscpsxn\\pard a}", kA4,
             "{\\rtf1\\paperw11906\\paperh16838\\sectd\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard a}\r\n"},
         {"the document's flag turns its sections", "{\\rtf1\\landscape\\pard a\\sect\\sectd\\pard b}", kA4,
-            "{\\rtf1\\paperw16838\\paperh11906\\landscape\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard a\\sect\\sectd"
+            "{\\rtf1\\landscape\\paperw16838\\paperh11906\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard a\\sect\\sectd"
             "\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard b}\r\n"},
+        {"but not a section with a size of its own",
+            "{\\rtf1\\landscape\\paperw16838\\paperh11906\\pard a\\sect\\sectd\\pgwsxn11906\\pghsxn16838\\pard b}",
+            Request({{"pgwsxn", 12240}, {"pghsxn", 15840}}),
+            "{\\rtf1\\landscape\\paperw16838\\paperh11906\\pgwsxn15840\\pghsxn12240\\lndscpsxn\\pard a\\sect\\sectd"
+            "\\pgwsxn12240\\pghsxn15840\\pard b}\r\n"},
         {"each section keeps its own orientation",
             "{\\rtf1\\sectd\\pard a\\sect\\sectd\\pgwsxn15840\\pghsxn12240\\pard b\\sect\\sectd\\pard c}", kA4,
             "{\\rtf1\\paperw11906\\paperh16838\\sectd\\pgwsxn11906\\pghsxn16838\\pard a\\sect\\sectd\\pgwsxn16838"
@@ -82,8 +87,29 @@ TEST(CompleteMode, AddsWordsWhereReadersTakeThemAndTurnsLandscapePages)
             Request({{"margl", 1}}, PageOrientation::Landscape),
             "{\\rtf1\\paperw15840\\paperh12240\\margl1\\landscape\\pgwsxn15840\\pghsxn12240\\lndscpsxn\\pard a}\r\n"},
         {"destinations and what follows the document stay",
-            "{\\rtf1{\\*\\pgdsctbl{\\pgdsc0\\marglsxn1}}\\marglsxn5\\pard a}\\marglsxn7", Request({{"marglsxn", 9}}),
-            "{\\rtf1{\\*\\pgdsctbl{\\pgdsc0\\marglsxn1}}\\marglsxn9\\pard a}\\marglsxn7\r\n"},
+            "{\\rtf1{\\*\\x{\\pgdsc0\\marglsxn1}}{\\header\\marglsxn2}\\marglsxn5\\pard a}\\marglsxn7",
+            Request({{"marglsxn", 9}}),
+            "{\\rtf1{\\*\\x{\\pgdsc0\\marglsxn1}}{\\header\\marglsxn2}\\marglsxn9\\pard a}\\marglsxn7\r\n"},
+        {"the page-style table gets the document's page, nothing added",
+            "{\\rtf1{\\*\\pgdsctbl{\\pgdsc0\\pgwsxn12240\\pghsxn15840\\marglsxn1800\\margl1\\pgdscnxt0 Default;}}"
+            "\\paperw15840\\paperh12240\\sectd\\pgwsxn15840\\pghsxn12240\\pard a}",
+            Request({{"pgwsxn", 11906}, {"pghsxn", 16838}, {"marglsxn", 1134}, {"margrsxn", 1134}}),
+            "{\\rtf1{\\*\\pgdsctbl{\\pgdsc0\\pgwsxn16838\\pghsxn11906\\marglsxn1134\\margl1\\pgdscnxt0 Default;}}"
+            "\\paperw15840\\paperh12240\\sectd\\pgwsxn16838\\pghsxn11906\\marglsxn1134\\margrsxn1134\\lndscpsxn\\pard "
+            "a}\r\n"},
+        {"a section without \\sectd after a landscape one is landscape too",
+            "{\\rtf1\\pgwsxn15840\\pghsxn12240\\pard a\\sect\\pard b}", kA4,
+            "{\\rtf1\\pgwsxn16838\\pghsxn11906\\paperw11906\\paperh16838\\lndscpsxn\\pard a\\sect"
+            "\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard b}\r\n"},
+        {"the paper alone leaves each section's own size", "{\\rtf1\\sectd\\pgwsxn12240\\pghsxn15840\\pard a}",
+            Request({{"paperw", 11906}, {"paperh", 16838}}),
+            "{\\rtf1\\paperw11906\\paperh16838\\sectd\\pgwsxn12240\\pghsxn15840\\pard a}\r\n"},
+        {"the paper gives its size to the sections an orientation turns",
+            "{\\rtf1\\sectd\\pgwsxn12240\\pghsxn15840\\pard a}",
+            Request({{"paperw", 11906}, {"paperh", 16838}}, PageOrientation::Landscape),
+            "{\\rtf1\\paperw16838\\paperh11906\\landscape\\sectd\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard a}\r\n"},
+        {"one side asked replaces the same side of a landscape page", "{\\rtf1\\paperw10800\\paperh8340\\pard a}",
+            Request({{"paperw", 12000}}), "{\\rtf1\\paperw12000\\paperh10800\\landscape\\pard a}\r\n"},
         {"words in the text are changed where they stand", "{\\rtf1\\pard a\\margr5 b}", Request({{"margr", 9}}),
             "{\\rtf1\\margr9\\pard a\\margr9 b}\r\n"},
         {"a damaged number gets the value", "{\\rtf1\\margl-x\\margl99999999999\\pard a}", Request({{"margl", 7}}),
@@ -97,6 +123,36 @@ TEST(CompleteMode, AddsWordsWhereReadersTakeThemAndTurnsLandscapePages)
         for (const std::size_t piece : {LexingPieceUnits, std::size_t{1}, std::size_t{7}})
             EXPECT_EQ(Completed(c.document, c.request, piece), c.written) << piece;
     }
+}
+
+// A copy run again with the same request is the same copy: the words and the
+// blank written the first time are found where they were put, a flag already
+// in place stays there, and nothing is added twice.
+TEST(CompleteMode, RunningAgainOnTheCopyChangesNothing)
+{
+    const std::vector<std::string> documents = {
+        "{\\rtf1 tango}",
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 x;}}\\f0\\fs20 XLEFT\\par}",
+        "{\\rtf1\\paperh15840\\paperw12240\\paperh15840\\paperw12240\\pard a\\par}",
+        "{\\rtf1\\paperh15840\\paperw12240\\pard a\\par\\paperh15840\\paperw12240 b\\par}",
+        "{\\rtf1\\landscape\\landscape\\paperw12240\\paperh15840 x}",
+        "{\\rtf1\\paperw10800\\paperh8340\\pard a}",
+        "{\\rtf1\\sect\\lndscpsxn\\sectd\\lndscpsxn b\\sect c\\sect\\sectd d}",
+        "{\\rtf1\\paperw16838 \\paperh11906 \\margl1134 {\\headerl \\pard h\\par}\\pgwsxn16838 \\pghsxn11906 "
+        "\\pard a\\sect\\sectd\\pgwsxn11906\\pghsxn16838\\pard b}",
+        "{\\rtf1{\\*\\pgdsctbl{\\pgdsc0\\pgwsxn12240\\pghsxn15840\\marglsxn1800 Default;}}\\paperw12240\\pard a}",
+        "{\\rtf1\\pard a\\",
+    };
+    const std::vector<PageRequest> requests = {kA4,
+        Request({{"paperw", 11906}, {"paperh", 16838}, {"marglsxn", 1134}}, PageOrientation::Landscape),
+        Request({{"paperw", 12000}}), Request({{"pghsxn", 15000}, {"headery", 700}}, PageOrientation::Portrait),
+        Request({{"margl", 1134}, {"marglsxn", 1134}, {"deftab", 709}})};
+    for (const std::string& document : documents)
+        for (const PageRequest& request : requests)
+            for (const std::size_t piece : {LexingPieceUnits, std::size_t{3}}) {
+                const std::string copy = Completed(document, request, piece);
+                EXPECT_EQ(Completed(copy, request, piece), copy) << document << " piece " << piece;
+            }
 }
 
 // The digits of a replaced damaged number are dropped wherever the pieces

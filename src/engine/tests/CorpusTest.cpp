@@ -175,6 +175,43 @@ TEST_P(Corpus, CompleteModeChangesOnlyThePageAndGivesItToEverySection)
     EXPECT_GE(sections, 1u);
 }
 
+// Running either mode again on its own copy, with the same values, changes
+// no byte: what a rerun of an interrupted batch, or a second template pass,
+// relies on.
+TEST_P(Corpus, EachModeRunAgainOnItsCopyChangesNoByte)
+{
+    const std::string bytes = testing::ReadBytes(GetParam());
+    const EngineRun once = RunEngine(bytes, NewValues());
+    ASSERT_TRUE(once.error.empty()) << ToUtf8(once.error);
+    EXPECT_TRUE(RunEngine(once.output, NewValues()).output == once.output) << "default mode";
+
+    const auto completed = [](const std::string& document, const PageRequest& request) {
+        MemorySource source(document);
+        std::string copy;
+        WriteCompleted(source, request, [&copy](std::string_view written) { copy.append(written); });
+        return copy;
+    };
+    PageRequest request;
+    for (const char* key : {"paperw", "pgwsxn"})
+        request.twips[MarginKeywordIndex(key)] = 12240;
+    for (const char* key : {"paperh", "pghsxn"})
+        request.twips[MarginKeywordIndex(key)] = 15840;
+    for (const char* key : {"margl", "margr", "margt", "margb", "marglsxn", "margrsxn", "margtsxn", "margbsxn"})
+        request.twips[MarginKeywordIndex(key)] = 1440;
+    PageRequest oneSide;
+    oneSide.twips[MarginKeywordIndex("paperw")] = 12000;
+    oneSide.twips[MarginKeywordIndex("headery")] = 700;
+    for (const PageRequest& asked : {request, oneSide})
+        for (const PageOrientation orientation :
+            {PageOrientation::Keep, PageOrientation::Portrait, PageOrientation::Landscape}) {
+            PageRequest r = asked;
+            r.orientation = orientation;
+            const std::string copy = completed(bytes, r);
+            EXPECT_TRUE(completed(copy, r) == copy) << "complete mode, orientation " << static_cast<int>(orientation)
+                                                    << ", paper alone " << !asked.twips[2];
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, Corpus, ::testing::ValuesIn(testing::CorpusFiles()),
     [](const ::testing::TestParamInfo<std::string>& info) {
         std::string name = std::filesystem::path(info.param).stem().string();

@@ -50,6 +50,8 @@ TEST(PageReading, TakesTheValueReadersApply)
             "marglsxn", State::Valid, "1", true},
         {"an unstarred page-style table", "{\\rtf1{\\pgdsctbl{\\pgdsc0\\margrsxn1}\\margrsxn4000}}", "margrsxn",
             State::Valid, "1", true},
+        {"a later section's destination does not mark the page's value", "{\\rtf1\\sect{\\*\\x\\margl5}\\margl7}",
+            "margl", State::Valid, "7"},
         {"the first value found only in destinations", "{\\rtf1{\\*\\a\\headery1}{\\*\\b\\headery2}}", "headery",
             State::Valid, "1", true},
         {"a lone minus is damaged", "{\\rtf1\\margl-x\\margr1}", "margl", State::Damaged, "-"},
@@ -182,6 +184,12 @@ TEST(PageReading, EachSectionHasItsValues)
         EXPECT_EQ(sections[i].landscape, i >= 1);
         EXPECT_EQ(sections[i].sectionLandscape, i >= 2);
     }
+
+    // "\\sectd" turns a landscape section's successor back to portrait.
+    std::vector<bool> landscape;
+    MemorySource turning("{\\rtf1\\lndscpsxn\\sect\\sectd\\sect}");
+    ReadSections(turning, [&](const SectionValues& s) { landscape.push_back(s.sectionLandscape); });
+    EXPECT_EQ(landscape, (std::vector<bool>{true, false, false}));
 }
 
 TEST(PageReading, FilesThatAreNoRtfDocumentAreRefused)
@@ -197,6 +205,7 @@ TEST(PageReading, FilesThatAreNoRtfDocumentAreRefused)
         {"{\\rt", false},
         {"{\\RTF1}", false},
         {"x{\\rtf1}", false},
+        {"{ \\rtf1}", false},
     };
     for (const auto& [bytes, rtf] : cases) {
         SCOPED_TRACE(bytes);
