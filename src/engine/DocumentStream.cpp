@@ -812,10 +812,12 @@ public:
 
     // Ends the copy: a document cut before its text ends with the words it
     // lacks (after a blank when it ends in a lone backslash, which would
-    // otherwise escape the first one).
-    void finish(bool endsInLoneBackslash)
+    // otherwise escape the first one), unless it is cut inside binary data or
+    // a destination, where words are no page: added there, they would only
+    // be added again each time the copy is written.
+    void finish(bool endsInLoneBackslash, bool cutInData)
     {
-        if (runOpen_ && !documentDone_) {
+        if (runOpen_ && !documentDone_ && !cutInData) {
             if (endsInLoneBackslash) {
                 settle();
                 out_.ascii(" ");
@@ -1138,7 +1140,7 @@ void CompleteBody(Body& body, const PageRequest& request, const ByteSink& sink, 
     LineBreakWriter<Unit> out(body.encoding(), sink);
     CompleteWriter<Unit> writer(request, out);
     LexBody(reader, lexer, writer, pieceUnits);
-    writer.finish(lexer.endsInLoneBackslash());
+    writer.finish(lexer.endsInLoneBackslash(), lexer.inBinaryData() || lexer.inIgnorableDestination());
     out.finish(lexer.inBinaryData(), reader.oddLastByte());
 }
 

@@ -163,12 +163,16 @@ inline constexpr std::size_t HeldPropertyUnits = std::size_t{1} << 20;
 // document's closing brace), and each section's missing words just before
 // the first of those after the section's start; a section without "\sectd"
 // starts after the "\sect" that ends the one before. Checked with
-// LibreOffice 7.4.
+// LibreOffice 7.4. A document cut inside binary data or a destination gets
+// no words at its end. The page-style table "{\*\pgdsctbl ...}" gets the
+// section words asked, with the sizes of the document's first section.
 //
 // Everything else is written as WriteRewritten writes it (line breaks as CR
-// LF outside binary data). Occurrences inside destinations or after the
-// document's closing brace stay as they are. A flag that must go is removed
-// as a word, without the blank after it. Raises what WriteRewritten raises.
+// LF outside binary data). Occurrences inside other destinations or after
+// the document's closing brace stay as they are. A flag that must go is
+// removed as a word, without the blank after it; a flag that stays stays
+// where it stands, once per run. Writing the copy again with the same
+// request changes no byte. Raises what WriteRewritten raises.
 void WriteCompleted(
     ByteSource& source, const PageRequest& request, const ByteSink& sink, std::size_t pieceUnits = LexingPieceUnits);
 

@@ -142,6 +142,8 @@ TEST(CompleteMode, RunningAgainOnTheCopyChangesNothing)
         "\\pard a\\sect\\sectd\\pgwsxn11906\\pghsxn16838\\pard b}",
         "{\\rtf1{\\*\\pgdsctbl{\\pgdsc0\\pgwsxn12240\\pghsxn15840\\marglsxn1800 Default;}}\\paperw12240\\pard a}",
         "{\\rtf1\\pard a\\",
+        "{\\rtf1{\\*\\x ",
+        "{\\rtf1{\\pict\\bin9 \\margl1",
     };
     const std::vector<PageRequest> requests = {kA4,
         Request({{"paperw", 11906}, {"paperh", 16838}, {"marglsxn", 1134}}, PageOrientation::Landscape),
