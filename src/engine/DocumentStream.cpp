@@ -1033,7 +1033,9 @@ private:
                 (policy == PageOrientation::Keep && (ownDocFlag_ || docW > docH));
             std::tie(docW_, docH_) = Turned(landscape, PortraitSides(t[kPaperW], t[kPaperH], docW, docH));
         }
-        const std::int32_t w = ownSectionW_.value_or(docW), h = ownSectionH_.value_or(docH);
+        // A section without a size of its own takes the paper's, as the copy
+        // carries it.
+        const std::int32_t w = ownSectionW_.value_or(docW_), h = ownSectionH_.value_or(docH_);
         // The document's flag turns only the sections that take their size
         // from the paper: the one it adds to a landscape paper must not turn
         // a portrait section of its own when the copy is written again.

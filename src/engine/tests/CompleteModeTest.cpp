@@ -143,12 +143,14 @@ TEST(CompleteMode, RunningAgainOnTheCopyChangesNothing)
         "{\\rtf1{\\*\\pgdsctbl{\\pgdsc0\\pgwsxn12240\\pghsxn15840\\marglsxn1800 Default;}}\\paperw12240\\pard a}",
         "{\\rtf1\\pard a\\",
         "{\\rtf1{\\*\\x ",
+        "{\\rtf1{\\*\\pgdsctbl{\\pgdsc0\\pgwsxn12240 D;}}\\sectd\\pard a}",
         "{\\rtf1{\\pict\\bin9 \\margl1",
     };
     const std::vector<PageRequest> requests = {kA4,
         Request({{"paperw", 11906}, {"paperh", 16838}, {"marglsxn", 1134}}, PageOrientation::Landscape),
         Request({{"paperw", 12000}}), Request({{"pghsxn", 15000}, {"headery", 700}}, PageOrientation::Portrait),
-        Request({{"margl", 1134}, {"marglsxn", 1134}, {"deftab", 709}})};
+        Request({{"margl", 1134}, {"marglsxn", 1134}, {"deftab", 709}}),
+        Request({{"paperw", 31587}, {"pgwsxn", 63669}}, PageOrientation::Portrait)};
     for (const std::string& document : documents)
         for (const PageRequest& request : requests)
             for (const std::size_t piece : {LexingPieceUnits, std::size_t{3}}) {
