@@ -10,8 +10,7 @@
 namespace tavirel {
 namespace {
 
-constexpr std::u16string_view kBackupKept =
-    TrMark(u"La sauvegarde %s, d'un autre contenu, est gardée : celle-ci est %s");
+constexpr std::u16string_view kBackupKept = TrMark(u"La sauvegarde %s, d'un autre contenu, reste : celle-ci est %s");
 
 [[noreturn]] void RefuseExisting(const std::string& target)
 {

@@ -170,7 +170,7 @@ int ReportInterruption(const BatchEnd& end, const std::vector<std::string>& file
         report = FormatMessage(Tr("%s ; non traité(s) :"), report);
     err << report << "\n";
     for (std::size_t i = end.delivered; i < files.size(); ++i)
-        err << files[i] << "\n";
+        err << EscapedName(files[i]) << "\n";
     err << std::flush;
     return 128 + end.signal;
 }

@@ -46,7 +46,8 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to)
 // Whether the two names are links to one file (a symbolic link is a file of its own).
 bool SameFile(const std::string& a, const std::string& b)
 {
-    struct stat x { }, y { };
+    struct stat x {
+    }, y{};
     return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
@@ -145,8 +146,8 @@ PendingBackup::Kept PendingBackup::Keep()
 
 void PendingBackup::Fail(int problem)
 {
-    throw Error(FormatMessage(Tr(u"Impossible de créer la sauvegarde %s."), Quoted(backup_)) + u' ' +
-        SystemReason(problem));
+    throw Error(
+        FormatMessage(Tr(u"Impossible de créer la sauvegarde %s."), Quoted(backup_)) + u' ' + SystemReason(problem));
 }
 
 }  // namespace tavirel

@@ -83,12 +83,12 @@ std::vector<std::u16string> PageFaults(const WrittenPage& page)
     const auto noRoom = [&](std::size_t first, std::size_t second, std::size_t extent) {
         if (!concerned[first] && !concerned[second] && !concerned[extent])
             return;
-        const std::int64_t used = std::abs(static_cast<std::int64_t>(twips[first])) +
-            std::abs(static_cast<std::int64_t>(twips[second]));
+        const std::int64_t used =
+            std::abs(static_cast<std::int64_t>(twips[first])) + std::abs(static_cast<std::int64_t>(twips[second]));
         if (twips[extent] > 0 && used >= twips[extent])
-            faults.push_back(FormatMessage(Tr(u"%s + %s ≥ %s : aucune place pour le texte"),
-                Named(from[first], twips[first]), Named(from[second], twips[second]),
-                Named(from[extent], twips[extent])));
+            faults.push_back(
+                FormatMessage(Tr(u"%s + %s ≥ %s : aucune place pour le texte"), Named(from[first], twips[first]),
+                    Named(from[second], twips[second]), Named(from[extent], twips[extent])));
     };
     for (const PageWords& words : {kDocumentPage, kSectionPage}) {
         noRoom(words.left, words.right, words.width);
@@ -111,9 +111,8 @@ WrittenPage CompletedPage(const SectionValues& section, const PageRequest& reque
     }
     const auto& t = request.twips;
     const bool landscape = IsLandscape(section);
-    const bool wantedLandscape = request.orientation == PageOrientation::Keep
-        ? landscape
-        : request.orientation == PageOrientation::Landscape;
+    const bool wantedLandscape =
+        request.orientation == PageOrientation::Keep ? landscape : request.orientation == PageOrientation::Landscape;
     const std::int32_t paperW = ValueOf(section.values[kPaperW]).value_or(ReaderDefaultTwips[kPaperW]);
     const std::int32_t paperH = ValueOf(section.values[kPaperH]).value_or(ReaderDefaultTwips[kPaperH]);
     const bool documentLandscape = request.orientation == PageOrientation::Keep
@@ -155,8 +154,8 @@ std::vector<PageFault> PageFaultsAfterApply(const std::string& path, const Desir
             // Each number equal to the first section's value takes the desired one.
             for (std::size_t i = 0; i < MarginCount; ++i) {
                 const PageValue& value = section.values[i];
-                page.written[i] = request.twips[i] && value.state == PageValue::State::Valid && first[i] &&
-                    value.digits == *first[i];
+                page.written[i] =
+                    request.twips[i] && value.state == PageValue::State::Valid && first[i] && value.digits == *first[i];
                 page.twips[i] = page.written[i] ? request.twips[i] : ValueOf(value);
             }
         }

@@ -412,7 +412,7 @@ TEST_F(Cli, ApplyInPlaceKeepsBackups)
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err,
             files[1] + " : " + BrokenError(files[1]) + "\n" + "La sauvegarde \"" + files[2] + c.suffix +
-                "\", d'un autre contenu, est gardée : celle-ci est \"" + files[2] + c.suffix + ".1\"\n" + missing +
+                "\", d'un autre contenu, reste : celle-ci est \"" + files[2] + c.suffix + ".1\"\n" + missing +
                 " : Impossible d'ouvrir le fichier \"" + missing + "\". No such file or directory.\n");
         EXPECT_EQ(ReadBytes(files[0]), kFirstRewritten);
         EXPECT_EQ(ReadBytes(files[0] + c.suffix), kFirst);
