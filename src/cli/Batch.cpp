@@ -159,8 +159,8 @@ BatchEnd RunBatch(std::size_t count, unsigned jobs, const std::function<FileOutc
                 doneNow = done;
                 allStopped = stopped == workers.size();
             }
-            const bool prints =
-                std::ranges::any_of(ready, [](const FileOutcome& o) { return o.failed || !o.output.empty(); });
+            const bool prints = std::ranges::any_of(
+                ready, [](const FileOutcome& o) { return o.failed || !o.output.empty() || !o.notes.empty(); });
             if (prints)
                 bar.hide();
             for (const FileOutcome& outcome : ready) {

@@ -14,6 +14,7 @@ namespace tavirel {
 // What the task of one file gave.
 struct FileOutcome {
     std::string output;  // printed on standard output
+    std::string notes;  // printed on standard error, whole lines, even when the file succeeded
     std::string error;  // the French message, when the file failed
     std::string reason;  // the same message without the file's name
     bool failed = false;

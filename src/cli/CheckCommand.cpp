@@ -1,18 +1,23 @@
 #include "cli/Commands.h"
 #include "convert/Error.h"
 #include "convert/Translation.h"
+#include "files/Paths.h"
 #include "session/DocumentSession.h"
 #include "session/PageCheck.h"
 
 namespace tavirel {
 namespace {
 
-// "rapport.rtf : section 2 : margl : 1800 au lieu de 1134"
+// "rapport.rtf : section 2 : margl : 1800 au lieu de 1134", or "rapport.rtf :
+// section 1 : page impossible : margl 6236 + margr 6236 ≥ paperw 11906 : …"
 std::string DifferenceLine(const std::string& file, const PageDifference& difference)
 {
+    const std::string where =
+        FormatMessage(Tr("%s : section %s"), EscapedName(file), std::to_string(difference.section));
+    if (!difference.fault.empty())
+        return FormatMessage(Tr("%s : page impossible : %s"), where, difference.fault) + "\n";
     const std::string word =
         difference.keyword ? std::string(MarginKeywords[*difference.keyword].key) : std::string("orientation");
-    const std::string where = FormatMessage(Tr("%s : section %s"), file, std::to_string(difference.section));
     const std::string what = FormatMessage(Tr("%s au lieu de %s"), difference.found, difference.wanted);
     return FormatMessage(Tr("%s : %s"), FormatMessage(Tr("%s : %s"), where, word), what) + "\n";
 }
@@ -21,7 +26,7 @@ std::string DifferenceLine(const std::string& file, const PageDifference& differ
 
 int Check(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
-    const PageRequest request = PageRequestFor(DesiredFrom(line, environment, err), line.orientation);
+    const PageRequest request = PageRequestFor(DesiredFrom(line, environment), line.orientation);
     const std::vector<std::string> files = BatchFiles(line);
     const bool named = files.size() > 1;
     const auto task = [&](std::size_t i) {

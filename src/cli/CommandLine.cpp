@@ -24,7 +24,7 @@ std::string UsageText()
               "  tavirel-cli check FICHIER... [LISTE] [--orientation ORIENTATION] VALEURS\n"
               "  tavirel-cli --help | --version\n"
               "LISTE : [-j N] [--files-from FICHIER_LISTE [-0]]\n"
-              "MODE : --complete [--orientation keep|portrait|landscape]\n"
+              "MODE : [--complete [--orientation keep|portrait|landscape]] [--force-page]\n"
               "VALEURS : [--template | --settings INI] [--format FORMAT] [--margins LONGUEUR]\n"
               "          [--CLE=LONGUEUR]...\n"
               "CLE : paperw paperh margl margr margt margb headery footery pgwsxn pghsxn\n"
@@ -59,8 +59,12 @@ std::string DetailsText()
               "                       FICHIER\n"
               "  --in-place           remplace chaque FICHIER par sa copie réécrite\n"
               "  --backup[=SUFFIXE]   avec --in-place, garde chaque FICHIER remplacé sous son\n"
-              "                       nom suivi de SUFFIXE (par défaut .bak)\n"
+              "                       nom suivi de SUFFIXE (par défaut .bak) ; une sauvegarde\n"
+              "                       d'un autre contenu reste et la nouvelle prend le numéro\n"
+              "                       suivant (FICHIER.bak.1, .2...)\n"
               "  --force              remplace les fichiers de sortie qui existent déjà\n"
+              "  --force-page         écrit même une page impossible (marges sans place pour\n"
+              "                       le texte, papier nul, longueur au-delà de 22 pouces)\n"
               "  --complete           complète la mise en page (voir Modes d'apply)\n"
               "  --orientation keep|portrait|landscape\n"
               "                       avec --complete, ou pour check : garde l'orientation\n"
@@ -92,9 +96,9 @@ std::string DetailsText()
               "\n"
               "Les valeurs voulues ne viennent que de la ligne de commande, sauf avec\n"
               "--template ou --settings INI, dont les options remplacent alors les valeurs.\n"
-              "Une option --CLE l'emporte sur --format et --margins. Les longueurs acceptent\n"
-              "le point ou la virgule décimale. Une erreur sur un fichier est signalée avec son\n"
-              "nom et n'arrête pas les autres.\n"
+              "Une option --CLE l'emporte sur --format et --margins ; une option répétée prend\n"
+              "sa dernière valeur. Les longueurs acceptent le point ou la virgule décimale.\n"
+              "Une erreur sur un fichier est signalée avec son nom et n'arrête pas les autres.\n"
               "\n"
               "État de sortie : 0 si tout a réussi, 1 si un fichier au moins a échoué (ou,\n"
               "pour check, n'a pas la page voulue), 2 si la ligne de commande est incorrecte.\n");
@@ -102,18 +106,17 @@ std::string DetailsText()
 
 namespace {
 
-// The value of an option given at most once, as "--name VALUE" or "--name=VALUE".
+// The value of an option, as "--name VALUE" or "--name=VALUE": the last one
+// given wins, as for every option.
 std::optional<std::string> SingleValue(const CLI::Option* option)
 {
     if (option->count() == 0)
         return std::nullopt;
     const std::string name =
         option->get_snames().empty() ? "--" + option->get_lnames().front() : "-" + option->get_snames().front();
-    if (option->count() > 1)
-        throw UsageError{FormatMessage(Tr("l'option %s est donnée plusieurs fois"), name)};
-    if (option->results().empty() || option->results().front().empty())
+    if (option->results().empty() || option->results().back().empty())
         throw UsageError{FormatMessage(Tr("l'option %s attend une valeur"), name)};
-    return option->results().front();
+    return option->results().back();
 }
 
 unsigned JobCount(const std::string& text)
@@ -280,6 +283,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         app.add_flag("--in-place", line.inPlace);
         backup = app.add_flag("--backup{.bak}", backupSuffix);
         app.add_flag("--force", line.force);
+        app.add_flag("--force-page", line.forcePage);
         app.add_flag("--complete", line.complete);
     }
     if (apply || check) {

@@ -30,6 +30,8 @@ struct CommandLine {
     bool inPlace = false;
     std::optional<std::string> backupSuffix;
     bool force = false;
+    // --force-page: writes a page that cannot exist (see PageFaults) all the same.
+    bool forcePage = false;
     std::optional<std::string> settings;
     bool useTemplate = false;  // --template: the window's settings file
     std::optional<unsigned> jobs;

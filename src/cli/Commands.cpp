@@ -15,6 +15,7 @@
 #include "files/DocumentFiles.h"
 #include "files/Paths.h"
 #include "files/SystemReason.h"
+#include "files/TextCodec.h"
 #include "session/DocumentSession.h"
 #include "settings/IniFile.h"
 
@@ -42,7 +43,7 @@ std::string MessageOf(std::exception_ptr error)
     }
 }
 
-DesiredValues DesiredFrom(const CommandLine& line, const CliEnvironment& environment, std::ostream& err)
+DesiredValues DesiredFrom(const CommandLine& line, const CliEnvironment& environment)
 {
     DesiredTexts texts;
     std::string settingsPath;
@@ -51,15 +52,11 @@ DesiredValues DesiredFrom(const CommandLine& line, const CliEnvironment& environ
         if (line.settings)
             RequireSettingsFile(settingsPath);
         DesiredSettings settings = ReadDesiredSettings(IniFile(settingsPath));
-        // The window's file that cannot be read is told and gives the
-        // defaults; a file named by --settings must be read.
-        if (!settings.problem.empty()) {
-            if (line.settings)
-                throw Error(settings.problem);
-            err << ToUtf8(DisplayMessage(settings.problem)) << " " << Tr("Les valeurs par défaut sont utilisées.")
-                << "\n"
-                << std::flush;
-        }
+        // A file that is there but cannot be read is an error, whichever
+        // option names it: its values, not the defaults, were asked for.
+        // (The window's file may be missing: it then gives the defaults.)
+        if (!settings.problem.empty())
+            throw Error(settings.problem);
         texts = std::move(settings.texts);
     }
     for (std::size_t i = 0; i < MarginCount; ++i) {
@@ -81,10 +78,15 @@ FileOutcome Attempt(const std::string& file, bool named, const std::function<voi
     FileOutcome outcome;
     try {
         work(outcome);
+    } catch (const DecodingError& e) {
+        // Its message does not say whose byte it is: named even alone.
+        outcome.failed = true;
+        outcome.reason = Displayed(e.message());
+        outcome.error = FormatMessage(Tr("%s : %s"), EscapedName(file), outcome.reason);
     } catch (...) {
         outcome.failed = true;
         outcome.reason = MessageOf(std::current_exception());
-        outcome.error = named ? FormatMessage(Tr("%s : %s"), file, outcome.reason) : outcome.reason;
+        outcome.error = named ? FormatMessage(Tr("%s : %s"), EscapedName(file), outcome.reason) : outcome.reason;
     }
     return outcome;
 }
@@ -168,7 +170,7 @@ int ReportInterruption(const BatchEnd& end, const std::vector<std::string>& file
         report = FormatMessage(Tr("%s ; non traité(s) :"), report);
     err << report << "\n";
     for (std::size_t i = end.delivered; i < files.size(); ++i)
-        err << files[i] << "\n";
+        err << EscapedName(files[i]) << "\n";
     err << std::flush;
     return 128 + end.signal;
 }

@@ -18,13 +18,15 @@ namespace tavirel {
 std::string MessageOf(std::exception_ptr error);
 
 // Runs work for one file of a batch; its error becomes the outcome's
-// message, after the file's name when several files are named.
+// message, after the file's name (see EscapedName) when several files are
+// named, or when the message does not name the file (a bad byte).
 FileOutcome Attempt(const std::string& file, bool named, const std::function<void(FileOutcome&)>& work);
 
 // The desired values of apply and check: the settings file's (--template
 // or --settings) overridden by the command line's. Raises the settings
-// file's errors.
-DesiredValues DesiredFrom(const CommandLine& line, const CliEnvironment& environment, std::ostream& err);
+// file's errors: one that is there but cannot be read is one, and so is a
+// missing one named by --settings.
+DesiredValues DesiredFrom(const CommandLine& line, const CliEnvironment& environment);
 
 // The files a command works on: those named on the command line, then those
 // of --files-from. Raises "Impossible d'ouvrir le fichier "…". " and the

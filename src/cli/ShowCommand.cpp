@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "convert/Translation.h"
 #include "convert/Utf.h"
+#include "files/Paths.h"
 #include "session/DocumentSession.h"
 
 namespace tavirel {
@@ -55,7 +56,7 @@ std::string TextSection(const SectionReport& section)
 
 std::string TextReport(const std::string& file, const DocumentReport& report, bool named)
 {
-    std::string text = named ? file + "\n" : std::string();
+    std::string text = named ? EscapedName(file) + "\n" : std::string();
     return text + TextValues(report.shown, report.damage, report.onlyInDestination);
 }
 

@@ -59,4 +59,16 @@ std::u16string FormatMessage(std::u16string_view pattern, std::u16string_view fi
     return Fill(pattern, {first, second});
 }
 
+std::u16string FormatMessage(
+    std::u16string_view pattern, std::u16string_view first, std::u16string_view second, std::u16string_view third)
+{
+    return Fill(pattern, {first, second, third});
+}
+
+std::string FormatMessage(
+    std::string_view pattern, std::string_view first, std::string_view second, std::string_view third)
+{
+    return Fill(pattern, {first, second, third});
+}
+
 }  // namespace tavirel

@@ -34,4 +34,10 @@ std::string FormatMessage(std::string_view pattern, std::string_view first, std:
 // Fills the two %s or %d of a message pattern, in order.
 std::u16string FormatMessage(std::u16string_view pattern, std::u16string_view first, std::u16string_view second);
 
+// Fills the three %s or %d of a message pattern, in order.
+std::u16string FormatMessage(
+    std::u16string_view pattern, std::u16string_view first, std::u16string_view second, std::u16string_view third);
+std::string FormatMessage(
+    std::string_view pattern, std::string_view first, std::string_view second, std::string_view third);
+
 }  // namespace tavirel

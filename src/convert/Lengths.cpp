@@ -27,6 +27,8 @@ bool SameLetters(std::string_view a, std::string_view b)
     throw Error(FormatMessage(Tr(u"'%s' n'est pas une longueur (exemples : 1418, 2,5cm, 25mm, 1in)"), FromUtf8(text)));
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 struct Unit {
     std::string_view name;
     int twipsPerUnit;  // 0 for the window's centimetre rule
@@ -71,16 +73,21 @@ bool IsDecimal(std::string_view number)
 
 }  // namespace
 
-std::int32_t LengthToTwips(std::string_view text)
+std::int32_t LengthToTwips(std::string_view typed)
 {
+    std::string_view text = typed;
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
     for (const Unit& unit : kUnits) {
         if (text.size() <= unit.name.size() || !SameLetters(text.substr(text.size() - unit.name.size()), unit.name))
             continue;
         std::string_view number = text.substr(0, text.size() - unit.name.size());
-        while (!number.empty() && number.back() == ' ')
+        while (!number.empty() && IsBlank(number.back()))
             number.remove_suffix(1);
         if (!IsDecimal(number))
-            NotALength(text);
+            NotALength(typed);
         std::string point(number);
         for (char& c : point)
             if (c == ',')
@@ -92,16 +99,16 @@ std::int32_t LengthToTwips(std::string_view text)
             const Extended twips = std::rint(TextToReal(FromUtf8(point), plain) * unit.twipsPerUnit);
             if (!(twips >= std::numeric_limits<std::int32_t>::min() &&
                     twips <= std::numeric_limits<std::int32_t>::max()))
-                NotALength(text);
+                NotALength(typed);
             return static_cast<std::int32_t>(twips);
         } catch (const Error&) {
-            NotALength(text);
+            NotALength(typed);
         }
     }
     try {
         return TextToInteger(FromUtf8(text));
     } catch (const Error&) {
-        NotALength(text);
+        NotALength(typed);
     }
 }
 

@@ -10,7 +10,10 @@ namespace tavirel {
 
 // Reads a length: twips as a bare whole number ("1418", "-567", or any form
 // TextToInteger takes), or a decimal number followed by a unit: "cm", "mm",
-// "in" or "pt" ("2,5cm", "2.5cm", "25 mm", "1in", "72pt"). The decimal
+// "in" or "pt" ("2,5cm", "2.5cm", "25 mm", "1in", "72pt"), rounded to the
+// nearest twip. Blanks (spaces, tabs) before or after the length, or between
+// its number and its unit, are ignored: " 2cm", "2cm " and "2 cm" are all
+// 1134. The decimal
 // separator is a point or a comma whatever the locale, since scripts run
 // under LC_ALL=C as often as under the user's own. Centimetres and
 // millimetres follow the window's rule, so that a value gives the same twips

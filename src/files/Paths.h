@@ -19,6 +19,13 @@ std::string FullPath(const std::string& path);
 // The path as messages name it: its full path between double quotes.
 std::u16string Quoted(const std::string& path);
 
+// The path as a line of plain output shows it: each control character (a
+// line break, a tab, ESC...) written as C writes it in a string, "\n",
+// "\t", "\r", or else "\x" and two hexadecimal digits ("\x1b"), so that
+// one name stays on one line and cannot drive the terminal. Everything else,
+// a backslash included, is kept as it is.
+std::string EscapedName(const std::string& path);
+
 // Follows symbolic links to the file they finally name (which may not exist).
 std::string ResolveLinks(const std::string& path);
 

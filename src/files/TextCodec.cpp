@@ -122,12 +122,13 @@ std::u16string Decode(std::string_view body, Encoding encoding, Sink sink)
 
 }  // namespace
 
-void RaiseDecodingError() { throw Error(Tr(kDecodingError)); }
+void RaiseDecodingError() { throw DecodingError(Tr(kDecodingError)); }
 
 void RaiseDecodingErrorAt(std::uint64_t byteNumber)
 {
     const std::string number = std::to_string(byteNumber);
-    throw Error(Tr(kDecodingError) + FormatMessage(Tr(u" (octet %s)"), std::u16string(number.begin(), number.end())));
+    throw DecodingError(
+        Tr(kDecodingError) + FormatMessage(Tr(u" (octet %s)"), std::u16string(number.begin(), number.end())));
 }
 
 char16_t DecodeCp1252(unsigned char byte) { return kCp1252[byte]; }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "convert/Error.h"
+
 namespace tavirel {
 
 enum class Encoding {
@@ -18,8 +20,15 @@ enum class Encoding {
 
 std::string_view ByteOrderMark(Encoding encoding);
 
-// Raises "Aucun mappage pour le caractère Unicode n'existe dans la page de
-// code multi-octet cible", the error of a document that cannot be decoded.
+// The error of a document that cannot be decoded. Its message does not name
+// the document: whoever reports it does.
+class DecodingError : public Error {
+public:
+    using Error::Error;
+};
+
+// Raises the DecodingError "Aucun mappage pour le caractère Unicode n'existe
+// dans la page de code multi-octet cible".
 [[noreturn]] void RaiseDecodingError();
 // Raises the decoding error followed by " (octet N)", N counting the
 // document's bytes from 1, its mark included.

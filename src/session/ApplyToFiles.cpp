@@ -18,95 +18,12 @@
 #include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "files/AtomicFile.h"
+#include "files/Backup.h"
 #include "files/Paths.h"
 #include "files/SystemReason.h"
 #include "session/DocumentSession.h"
 
 namespace tavirel {
-namespace {
-
-// Keeps the file about to be replaced under a hidden name beside it, named
-// after it (see TemporaryPathFor), as a second link to the same bytes (a copy
-// where the file system has no links), until Keep gives it its backup name.
-class PendingBackup {
-public:
-    PendingBackup(const std::string& file, const std::string& suffix) : backup_(file + suffix)
-    {
-        struct stat st { };
-        if (NameOf(backup_).size() > NAME_MAX)
-            Fail(ENAMETOOLONG);
-        if (::stat(backup_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            Fail(EISDIR);
-        for (int attempt = 0; attempt < 100 && hidden_.empty(); ++attempt) {
-            const std::string name = TemporaryPathFor(file);
-            if (::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                hidden_ = name;
-            } else if (errno == EPERM || errno == EMLINK || errno == ENOTSUP || errno == EXDEV) {
-                std::error_code ec;
-                if (!std::filesystem::copy_file(file, name, ec))
-                    if (ec != std::errc::file_exists)
-                        Fail(ec.value());
-                if (!ec)
-                    hidden_ = name;
-            } else if (errno == ENOENT) {
-                return;  // nothing to keep: the rewrite reports the missing file
-            } else if (errno != EEXIST) {
-                Fail(errno);
-            }
-        }
-        if (hidden_.empty())
-            Fail(EEXIST);
-    }
-    ~PendingBackup()
-    {
-        if (!hidden_.empty())
-            ::unlink(hidden_.c_str());
-    }
-    PendingBackup(const PendingBackup&) = delete;
-    PendingBackup& operator=(const PendingBackup&) = delete;
-
-    // Gives the kept file its backup name, replacing an older backup, and
-    // makes that durable before the file itself is replaced.
-    void Keep()
-    {
-        if (hidden_.empty())
-            return;
-        if (::rename(hidden_.c_str(), backup_.c_str()) != 0)
-            Fail(errno);
-        hidden_.clear();
-        SyncFolderOf(backup_);
-    }
-
-private:
-    [[noreturn]] void Fail(int problem)
-    {
-        throw Error(FormatMessage(Tr(u"Impossible de créer la sauvegarde %s."), Quoted(backup_)) + u' ' +
-            SystemReason(problem));
-    }
-
-    std::string backup_;
-    std::string hidden_;
-};
-
-// Whether the two files hold the same bytes.
-bool SameBytes(const std::string& a, const std::string& b)
-{
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    if (!first || !second)
-        return false;
-    std::vector<char> x(1 << 16), y(1 << 16);
-    for (;;) {
-        first.read(x.data(), static_cast<std::streamsize>(x.size()));
-        second.read(y.data(), static_cast<std::streamsize>(y.size()));
-        if (first.gcount() != second.gcount() || !std::equal(x.begin(), x.begin() + first.gcount(), y.begin()))
-            return false;
-        if (first.gcount() == 0)
-            return true;
-    }
-}
-
-}  // namespace
 
 std::string FileIdentity(const std::string& path)
 {
@@ -186,27 +103,31 @@ std::vector<std::string> LeftoverTemporaries(const std::vector<std::string>& fil
     return found;
 }
 
-void RewriteInPlace(const std::string& file, const DesiredValues& values, const PageMode& mode,
+InPlaceReport RewriteInPlace(const std::string& file, const DesiredValues& values, const PageMode& mode,
     const std::optional<std::string>& backupSuffix)
 {
+    InPlaceReport report;
     struct stat st { };
     if (!backupSuffix || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         // Without a backup, or with nothing a backup could keep: the rewrite
         // gives the reason (a folder, a missing file).
-        RewriteDocument(file, file, values, mode, Overwrite::Replace);
-        return;
+        report.rewrite = RewriteDocument(file, file, values, mode, Overwrite::Replace);
+        return report;
     }
     // The original stays under file until its backup name holds it too, so
     // that whenever the process stops, it is under one of the two names.
     PendingBackup backup(file, *backupSuffix);
-    RewriteDocument(file, file, values, mode, Overwrite::Replace, [&](const std::string& rewritten) {
+    report.rewrite = RewriteDocument(file, file, values, mode, Overwrite::Replace, [&](const std::string& rewritten) {
         // Already as asked (a second run, or one after a killed run): the
-        // file and its backup, which holds the real original, stay.
+        // file and its backups stay.
         if (SameBytes(rewritten, file))
             return false;
-        backup.Keep();
+        const PendingBackup::Kept kept = backup.Keep();
+        if (kept.besideOther)
+            report.numberedBackup = kept.name;
         return true;
     });
+    return report;
 }
 
 }  // namespace tavirel

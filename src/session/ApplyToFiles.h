@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/MarginValues.h"
+#include "session/DocumentSession.h"
 #include "session/PageMode.h"
 
 namespace tavirel {
@@ -57,18 +58,26 @@ void RequireFolder(const std::string& folder);
 // never raises.
 std::vector<std::string> LeftoverTemporaries(const std::vector<std::string>& files);
 
+// What an in-place rewrite did.
+struct InPlaceReport {
+    RewriteReport rewrite;
+    // The name the replaced state of the file took, when its plain backup
+    // name (file + suffix) or the latest numbered one held another state,
+    // which stays (see PendingBackup::Keep); empty otherwise.
+    std::string numberedBackup;
+};
+
 // Rewrites file in place with the desired values (see RewriteDocument). With
 // a backup suffix and a regular file, the original is first kept beside the
-// file under a hidden name (see TemporaryPathFor: a second link to the same
-// bytes, or a copy where links cannot be made); once the rewritten copy is
-// whole on disk, that name becomes file + suffix (replacing an older backup)
-// and only then is file replaced: whenever the process stops, the original
-// is under file or under its backup name. A file the rewrite would leave
-// byte for byte as it is stays untouched, and so does its backup. Raises
-// RewriteDocument's errors, or "Impossible de créer la sauvegarde "…". " and
-// the reason (then with " ; l'original est gardé dans "…"" when the original
-// stays under its hidden name).
-void RewriteInPlace(const std::string& file, const DesiredValues& values, const PageMode& mode,
+// file under a hidden name (see PendingBackup); once the rewritten copy is
+// whole on disk, that name becomes its backup name (file + suffix, or the
+// next numbered one when the latest backup holds other bytes) and only then
+// is file replaced: whenever the process stops, every earlier state is under
+// file or under a backup name. A file the rewrite would leave byte for byte
+// as it is stays untouched, and so do its backups. Raises RewriteDocument's
+// errors, or "Impossible de créer la sauvegarde "…". " and the reason
+// (a backup name that is another name of file itself is one).
+InPlaceReport RewriteInPlace(const std::string& file, const DesiredValues& values, const PageMode& mode,
     const std::optional<std::string>& backupSuffix);
 
 }  // namespace tavirel

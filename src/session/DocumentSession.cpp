@@ -202,22 +202,27 @@ PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientat
     return request;
 }
 
-bool RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
+RewriteReport RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
     const PageMode& mode, Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace)
 {
     MarginTokens tokens;
+    RewriteReport report;
     {
         InputFile file(input);
         // A UTF-8 document is checked to its end while it is rewritten.
         const ScanResult found = FindCurrentValues(file, false);
         RequireRtf(found, FromUtf8(input));
         // A damaged value records no token: it is left as it is.
-        for (std::size_t i = 0; i < MarginCount; ++i)
+        for (std::size_t i = 0; i < MarginCount; ++i) {
             ShowOne(found, i, NumberFormat::Point(), tokens);
+            if (mode.apply == ApplyMode::Rewrite && !values.twips[i].empty() &&
+                found.values[i].state != PageValue::State::Valid)
+                report.unapplied.push_back({i, found.values[i]});
+        }
     }
     const PageRequest request = PageRequestFor(values, mode.orientation);
     if (overwrite == Overwrite::Refuse && FileExists(target))
-        return false;
+        return report;
     InputFile file(input);
     OutputFile out(target);
     if (mode.apply == ApplyMode::Complete)
@@ -225,7 +230,8 @@ bool RewriteDocument(const std::string& input, const std::string& target, const 
     else
         WriteRewritten(file, ChangesFor(tokens, values), out.sink());
     out.commit(beforeReplace);
-    return true;
+    report.written = true;
+    return report;
 }
 
 }  // namespace tavirel

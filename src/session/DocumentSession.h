@@ -170,15 +170,31 @@ DocumentReport ReadDocument(
 // twips, and the orientation.
 PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientation);
 
+// A value asked that a rewrite (ApplyMode::Rewrite) leaves as it was: the
+// document does not carry it (Missing) or carries it damaged (Damaged, with
+// what was written).
+struct UnappliedValue {
+    std::size_t keyword = 0;  // its index in MarginKeywords
+    PageValue found;
+};
+
+// What RewriteDocument did.
+struct RewriteReport {
+    bool written = false;  // false: target exists and overwrite refused it
+    std::vector<UnappliedValue> unapplied;  // in keyword order; always empty in complete mode
+    explicit operator bool() const { return written; }
+};
+
 // Writes a copy of the document at input to target with the desired values,
 // without holding the document in memory: as DocumentSession::SaveCopy does
 // (ApplyMode::Rewrite: a damaged value is left as it is), or the complete
 // page (ApplyMode::Complete, see WriteCompleted). target may be input itself.
 // The input is read (and its errors raised, "« NAME » n'est pas un document
-// RTF." included) before target is looked at; returns false when target
-// exists and overwrite refuses it. beforeReplace, when given, is called as
+// RTF." included) before target is looked at; returns written false when target
+// exists and overwrite refuses it; the report says which values asked the
+// copy could not change. beforeReplace, when given, is called as
 // AtomicFileWriter::Commit describes.
-bool RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
+RewriteReport RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
     const PageMode& mode, Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace = {});
 
 }  // namespace tavirel

@@ -1,6 +1,7 @@
 #include "session/PageCheck.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "convert/Conversions.h"
@@ -10,14 +11,10 @@
 #include "engine/ReaderDefaults.h"
 #include "files/DocumentFiles.h"
 #include "session/DocumentSession.h"
+#include "session/PageFaults.h"
 
 namespace tavirel {
 namespace {
-
-constexpr std::size_t kPaperW = MarginKeywordIndex("paperw");
-constexpr std::size_t kPaperH = MarginKeywordIndex("paperh");
-constexpr std::size_t kPgW = MarginKeywordIndex("pgwsxn");
-constexpr std::size_t kPgH = MarginKeywordIndex("pghsxn");
 
 std::int32_t Twips(const PageValue& value) { return TextToInteger(FromUtf8(value.digits)); }
 
@@ -45,12 +42,6 @@ std::string FoundText(const SectionValues& section, std::size_t index)
     return FormatMessage(Tr("absent (%s)"), std::to_string(*InForce(section, index)));
 }
 
-// The sizes of a page in the orientation asked: the larger one across for landscape.
-std::pair<std::int32_t, std::int32_t> Turned(bool landscape, std::int32_t w, std::int32_t h)
-{
-    return landscape ? std::pair{std::max(w, h), std::min(w, h)} : std::pair{std::min(w, h), std::max(w, h)};
-}
-
 std::string OrientationName(bool landscape) { return landscape ? Tr("paysage") : Tr("portrait"); }
 
 }  // namespace
@@ -68,33 +59,33 @@ void CheckDocument(const std::string& path, const PageRequest& request, const Pa
         InputFile file(path);
         RequireRtf(FindCurrentValues(file, false), FromUtf8(path));
     }
+    // What was last given for each document word, and every fault given.
+    PerKeyword<std::optional<std::pair<std::string, std::string>>> given;
+    std::set<std::u16string> faults;
     InputFile file(path);
     ReadSections(file, [&](const SectionValues& section) {
-        const auto& t = request.twips;
         const bool landscape = IsLandscape(section);
         const bool wantedLandscape = request.orientation == PageOrientation::Keep
             ? landscape
             : request.orientation == PageOrientation::Landscape;
-        // Where sizes are asked, they are wanted as complete mode writes them.
-        PerKeyword<std::optional<std::int32_t>> wanted = t;
-        const std::int32_t paperW = InForce(section, kPaperW).value_or(ReaderDefaultTwips[kPaperW]);
-        const std::int32_t paperH = InForce(section, kPaperH).value_or(ReaderDefaultTwips[kPaperH]);
-        const bool documentLandscape = request.orientation == PageOrientation::Keep
-            ? section.landscape || paperW > paperH
-            : request.orientation == PageOrientation::Landscape;
-        if (t[kPaperW] || t[kPaperH])
-            std::tie(wanted[kPaperW], wanted[kPaperH]) =
-                Turned(documentLandscape, t[kPaperW].value_or(paperW), t[kPaperH].value_or(paperH));
-        if (t[kPgW] || t[kPgH]) {
-            const std::int32_t w = InForce(section, kPgW).value_or(paperW);
-            const std::int32_t h = InForce(section, kPgH).value_or(paperH);
-            std::tie(wanted[kPgW], wanted[kPgH]) = Turned(wantedLandscape, t[kPgW].value_or(w), t[kPgH].value_or(h));
+        // Where values are asked, they are wanted as complete mode writes them.
+        const WrittenPage page = CompletedPage(section, request);
+        for (std::size_t i = 0; i < MarginCount; ++i) {
+            if (!page.written[i] || InForce(section, i) == page.twips[i])
+                continue;
+            std::pair<std::string, std::string> difference{FoundText(section, i), std::to_string(*page.twips[i])};
+            if (!IsSectionKeyword(i)) {
+                if (given[i] == difference)
+                    continue;  // the document's, already given
+                given[i] = difference;
+            }
+            receiver({section.number, i, std::move(difference.first), std::move(difference.second), {}});
         }
-        for (std::size_t i = 0; i < MarginCount; ++i)
-            if (wanted[i] && InForce(section, i) != wanted[i])
-                receiver({section.number, i, FoundText(section, i), std::to_string(*wanted[i])});
         if (landscape != wantedLandscape)
-            receiver({section.number, std::nullopt, OrientationName(landscape), OrientationName(wantedLandscape)});
+            receiver({section.number, std::nullopt, OrientationName(landscape), OrientationName(wantedLandscape), {}});
+        for (const std::u16string& fault : PageFaults(page))
+            if (faults.insert(fault).second)
+                receiver({section.number, std::nullopt, {}, {}, ToUtf8(fault)});
     });
 }
 

@@ -20,6 +20,9 @@ struct PageDifference {
     // As shown: "1800", "absent (1440)", "endommagé ('-x')", "portrait", "paysage".
     std::string found;
     std::string wanted;
+    // A page asked that cannot exist (see PageFaults): what is wrong, in
+    // French; keyword, found and wanted are then unused.
+    std::string fault;
 };
 
 // Compares every section of the document at path with request, as readers
@@ -27,9 +30,12 @@ struct PageDifference {
 // (a section word as its document word, then the readers' default), a
 // damaged one always differs, and the sizes are wanted turned for a section
 // that stays (Keep) or is asked landscape, as complete mode writes them.
-// Orientation Keep accepts either orientation. Returns the differences in
-// section then keyword order (the orientation last). Raises like
-// ReadDocument.
+// Orientation Keep accepts either orientation. A document word (see
+// IsSectionKeyword) that differs the same way in several sections is given
+// once, in the first. The page asked is also checked with PageFaults (each
+// fault given once), since a copy cannot carry a page that cannot exist.
+// Returns the differences in section order, each section's in keyword
+// order, the orientation, then the faults. Raises like ReadDocument.
 std::vector<PageDifference> CheckDocument(const std::string& path, const PageRequest& request);
 
 // CheckDocument handing each difference to receiver as it is found, in

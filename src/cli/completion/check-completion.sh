@@ -56,6 +56,7 @@ expect 'out settings.ini' tavirel-cli apply --settings ''
 expect 'A3 A4 A5' tavirel-cli check --format A
 expect 'landscape' tavirel-cli apply --orientation l
 expect '--complete' tavirel-cli apply --comp
+expect '--force --force-page' tavirel-cli apply --forc
 expect '' tavirel-cli check --comp
 touch -- -x.rtf
 expect '-x.rtf' tavirel-cli apply -- -x

@@ -204,11 +204,24 @@ TEST_F(CliProgram, FrenchForAFrenchLocaleAndEnglishForEveryOther)
             run.out.find("margr\t99 TWIPS :0.17 cm (only in a destination: no reader applies it)\n"), std::string::npos)
             << run.out;
         EXPECT_NE(run.out.find("section 1 (landscape)\n"), std::string::npos) << run.out;
-        run = RunProgram({"check", sections, "--margl=1134"}, locale);
+        run = RunProgram({"check", sections, "--marglsxn=1134"}, locale);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out,
-            sections + ": section 1: margl: absent (1440) instead of 1134\n" + sections +
-                ": section 2: margl: absent (1440) instead of 1134\n");
+            sections + ": section 1: marglsxn: absent (1440) instead of 1134\n" + sections +
+                ": section 2: marglsxn: absent (1440) instead of 1134\n");
+        const std::string out = dir / "out.rtf";
+        run = RunProgram({"apply", sections, "-o", out, "--force", "--margl=11cm", "--margt=1cm"}, locale);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err,
+            "margl: missing from the document, nothing was changed (see --complete)\n"
+            "margt: missing from the document, nothing was changed (see --complete)\n");
+        run =
+            RunProgram({"apply", sections, "-o", out, "--force", "--complete", "--margl=11cm", "--margr=11cm"}, locale);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+            sections +
+                ": impossible page, section 1: margl 6237 + margr 6237 ≥ paperw 12240: no room left for the text; "
+                "nothing is written (--force-page writes it all the same)\n");
         run = RunProgram({"check", sections, "--format", "A6"}, locale);
         EXPECT_TRUE(run.err.starts_with("tavirel-cli: --format: unknown format: A6 (A3,")) << run.err;
     }

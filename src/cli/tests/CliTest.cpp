@@ -104,10 +104,15 @@ TEST_F(Cli, ShowPrintsTheFifteenCurrentValues)
 TEST_F(Cli, ApplyWritesTheDesiredValuesFromSettingsAndOptions)
 {
     WriteBytes(dir / "OSTREVITAVIREL.ini", "[TAVIREL]\r\nmargr=1000\r\nmargt=\r\n");
+    // A paper of height 0 is no page: --force-page writes it all the same.
     const CliRun run = Call({"apply", input, "-o", output, "--template", "--margl=2,50cm", "--marglsxn=0x10",
-        "--paperh=-0", "--margb=7", "--margb="});
+        "--paperh=-0", "--margb=7", "--margb=", "--force-page"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // The settings file's values the document lacks are named: nothing changed for them.
+    std::string unchanged;
+    for (const char* key : {"headery", "footery", "pgwsxn", "pghsxn", "margtsxn", "margbsxn", "deftab"})
+        unchanged += std::string(key) + " : absent du document, rien n'a été changé (voir --complete)\n";
+    EXPECT_EQ(run.err, unchanged);
     // Settings give margr; an empty setting keeps margt, an empty option margb; the defaults give the rest.
     EXPECT_EQ(ReadBytes(output),
         "{\\rtf1\\ansi\\deff0\\paperw11906\\paperh0\\margl1800\\margr1000 \\margt1440\\margb1440\r\n"
@@ -124,7 +129,7 @@ TEST_F(Cli, ApplyTakesAnotherSettingsFileAndRefusesToReplaceWithoutForce)
     EXPECT_EQ(run.err, "Le fichier \"" + output + "\" existe déjà : ajoutez --force pour le remplacer.\n");
     EXPECT_EQ(ReadBytes(output), "keep");
 
-    run = Call({"apply", input, "-o", input, "--force", "--settings", dir / "other.ini"});
+    run = Call({"apply", input, "-o", input, "--force", "--settings", dir / "other.ini", "--force-page"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadBytes(input).substr(0, 25), "{\\rtf1\\ansi\\deff0\\paperw5");
 }
@@ -143,7 +148,9 @@ TEST_F(Cli, ABadSettingsValueNamesTheFileAndTheKeyUnlessAnOptionReplacesIt)
     EXPECT_NE(ReadBytes(output).find("\\margr1000 \\margt720\\margb"), std::string::npos) << ReadBytes(output);
 }
 
-TEST_F(Cli, AnUnusableSettingsFileIsToldAndTheDefaultsAreUsed)
+// A settings file that is there but cannot be read is an error with
+// --template as with --settings: nothing is written, not even the defaults.
+TEST_F(Cli, AnUnusableSettingsFileIsAnErrorAndNothingIsWritten)
 {
     // Root reads a file of mode 000: a folder and a file beyond 1 MiB stand
     // for it there; the message is the same but for the system's reason.
@@ -165,8 +172,7 @@ TEST_F(Cli, AnUnusableSettingsFileIsToldAndTheDefaultsAreUsed)
     };
     std::vector<Case> cases = {
         {"folder", folder, cannotOpen},
-        {"beyond 1 MiB", huge,
-            "Le fichier \"" + settings + "\" dépasse 1 Mio : il n'est pas lu. Les valeurs par défaut"},
+        {"beyond 1 MiB", huge, "Le fichier \"" + settings + "\" dépasse 1 Mio : il n'est pas lu.\n"},
     };
     if (::geteuid() != 0)
         cases.push_back({"mode 000", unreadable, cannotOpen});
@@ -175,21 +181,18 @@ TEST_F(Cli, AnUnusableSettingsFileIsToldAndTheDefaultsAreUsed)
         std::filesystem::remove_all(settings);
         std::filesystem::remove(output);
         c.make();
-        CliRun run = Call({"apply", input, "-o", output, "--template"});
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.err.substr(0, c.message.size()), c.message);
-        EXPECT_TRUE(run.err.ends_with(" Les valeurs par défaut sont utilisées.\n")) << run.err;
-        // The defaults: margr 1134, not the file's 1000.
-        EXPECT_NE(ReadBytes(output).find("\\margr1134 "), std::string::npos);
-        // Named with --settings, it is an error.
-        std::filesystem::remove(output);
-        run = Call({"apply", input, "-o", output, "--settings", settings});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err.substr(0, c.message.size()).substr(0, 20), c.message.substr(0, 20));
-        EXPECT_FALSE(std::filesystem::exists(output));
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"apply", input, "-o", output, "--template"}, {"apply", input, "-o", output, "--settings", settings},
+                 {"apply", input, "--in-place", "--template", "--margl=1"}, {"check", input, "--template"}}) {
+            SCOPED_TRACE(args[args.size() - 1]);
+            const CliRun run = Call(args);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err.substr(0, c.message.size()), c.message);
+            EXPECT_FALSE(std::filesystem::exists(output));
+            EXPECT_EQ(ReadBytes(input), kDocument);
+        }
         // show does not use the settings.
-        run = Call({"show", input});
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Call({"show", input}).err, "");
         ::chmod(settings.c_str(), 0600);
     }
 }
@@ -235,7 +238,7 @@ TEST_F(Cli, ErrorsAndWrongUsage)
         {{"apply", input}, 2, "tavirel-cli : FICHIER et -o SORTIE (ou -d DOSSIER, ou --in-place) sont nécessaires"},
         {{"apply", "-o", output}, 2, "tavirel-cli : FICHIER et -o SORTIE"},
         {{"apply", input, input, "-o", output}, 2, "tavirel-cli : " + many},
-        {{"apply", input, "-o", output, "-o", output}, 2, "tavirel-cli : l'option -o est donnée plusieurs fois"},
+        {{"apply", input, "-o", dir / "no/such/out.rtf", "-o", output}, 2, "tavirel-cli : rien à changer"},
         {{"apply", input, "-o", output, "--in-place"}, 2, "tavirel-cli : -o, -d et --in-place s'excluent"},
         {{"apply", input, "-d", dir.path(), "--in-place"}, 2, "tavirel-cli : -o, -d et --in-place s'excluent"},
         {{"apply", input, "-d", dir.path(), "--backup"}, 2, "tavirel-cli : --backup ne va qu'avec --in-place"},
@@ -400,6 +403,7 @@ TEST_F(Cli, ApplyInPlaceKeepsBackups)
         SCOPED_TRACE(c.option);
         std::filesystem::remove_all(dir / "in");
         const std::vector<std::string> files = WriteBatch();
+        // An older backup of other bytes stays: the original takes the next numbered name.
         WriteBytes(files[2] + c.suffix, "an older backup");
         // The same file named twice is rewritten once, so its backup is the original.
         const std::string missing = dir / "in/missing.rtf";
@@ -407,17 +411,19 @@ TEST_F(Cli, ApplyInPlaceKeepsBackups)
             Call(Join(Join({"apply", "--in-place", c.option}, kNewValues), Join(files, {files[0], missing})));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err,
-            files[1] + " : " + BrokenError(files[1]) + "\n" + missing + " : Impossible d'ouvrir le fichier \"" +
-                missing + "\". No such file or directory.\n");
+            files[1] + " : " + BrokenError(files[1]) + "\n" + "La sauvegarde \"" + files[2] + c.suffix +
+                "\", d'un autre contenu, reste : celle-ci est \"" + files[2] + c.suffix + ".1\"\n" + missing +
+                " : Impossible d'ouvrir le fichier \"" + missing + "\". No such file or directory.\n");
         EXPECT_EQ(ReadBytes(files[0]), kFirstRewritten);
         EXPECT_EQ(ReadBytes(files[0] + c.suffix), kFirst);
         EXPECT_EQ(ReadBytes(files[2]), kSecondRewritten);
-        EXPECT_EQ(ReadBytes(files[2] + c.suffix), kSecond);
+        EXPECT_EQ(ReadBytes(files[2] + c.suffix), "an older backup");
+        EXPECT_EQ(ReadBytes(files[2] + c.suffix + ".1"), kSecond);
         EXPECT_EQ(ReadBytes(files[1]), kBroken);
         // Nothing else: no backup of the file that failed, no hidden file left behind.
         EXPECT_EQ(Listing(dir / "in"),
-            (std::set<std::string>{
-                "first.rtf", "broken.rtf", "second.rtf", "first.rtf" + c.suffix, "second.rtf" + c.suffix}));
+            (std::set<std::string>{"first.rtf", "broken.rtf", "second.rtf", "first.rtf" + c.suffix,
+                "second.rtf" + c.suffix, "second.rtf" + c.suffix + ".1"}));
     }
 }
 
@@ -453,7 +459,7 @@ TEST_F(Cli, NewFilesOfAParallelBatchFollowTheUmask)
 {
     std::filesystem::create_directory(dir / "in");
     std::filesystem::create_directory(dir / "out");
-    std::vector<std::string> args = {"apply", "-d", dir / "out", "-j", "8", "--paperw=1"};
+    std::vector<std::string> args = {"apply", "-d", dir / "out", "-j", "8", "--paperw=11906"};
     for (int i = 0; i < 400; ++i) {
         args.push_back(dir / ("in/" + std::to_string(i) + ".rtf"));
         WriteBytes(args.back(), kFirst);
@@ -610,12 +616,10 @@ TEST_F(Cli, CheckNamesEachFileSectionAndWordThatDiffers)
             "1 : margb : absent (1440) au lieu de 1134\n" + at + "1 : pgwsxn : 11906 au lieu de 16838\n" + at +
             "1 : pghsxn : 16838 au lieu de 11906\n" + at + "1 : margtsxn : absent (1440) au lieu de 1134\n" + at +
             "1 : margrsxn : absent (1440) au lieu de 1134\n" + at + "1 : margbsxn : absent (1440) au lieu de 1134\n" +
-            at + "2 : paperw : 11906 au lieu de 16838\n" + at + "2 : paperh : 16838 au lieu de 11906\n" + at +
-            "2 : margr : absent (1440) au lieu de 1134\n" + at + "2 : margt : absent (1440) au lieu de 1134\n" + at +
-            "2 : margb : absent (1440) au lieu de 1134\n" + at + "2 : pgwsxn : 11906 au lieu de 16838\n" + at +
-            "2 : pghsxn : 16838 au lieu de 11906\n" + at + "2 : marglsxn : 900 au lieu de 1134\n" + at +
-            "2 : margtsxn : absent (1440) au lieu de 1134\n" + at + "2 : margrsxn : absent (1440) au lieu de 1134\n" +
-            at + "2 : margbsxn : absent (1440) au lieu de 1134\n");
+            // The document words differ the same way in section 2: given once.
+            at + "2 : pgwsxn : 11906 au lieu de 16838\n" + at + "2 : pghsxn : 16838 au lieu de 11906\n" + at +
+            "2 : marglsxn : 900 au lieu de 1134\n" + at + "2 : margtsxn : absent (1440) au lieu de 1134\n" + at +
+            "2 : margrsxn : absent (1440) au lieu de 1134\n" + at + "2 : margbsxn : absent (1440) au lieu de 1134\n");
 
     // A missing word counts as what readers lay out; a forced orientation is checked.
     run = Call({"check", input, "--margr=1440", "--marglsxn=900"});
@@ -662,10 +666,10 @@ TEST_F(Cli, ShowGivesEverySectionDamagedValuesAndValuesNoReaderApplies)
     EXPECT_FALSE(object.contains("sections"));
 
     // Today's rewrite leaves the damaged value as it is; complete mode gives it the value asked.
-    run = Call({"apply", input, "-o", output, "--margl=1000", "--paperw=2"});
+    run = Call({"apply", input, "-o", output, "--margl=1000", "--paperw=2", "--force-page"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadBytes(output), "{\\rtf1{\\*\\x\\margr99}\\margl-x\\paperw2 a}\r\n");
-    run = Call({"apply", "--complete", input, "-o", output, "--force", "--margl=1000"});
+    run = Call({"apply", "--complete", input, "-o", output, "--force", "--margl=1000", "--force-page"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(ReadBytes(output).find("\\margl1000"), std::string::npos) << ReadBytes(output);
     EXPECT_EQ(ReadBytes(output).find("\\margl-x"), std::string::npos) << ReadBytes(output);
@@ -899,4 +903,139 @@ TEST_F(Cli, ApplyInPlaceNamesWhatAKilledRunLeft)
         "sauvegarde ; ceux-ci peuvent être effacés) :\n" +
             leftover + "\n");
     EXPECT_EQ(ReadBytes(leftover), kFirst);
+}
+
+// A page that cannot exist is refused, naming the file, the section and the
+// values, with nothing written, unless --force-page; check reports it.
+TEST_F(Cli, APageThatCannotExistIsRefusedUnlessForced)
+{
+    WriteBytes(input, kFirst);
+    const std::string refused = input + " : page impossible, section 1 : ";
+    const std::string notWritten = " ; rien n'est écrit (--force-page l'écrit quand même)\n";
+    const struct {
+        std::vector<std::string> values;
+        std::string fault;
+    } rows[] = {
+        {{"--complete", "--format", "A4", "--margins", "11cm"},
+            "margl 6237 + margr 6237 ≥ paperw 11906 : aucune place pour le texte (et 1 autre(s))"},
+        {{"--paperw=0", "--paperh=0"}, "paperw 0 : taille nulle ou négative"},
+        {{"--complete", "--paperw=-1cm"}, "paperw -567 : taille nulle ou négative"},
+        {{"--margl=99999cm"},
+            "margl 56699433 : au-delà de 31680 twips (22 pouces), la plus grande page (et 1 autre(s))"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fault);
+        std::filesystem::remove(output);
+        CliRun run = Call(Join({"apply", input, "-o", output}, row.values));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, refused + row.fault + notWritten);
+        EXPECT_FALSE(std::filesystem::exists(output));
+        run = Call(Join({"apply", input, "-o", output, "--force-page"}, row.values));
+        EXPECT_EQ(run.status, 0) << run.err;
+        // check with the same values: the copy has them, and its page cannot exist.
+        std::vector<std::string> asked = row.values;
+        if (asked.front() == "--complete")
+            asked.erase(asked.begin());
+        run = Call(Join({"check", output}, asked));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find(output + " : section 1 : page impossible : "), std::string::npos) << run.out;
+    }
+    // In a batch each file is refused on its own, under its name.
+    const std::vector<std::string> files = WriteBatch();
+    const CliRun run = Call({"apply", "--complete", "--in-place", files[0], files[2], "--margl=6200", "--margr=6200"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+        files[0] +
+            " : page impossible, section 1 : margl 6200 + margr 6200 ≥ paperw 12240 : aucune place pour le "
+            "texte" +
+            notWritten);
+    EXPECT_EQ(ReadBytes(files[0]), kFirst);
+    EXPECT_NE(ReadBytes(files[2]), kSecond);  // 15840 wide: room enough
+}
+
+// Today's exact rewrite names each value asked that the document does not
+// carry, or carries damaged, once per file; the status stays 0.
+TEST_F(Cli, ApplyNamesTheValuesItCouldNotChange)
+{
+    const std::string absent = "margl : absent du document, rien n'a été changé (voir --complete)\n";
+    const std::string damaged = "margr : endommagé dans le document ('-'), rien n'a été changé (voir --complete)\n";
+    WriteBytes(input, "{\\rtf1\\margr-x\\paperw12240 a\\sect b}");
+    CliRun run = Call({"apply", input, "-o", output, "--margl=2cm", "--margr=2cm", "--paperw=11906"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, absent + damaged);
+    EXPECT_EQ(ReadBytes(output), "{\\rtf1\\margr-x\\paperw11906 a\\sect b}\r\n");
+    // Complete mode writes them: nothing to say.
+    run = Call({"apply", input, "-o", output, "--force", "--complete", "--margl=2cm", "--margr=2cm"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    // In a batch, after each file's name.
+    const std::string second = dir / "second.rtf";
+    WriteBytes(second, "{\\rtf1\\margl1800 a}");
+    std::filesystem::create_directory(dir / "out");
+    run = Call({"apply", "-d", dir / "out", input, second, "--margl=2cm"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, input + " : " + absent);
+}
+
+// Every option given twice takes its last value, as --KEY= always did.
+TEST(CliCommandLine, TheLastOfARepeatedOptionWins)
+{
+    const CommandLine line = ParseCommandLine({"apply", "in.rtf", "-o", "a.rtf", "-o", "b.rtf", "--format", "A3",
+        "--format=A4", "--margl=1", "--margl=2", "-j", "1", "--jobs=3", "--complete", "--orientation=portrait",
+        "--orientation", "landscape", "--settings", "a.ini", "--settings=b.ini"});
+    EXPECT_EQ(line.output, "b.rtf");
+    EXPECT_EQ(line.values[MarginKeywordIndex("paperw")], "11906");
+    EXPECT_EQ(line.values[MarginKeywordIndex("margl")], "2");
+    EXPECT_EQ(line.jobs, 3u);
+    EXPECT_EQ(line.orientation, PageOrientation::Landscape);
+    EXPECT_EQ(line.settings, "b.ini");
+    EXPECT_EQ(
+        ParseCommandLine({"apply", "a", "--in-place", "--backup=.x", "--backup=.y", "--margl=1"}).backupSuffix, ".y");
+    EXPECT_EQ(ParseCommandLine({"check", "a", "--margins=1", "--margins", "2cm"}).values[MarginKeywordIndex("margb")],
+        "1134");
+}
+
+// Plain output shows control characters of a name escaped, one name a line;
+// JSON escapes them its own way.
+TEST_F(Cli, NamesWithControlCharactersStayOnTheirLine)
+{
+    const std::string odd = dir / "a\nb\tc\x1b[31m.rtf";
+    const std::string shown = dir / "a\\nb\\tc\\x1b[31m.rtf";
+    WriteBytes(odd, kFirst);
+    CliRun run = Call({"show", "-H", odd});
+    EXPECT_TRUE(run.out.starts_with(shown + "\npaperw\t12240")) << run.out;
+    run = Call({"check", odd, input, "--paperw=12240", "--margl=1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.starts_with(shown + " : section 1 : margl : 1800 au lieu de 1\n")) << run.out;
+    WriteBytes(odd, kBroken);
+    run = Call({"show", odd, input});
+    EXPECT_EQ(run.err.substr(0, shown.size() + 3), shown + " : ");
+}
+
+// Reading errors say whose file they are, even for a single file; the
+// document must start with "{\rtf" after its blanks, and a check treats a
+// damaged value as a difference.
+TEST_F(Cli, ReadingErrorsNameTheirFile)
+{
+    const std::string bad = dir / "bad.rtf";
+    WriteBytes(bad, "\xEF\xBB\xBF{\\rtf1 caf\xC3}");
+    const std::string undecodable =
+        bad + " : Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible (octet 14)\n";
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"show", bad}, {"apply", bad, "-o", output, "--margl=1"}, {"check", bad, "--margl=1"}}) {
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(Call(args).err, undecodable);
+    }
+    for (const std::string& text : {"{ \\rtf1}", "{{\\rtf1}", "{\\rt f1}"}) {
+        SCOPED_TRACE(text);
+        WriteBytes(input, text);
+        EXPECT_EQ(Call({"show", input}).err, BrokenError(input) + "\n");
+    }
+    WriteBytes(input, " \r\n\t{\\rtf1}");
+    EXPECT_EQ(Call({"show", input}).status, 0);
+
+    WriteBytes(input, "{\\rtf1\\margl-x\\pard a}");
+    const CliRun run = Call({"check", input, "--margl=1440"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, input + " : section 1 : margl : endommagé ('-') au lieu de 1440\n");
 }

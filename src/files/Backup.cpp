@@ -1,0 +1,153 @@
+#include "files/Backup.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "convert/Error.h"
+#include "convert/Translation.h"
+#include "files/AtomicFile.h"
+#include "files/Paths.h"
+#include "files/SystemReason.h"
+
+namespace tavirel {
+namespace {
+
+bool Exists(const std::string& path)
+{
+    struct stat st { };
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Renames from to to unless to exists; false when it does.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot refuse to replace: a link then does.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+// Whether the two names are links to one file (a symbolic link is a file of its own).
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat x {
+    }, y{};
+    return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+}  // namespace
+
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    std::vector<char> x(1 << 16), y(1 << 16);
+    for (;;) {
+        first.read(x.data(), static_cast<std::streamsize>(x.size()));
+        second.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (first.gcount() != second.gcount() || !std::equal(x.begin(), x.begin() + first.gcount(), y.begin()))
+            return false;
+        if (first.gcount() == 0)
+            return true;
+    }
+}
+
+PendingBackup::PendingBackup(const std::string& file, const std::string& suffix) : backup_(file + suffix)
+{
+    struct stat st { };
+    if (NameOf(backup_).size() > NAME_MAX)
+        Fail(ENAMETOOLONG);
+    if (::stat(backup_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        Fail(EISDIR);
+    for (int attempt = 0; attempt < 100 && hidden_.empty(); ++attempt) {
+        const std::string name = TemporaryPathFor(file);
+        if (::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            hidden_ = name;
+        } else if (errno == EPERM || errno == EMLINK || errno == ENOTSUP || errno == EXDEV) {
+            std::error_code ec;
+            if (!std::filesystem::copy_file(file, name, ec))
+                if (ec != std::errc::file_exists)
+                    Fail(ec.value());
+            if (!ec)
+                hidden_ = name;
+        } else if (errno == ENOENT) {
+            return;  // nothing to keep: the rewrite reports the missing file
+        } else if (errno != EEXIST) {
+            Fail(errno);
+        }
+    }
+    if (hidden_.empty())
+        Fail(EEXIST);
+}
+
+PendingBackup::~PendingBackup()
+{
+    if (!hidden_.empty())
+        ::unlink(hidden_.c_str());
+}
+
+PendingBackup::Kept PendingBackup::Keep()
+{
+    if (hidden_.empty())
+        return {};
+    // The latest backup: the last of file + suffix, then .1, .2... before the first free name.
+    std::string latest;
+    unsigned number = 0;  // of the first free numbered name
+    for (std::string name = backup_; Exists(name); name = backup_ + "." + std::to_string(++number))
+        latest = name;
+    std::string name = latest.empty() ? backup_ : latest;
+    if (!latest.empty() && SameFile(latest, hidden_)) {
+        // The latest backup is another name of the file itself (a hard
+        // link, as a run killed between giving the backup its name and
+        // replacing the file leaves it): it holds these bytes already, and
+        // keeps them once the file is replaced. Renaming one link over
+        // another would do nothing and leave the hidden name behind.
+        ::unlink(hidden_.c_str());
+        hidden_.clear();
+        return {name, false};
+    }
+    const bool besideOther = !latest.empty() && !SameBytes(latest, hidden_);
+    if (!besideOther) {
+        if (::rename(hidden_.c_str(), name.c_str()) != 0)
+            Fail(errno);
+    } else {
+        // Another run may take the free name meanwhile: then the one after it.
+        for (int attempt = 0;; ++attempt, ++number) {
+            name = backup_ + "." + std::to_string(number);
+            errno = 0;
+            if (RenameWithoutReplacing(hidden_, name))
+                break;
+            if (errno != EEXIST || attempt >= 1000)
+                Fail(errno != 0 ? errno : EEXIST);
+        }
+    }
+    hidden_.clear();
+    SyncFolderOf(name);
+    return {name, besideOther};
+}
+
+void PendingBackup::Fail(int problem)
+{
+    throw Error(
+        FormatMessage(Tr(u"Impossible de créer la sauvegarde %s."), Quoted(backup_)) + u' ' + SystemReason(problem));
+}
+
+}  // namespace tavirel

@@ -1,0 +1,169 @@
+#include "session/PageFaults.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <utility>
+
+#include "convert/Conversions.h"
+#include "convert/Error.h"
+#include "convert/Translation.h"
+#include "convert/Utf.h"
+#include "engine/ReaderDefaults.h"
+#include "files/DocumentFiles.h"
+#include "session/DocumentSession.h"
+
+namespace tavirel {
+namespace {
+
+constexpr std::size_t kPaperW = MarginKeywordIndex("paperw");
+constexpr std::size_t kPaperH = MarginKeywordIndex("paperh");
+constexpr std::size_t kPgW = MarginKeywordIndex("pgwsxn");
+constexpr std::size_t kPgH = MarginKeywordIndex("pghsxn");
+
+// The words of each page: width, height, then left, right, top and bottom margins.
+struct PageWords {
+    std::size_t width, height, left, right, top, bottom;
+};
+constexpr PageWords kDocumentPage{kPaperW, kPaperH, MarginKeywordIndex("margl"), MarginKeywordIndex("margr"),
+    MarginKeywordIndex("margt"), MarginKeywordIndex("margb")};
+constexpr PageWords kSectionPage{kPgW, kPgH, MarginKeywordIndex("marglsxn"), MarginKeywordIndex("margrsxn"),
+    MarginKeywordIndex("margtsxn"), MarginKeywordIndex("margbsxn")};
+
+bool IsSize(std::size_t i) { return i == kPaperW || i == kPaperH || i == kPgW || i == kPgH; }
+
+bool MayBeNegative(std::size_t i)
+{
+    return i == kDocumentPage.top || i == kDocumentPage.bottom || i == kSectionPage.top || i == kSectionPage.bottom;
+}
+
+std::int32_t Twips(const PageValue& value) { return TextToInteger(FromUtf8(value.digits)); }
+
+std::optional<std::int32_t> ValueOf(const PageValue& value)
+{
+    return value.state == PageValue::State::Valid ? std::optional(Twips(value)) : std::nullopt;
+}
+
+// "margl 6236"
+std::u16string Named(std::size_t index, std::int64_t twips)
+{
+    return FromUtf8(std::string(MarginKeywords[index].key) + " " + std::to_string(twips));
+}
+
+std::pair<std::int32_t, std::int32_t> Turned(bool landscape, std::int32_t w, std::int32_t h)
+{
+    return landscape ? std::pair{std::max(w, h), std::min(w, h)} : std::pair{std::min(w, h), std::max(w, h)};
+}
+
+}  // namespace
+
+std::vector<std::u16string> PageFaults(const WrittenPage& page)
+{
+    PerKeyword<std::int32_t> twips{};
+    PerKeyword<bool> concerned{};
+    PerKeyword<std::size_t> from{};  // the keyword whose value is in force
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        // A missing section word is its document word, the readers' default included.
+        from[i] = page.twips[i] ? i : SectionFallback(i);
+        twips[i] = page.twips[from[i]].value_or(ReaderDefaultTwips[from[i]]);
+        concerned[i] = page.written[from[i]] && page.twips[from[i]].has_value();
+    }
+    std::vector<std::u16string> faults;
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        if (!concerned[i] || from[i] != i)
+            continue;  // reported under the word whose value it is
+        if (IsSize(i) && twips[i] <= 0)
+            faults.push_back(FormatMessage(Tr(u"%s : taille nulle ou négative"), Named(i, twips[i])));
+        else if (!IsSize(i) && !MayBeNegative(i) && twips[i] < 0)
+            faults.push_back(FormatMessage(Tr(u"%s : longueur négative"), Named(i, twips[i])));
+        else if (std::abs(static_cast<std::int64_t>(twips[i])) > LongestPageTwips)
+            faults.push_back(FormatMessage(Tr(u"%s : au-delà de %s twips (22 pouces), la plus grande page"),
+                Named(i, twips[i]), FromUtf8(std::to_string(LongestPageTwips))));
+    }
+    const auto noRoom = [&](std::size_t first, std::size_t second, std::size_t extent) {
+        if (!concerned[first] && !concerned[second] && !concerned[extent])
+            return;
+        const std::int64_t used =
+            std::abs(static_cast<std::int64_t>(twips[first])) + std::abs(static_cast<std::int64_t>(twips[second]));
+        if (twips[extent] > 0 && used >= twips[extent])
+            faults.push_back(
+                FormatMessage(Tr(u"%s + %s ≥ %s : aucune place pour le texte"), Named(from[first], twips[first]),
+                    Named(from[second], twips[second]), Named(from[extent], twips[extent])));
+    };
+    for (const PageWords& words : {kDocumentPage, kSectionPage}) {
+        noRoom(words.left, words.right, words.width);
+        noRoom(words.top, words.bottom, words.height);
+    }
+    // A section word in force through its document word gives the same fault twice.
+    std::vector<std::u16string> once;
+    for (std::u16string& fault : faults)
+        if (std::ranges::find(once, fault) == once.end())
+            once.push_back(std::move(fault));
+    return once;
+}
+
+WrittenPage CompletedPage(const SectionValues& section, const PageRequest& request)
+{
+    WrittenPage page;
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        page.twips[i] = request.twips[i] ? request.twips[i] : ValueOf(section.values[i]);
+        page.written[i] = request.twips[i].has_value();
+    }
+    const auto& t = request.twips;
+    const bool landscape = IsLandscape(section);
+    const bool wantedLandscape =
+        request.orientation == PageOrientation::Keep ? landscape : request.orientation == PageOrientation::Landscape;
+    const std::int32_t paperW = ValueOf(section.values[kPaperW]).value_or(ReaderDefaultTwips[kPaperW]);
+    const std::int32_t paperH = ValueOf(section.values[kPaperH]).value_or(ReaderDefaultTwips[kPaperH]);
+    const bool documentLandscape = request.orientation == PageOrientation::Keep
+        ? section.landscape || paperW > paperH
+        : request.orientation == PageOrientation::Landscape;
+    if (t[kPaperW] || t[kPaperH]) {
+        std::tie(page.twips[kPaperW], page.twips[kPaperH]) =
+            Turned(documentLandscape, t[kPaperW].value_or(paperW), t[kPaperH].value_or(paperH));
+        page.written[kPaperW] = page.written[kPaperH] = true;
+    }
+    if (t[kPgW] || t[kPgH]) {
+        const std::int32_t w = ValueOf(section.values[kPgW]).value_or(paperW);
+        const std::int32_t h = ValueOf(section.values[kPgH]).value_or(paperH);
+        std::tie(page.twips[kPgW], page.twips[kPgH]) =
+            Turned(wantedLandscape, t[kPgW].value_or(w), t[kPgH].value_or(h));
+        page.written[kPgW] = page.written[kPgH] = true;
+    }
+    return page;
+}
+
+std::vector<PageFault> PageFaultsAfterApply(const std::string& path, const DesiredValues& values, const PageMode& mode)
+{
+    FoundDigits first;
+    {
+        InputFile file(path);
+        const ScanResult found = FindCurrentValues(file, false);
+        RequireRtf(found, FromUtf8(path));
+        first = found.digits;
+    }
+    const PageRequest request = PageRequestFor(values, mode.orientation);
+    std::vector<PageFault> faults;
+    std::set<std::u16string> seen;
+    InputFile file(path);
+    ReadSections(file, [&](const SectionValues& section) {
+        WrittenPage page;
+        if (mode.apply == ApplyMode::Complete) {
+            page = CompletedPage(section, request);
+        } else {
+            // Each number equal to the first section's value takes the desired one.
+            for (std::size_t i = 0; i < MarginCount; ++i) {
+                const PageValue& value = section.values[i];
+                page.written[i] =
+                    request.twips[i] && value.state == PageValue::State::Valid && first[i] && value.digits == *first[i];
+                page.twips[i] = page.written[i] ? request.twips[i] : ValueOf(value);
+            }
+        }
+        for (std::u16string& text : PageFaults(page))
+            if (seen.insert(text).second)
+                faults.push_back({section.number, std::move(text)});
+    });
+    return faults;
+}
+
+}  // namespace tavirel

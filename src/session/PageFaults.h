@@ -1,0 +1,67 @@
+#pragma once
+// Pages that cannot exist: no room left between the margins, a paper of no
+// size, a length no page can have. The command line refuses to write them
+// (unless asked to) and check reports them; the window can ask the same
+// question of the page it is about to write.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/DocumentStream.h"
+#include "engine/MarginValues.h"
+#include "keywords/MarginKeywords.h"
+#include "session/PageMode.h"
+
+namespace tavirel {
+
+// The longest length a page can have, in twips: 22 inches, the largest paper
+// RTF writers offer (Word refuses more, LibreOffice's dialog too).
+inline constexpr std::int32_t LongestPageTwips = 31680;
+
+// One page as it will be written: each keyword's value, or nothing where the
+// page does not carry it (a missing or damaged word); and which of the values
+// the write changes (or, for the window, which ones the user asks).
+struct WrittenPage {
+    PerKeyword<std::optional<std::int32_t>> twips;
+    PerKeyword<bool> written{};
+};
+
+// What makes page impossible, as readers lay it out: a missing section word
+// takes its document word, then the readers' default (ReaderDefaults.h), and
+// top and bottom margins count by their size (Word writes a negative one for
+// a text that does not move with the header). Each fault is one French
+// sentence naming the words and their values:
+// - a paper or section size of 0 or less: "paperw 0 : taille nulle ou négative";
+// - a margin, header or footer distance or tab below 0 (top and bottom
+//   margins may be negative): "margl -567 : longueur négative";
+// - a length whose size exceeds LongestPageTwips: "margl 99999 : au-delà de
+//   31680 twips (22 pouces), la plus grande page";
+// - margins that leave no room, left + right at least the width or top +
+//   bottom at least the height, for the document words (paperw, margl...) and
+//   the section words (pgwsxn, marglsxn...) alike: "margl 6236 + margr 6236
+//   ≥ paperw 11906 : aucune place pour le texte".
+// Only faults that involve a written value count (a section word in force
+// through its document word counts as written when that one is): a page the
+// write leaves as it was is the document's own business. Never raises.
+std::vector<std::u16string> PageFaults(const WrittenPage& page);
+
+// The page complete mode writes in section for request: the values asked
+// (page sizes turned as the section's orientation asks), the section's own
+// values elsewhere. Never raises.
+WrittenPage CompletedPage(const SectionValues& section, const PageRequest& request);
+
+// A fault of one section of a document.
+struct PageFault {
+    std::size_t section = 1;  // 1 for the first section
+    std::u16string text;  // see PageFaults
+};
+
+// The faults of every section of the document at path once values are
+// applied in mode, each text given once (in the first section that has it).
+// Raises like ReadDocument, "« NAME » n'est pas un document RTF." included.
+std::vector<PageFault> PageFaultsAfterApply(const std::string& path, const DesiredValues& values, const PageMode& mode);
+
+}  // namespace tavirel
