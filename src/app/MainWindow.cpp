@@ -158,6 +158,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     setAcceptDrops(true);
 
     connect(ui_->browseButton, &QPushButton::clicked, this, [this] { RunCommand([this] { Browse(); }); });
+    connect(ui_->pathEdit, &QLineEdit::returnPressed, this, [this] { RunCommand([this] { OpenTypedPath(); }); });
     connect(ui_->applyButton, &QPushButton::clicked, this, [this] { RunCommand([this] { Apply(); }); });
     connect(ui_->closeButton, &QPushButton::clicked, this, [this] {
         // A text still unusable is told once; the window closes all the same.
@@ -363,36 +364,45 @@ void MainWindow::OpenDocument(const std::string& file)
 
 void MainWindow::Open(const std::string& file)
 {
-    openedFile_ = file;
+    // The document is read whole before anything shown changes: a file that
+    // cannot be opened or is refused leaves the window on the document it
+    // holds, and its message says why.
     openDialog_.fileName = FromUtf8(file);
-    ui_->pathEdit->SetText(openDialog_.fileName);
-    // The preview's faint page is what this open read: the values before the
-    // one that stopped it, none when the file could not be loaded.
     PageTexts read;
-    bool anyRead = false;
-    const auto showCurrentPage = [&] {
-        if (anyRead)
-            ui_->pagePreview->SetCurrentValues(read);
-        else
-            ui_->pagePreview->ClearCurrentValues();
-    };
-    try {
-        session_->Open(file, [&](std::size_t index, const CurrentValue& value) {
-            rows_.at(index)->ShowCurrentValue(value.shown, value.damage, value.onlyInDestination);
-            read.at(index) = FromUtf8(value.digits);
-            anyRead = true;
-        });
-    } catch (...) {
-        showCurrentPage();
-        throw;
-    }
-    showCurrentPage();
+    std::vector<CurrentValue> values(MarginCount);
+    session_->Open(file, [&](std::size_t index, const CurrentValue& value) {
+        values.at(index) = value;
+        read.at(index) = FromUtf8(value.digits);
+    });
+    openedFile_ = file;
+    documentPath_ = openDialog_.fileName;
+    ui_->pathEdit->SetText(documentPath_);
+    ui_->pathEdit->MarkInvalid({});
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        rows_.at(i)->ShowCurrentValue(values[i].shown, values[i].damage, values[i].onlyInDestination);
+    ui_->pagePreview->SetCurrentValues(read);
     ui_->pagePreview->SetCurrentLayout(session_->pages().landscape, session_->pages().sectionCount);
     // A new document: the save dialog proposes a name for its copy.
     saveDialog_.fileName.clear();
     ui_->stateLabel->SetText(Tr(u"Chargé"));
     ShowSavedPath(QStringLiteral("..."), {});
     ShowFileInformation(file);
+}
+
+void MainWindow::OpenTypedPath()
+{
+    const std::u16string typed = ui_->pathEdit->Text();
+    if (typed.empty() || !session_)
+        return;
+    SettleUnsettledEdit();
+    try {
+        // Enter on the document's own path opens it again, by its own bytes.
+        Open(typed == documentPath_ ? openedFile_ : ToUtf8(typed));
+    } catch (const Error& error) {
+        // The typed path stays to be corrected, marked: it is not the document shown.
+        ui_->pathEdit->MarkInvalid(ToQString(DisplayMessage(error.message())));
+        throw;
+    }
 }
 
 void MainWindow::ShowFileInformation(const std::string& path)
@@ -428,8 +438,23 @@ DesiredTexts MainWindow::DesiredTwipsTexts() const
     return texts;
 }
 
+void MainWindow::StopAtInvalidField()
+{
+    for (const auto& row : rows_) {
+        if (std::optional<FieldProblem> problem = row->Problem()) {
+            // Told once here: leaving the field does not tell it again.
+            problem->field->TakeUnsettledEdit();
+            problem->field->setFocus(Qt::OtherFocusReason);
+            throw Error(problem->message);
+        }
+    }
+}
+
 void MainWindow::Apply()
 {
+    // A field that holds no value writes nothing, neither copy nor settings:
+    // its message shows and the focus goes to it.
+    StopAtInvalidField();
     SettleUnsettledEdit();
     if (!session_ || !settings_ || !session_->HasText())
         return;
@@ -439,7 +464,7 @@ void MainWindow::Apply()
     const DesiredValues values = CheckDesiredTexts(desired);
 
     if (saveDialog_.fileName.empty())
-        saveDialog_.fileName = ProposedCopyName(openDialog_.fileName, values.twips[0], values.twips[1]);
+        saveDialog_.fileName = ProposedCopyName(documentPath_, values.twips[0], values.twips[1]);
     const std::optional<std::u16string> chosen = dialogs_.SaveFile(saveDialog_);
     if (!chosen)
         return;
@@ -461,7 +486,7 @@ void MainWindow::Apply()
     const PageMode mode = ChosenPageMode();
     session_->SaveCopy(target, values, Overwrite::Replace, mode);
     // The copy replaced the opened document: show what it holds now.
-    if (IsSameFile(ToQString(*chosen), ToQString(openDialog_.fileName)))
+    if (IsSameFile(ToQString(*chosen), ToQString(documentPath_)))
         Open(openedFile_);
     ui_->stateLabel->SetText(Tr(u"Enregistré"));
     ShowSavedPath(ToQString(Tr(u"Engr.:")) + ToQString(*chosen), ToQString(*chosen));

@@ -85,8 +85,13 @@ private:
     void Finish();
     void Browse();
     void Apply();
+    // Raises the message of the first field whose text is not a value, with
+    // the focus put in it.
+    void StopAtInvalidField();
     // file: the path's bytes, as the system names the file.
     void Open(const std::string& file);
+    // Opens the path typed into the path field, confirmed with Enter.
+    void OpenTypedPath();
 
     // Settles the field the user was typing in, as leaving it would.
     void SettleUnsettledEdit();
@@ -122,6 +127,8 @@ private:
     // The opened document's path as the system names it (openDialog_ holds
     // it as shown).
     std::string openedFile_;
+    // The same as shown: the copy's proposed name is derived from it.
+    std::u16string documentPath_;
 
     // The two file dialogs; each remembers the name last chosen.
     FileDialogSettings openDialog_{Tr(u"Modèle RTF"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}};

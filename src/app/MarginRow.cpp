@@ -113,12 +113,7 @@ std::u16string MarginRow::DesiredTwipsText() const { return twips_->Text(); }
 
 void MarginRow::WriteDesiredTwips(std::u16string_view text) { twips_->SetText(text); }
 
-void MarginRow::WriteExactTwips(std::int32_t twips)
-{
-    const AtChangeEnd end([this] { ChangeEnded(); });
-    twips_->ShowFollowing(ToQString(TwipsText(twips)));
-    cm_->ShowFollowing(ToQString(TwipsToCmText(twips, numbers_)));
-}
+void MarginRow::WriteExactTwips(std::int32_t twips) { twips_->SetText(TwipsText(twips)); }
 
 void MarginRow::SettleUnsettledEdit()
 {
@@ -132,8 +127,12 @@ void MarginRow::TwipsWritten()
 {
     const AtChangeEnd end([this] { ChangeEnded(); });
     const std::u16string text = twips_->Text();
-    if (!text.empty())
-        cm_->SetText(TwipsToCmText(TextToInteger(text), numbers_));
+    if (!text.empty()) {
+        // The centimetres follow; the twips stay exactly as written.
+        const std::u16string cm = TwipsToCmText(TextToInteger(text), numbers_);
+        cm_->ShowFollowing(ToQString(cm));
+        CmTextToTwips(cm, numbers_);  // raises when they do not read back
+    }
     if (twipsCaretToEndAfterWrite_)
         twips_->PlaceCaret(twips_->Text().size());
 }
@@ -145,9 +144,17 @@ void MarginRow::CmWritten()
     if (text.empty())
         return;
     const int caret = cm_->SelStart();
-    twips_->SetText(TwipsText(CmTextToTwips(text, numbers_)));
-    // After the whole nested chain: the caret stays where it was.
+    twips_->ShowFollowing(ToQString(TwipsText(CmTextToTwipsEitherSeparator(text, numbers_))));
     cm_->PlaceCaret(static_cast<std::size_t>(caret));
+}
+
+std::optional<FieldProblem> MarginRow::Problem() const
+{
+    if (std::u16string message = TwipsProblem(twips_->Text(), numbers_); !message.empty())
+        return FieldProblem{twips_, std::move(message)};
+    if (std::u16string message = CmProblem(cm_->Text(), numbers_); !message.empty())
+        return FieldProblem{cm_, std::move(message)};
+    return std::nullopt;
 }
 
 void MarginRow::TwipsEdited()

@@ -3,9 +3,9 @@
 // current value, and its desired value twice, in twips and in centimetres.
 //
 // Whatever the program writes into either field (the settings at start-up, a
-// settled value) runs the row's change chain: each field writes its
-// conversion into the other until both agree, the twips value settling on the
-// twips value of its own centimetre text.
+// settled value) runs the row's change chain: the other field shows its
+// conversion. Twips written stay exactly that number; the centimetres show
+// them rounded.
 //
 // What the user types is never rewritten under their fingers: the other field
 // follows at each keystroke, and a text that is not a usable number is only
@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ namespace tavirel {
 class AutoLabel;
 class EditField;
 struct SettlePlan;
+
+// A field whose text is not a value, and the message settling it raises.
+struct FieldProblem {
+    EditField* field;
+    std::u16string message;
+};
 
 // Where a row stands and what sets it apart from the others.
 struct MarginRowDesign {
@@ -66,9 +73,12 @@ public:
     // A program write into the twips field: the chain runs, and its errors
     // reach the caller.
     void WriteDesiredTwips(std::u16string_view text);
-    // Writes twips that must stay exactly as given (a paper format's size):
-    // the centimetres follow, but do not settle the twips on their rounding.
+    // A program write of a twips value (a paper format's size).
     void WriteExactTwips(std::int32_t twips);
+
+    // The first of the row's fields, twips then centimetres, whose text is
+    // not a value; nothing when both are values or empty.
+    std::optional<FieldProblem> Problem() const;
 
     // Settles the field the user was typing in, if any; raises its message
     // when its text is still not a usable number.

@@ -68,7 +68,6 @@ void InstallShortcuts(
     // The keypad's Enter matches Ctrl+Enter too.
     for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter})
         Bind(window, QKeySequence(keys), click(apply));
-    Bind(window, QKeySequence(Qt::Key_Escape), click(close));
     Bind(window, QKeySequence(Qt::CTRL | Qt::Key_Q), click(close));
     Bind(window, QKeySequence(Qt::Key_F1), std::move(help));
 }
@@ -86,7 +85,7 @@ QString ShortHelpText()
     return QString::fromStdString(Tr("Raccourcis clavier :\n"
                                      "  Ctrl+O : ouvrir un document RTF (« ... », Alt+.)\n"
                                      "  Ctrl+S ou Ctrl+Entrée : appliquer (Alt+A)\n"
-                                     "  Échap ou Ctrl+Q : fermer (Alt+F)\n"
+                                     "  Ctrl+Q : fermer (Alt+F)\n"
                                      "  F1 : cette aide\n\n")) +
         QString::fromStdString(Tr("Mise en page :\n"
                                   "  Par défaut, « Appliquer » remplace les nombres que le document écrit.\n"

@@ -14,7 +14,8 @@ class QWidget;
 namespace tavirel {
 
 // Ctrl+O clicks open, Ctrl+S and Ctrl+Entrée (either Enter key) click apply,
-// Échap and Ctrl+Q click close, F1 runs help. A shortcut clicks its button as
+// Ctrl+Q clicks close, F1 runs help; Échap presses nothing, so that it never
+// closes the window and loses what was typed. A shortcut clicks its button as
 // the mouse would: nothing happens while the button is disabled.
 void InstallShortcuts(
     QWidget& window, QAbstractButton& open, QAbstractButton& apply, QAbstractButton& close, std::function<void()> help);

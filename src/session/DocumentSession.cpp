@@ -95,7 +95,8 @@ void DocumentSession::SetNumberFormat(NumberFormat numbers) { state_->numbers = 
 
 void DocumentSession::Open(const std::string& path, const CurrentValueReceiver& receiver)
 {
-    state_->tokens = {};
+    // Read whole before anything is replaced: a file that cannot be opened or
+    // is refused leaves the opened document, its values and its page as they were.
     Document opened;
     opened.open(path);
     RequireRtf(opened.scan(), FromUtf8(NameOf(path)));
@@ -107,14 +108,18 @@ void DocumentSession::Open(const std::string& path, const CurrentValueReceiver& 
             pages.firstSection[i] = TwipsOf(section.values[i]);
         pages.landscape = section.landscape || section.sectionLandscape;
     });
-    state_->document = std::move(opened);
-    state_->pages = pages;
-    MarginTokens& tokens = state_->tokens;
-    const ScanResult& found = state_->document.scan();
+    MarginTokens tokens;
+    std::vector<CurrentValue> values;
+    values.reserve(MarginCount);
     for (std::size_t i = 0; i < MarginCount; ++i) {
-        const ShownValue shown = ShowOne(found, i, state_->numbers, tokens);
-        receiver(i, CurrentValue{tokens.digits[i], shown.text, shown.damage, shown.onlyInDestination});
+        const ShownValue shown = ShowOne(opened.scan(), i, state_->numbers, tokens);
+        values.push_back(CurrentValue{tokens.digits[i], shown.text, shown.damage, shown.onlyInDestination});
     }
+    state_->document = std::move(opened);
+    state_->pages = std::move(pages);
+    state_->tokens = std::move(tokens);
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        receiver(i, values[i]);
 }
 
 const DocumentPages& DocumentSession::pages() const { return state_->pages; }

@@ -92,8 +92,8 @@ public:
     // and shown text together, to receiver in keyword order; a damaged value
     // comes with its message and stops nothing. Raises "Impossible d'ouvrir
     // le fichier ...", the decoding error or "« NAME » n'est pas un document
-    // RTF.", leaving the previously opened document as it was (its recorded
-    // values are forgotten).
+    // RTF.", leaving the previously opened document, its values and its page
+    // as they were.
     void Open(const std::string& path, const CurrentValueReceiver& receiver);
 
     // The opened document's page (empty before a document is opened).

@@ -481,7 +481,7 @@ TEST_F(MainWindowTest, FontsColoursCursorsAndTheOneTooltip)
     EXPECT_EQ(Button("browseButton").toolTip(), QStringLiteral("Ouvrir un fichier RTF (Ctrl+O)"));
 }
 
-// Échap closes the window as "Fermer" does (WindowKeysTest).
+// Échap presses no button either (WindowKeysTest).
 TEST_F(MainWindowTest, EnterPressesNoButton)
 {
     StartWindow();

@@ -123,12 +123,29 @@ TEST_F(WindowKeysTest, EachShortcutAndAccessKeyClicksItsButton)
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(WindowKeysTest, EscapeCtrlQAndAltFClose)
+TEST_F(WindowKeysTest, EscapeInAFieldLeavesTheWindowOpenWithWhatWasTyped)
+{
+    for (EditField* field : {&Twips("margl"), &Cm("margr"), &PathField()}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setFocus();
+        field->end(false);
+        const std::u16string typed = field->Text() + u"12";
+        QTest::keyClicks(field, QStringLiteral("12"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        FinishPendingWork();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(field->Text(), typed);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+    }
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(WindowKeysTest, CtrlQAndAltFClose)
 {
     const struct {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-    } closes[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_Q, Qt::ControlModifier}, {Qt::Key_F, Qt::AltModifier}};
+    } closes[] = {{Qt::Key_Q, Qt::ControlModifier}, {Qt::Key_F, Qt::AltModifier}};
     for (const auto& keys : closes) {
         SCOPED_TRACE(QKeySequence(keys.key | keys.modifiers).toString().toStdString());
         StartWindow();
@@ -157,8 +174,8 @@ TEST_F(WindowKeysTest, TheSaveDialogProposesANameAndSavingOverTheDocumentShowsIt
     Type(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_NE(ReadBytes(document), Letter);
-    EXPECT_EQ(Current("paperw").text(), QStringLiteral("11907 TWIPS :21,00 cm"));
-    EXPECT_EQ(Current("paperh").text(), QStringLiteral("16840 TWIPS :29,70 cm"));
+    EXPECT_EQ(Current("paperw").text(), QStringLiteral("11906 TWIPS :21,00 cm"));
+    EXPECT_EQ(Current("paperh").text(), QStringLiteral("16838 TWIPS :29,70 cm"));
     EXPECT_TRUE(Label("fileInfoLabel").text().endsWith(QStringLiteral("0,11 ko")))
         << Label("fileInfoLabel").text().toStdString();
     EXPECT_EQ(Label("stateLabel").text(), QStringLiteral("Enregistré"));
