@@ -128,10 +128,13 @@ void MarginRow::TwipsWritten()
     const AtChangeEnd end([this] { ChangeEnded(); });
     const std::u16string text = twips_->Text();
     if (!text.empty()) {
-        // The centimetres follow; the twips stay exactly as written.
-        const std::u16string cm = TwipsToCmText(TextToInteger(text), numbers_);
+        // The twips stay exactly the value written, in plain decimal; the
+        // centimetres show it rounded and must read back.
+        const std::int32_t twips = TextToInteger(text);
+        twips_->ShowFollowing(ToQString(TwipsText(twips)));
+        const std::u16string cm = TwipsToCmText(twips, numbers_);
         cm_->ShowFollowing(ToQString(cm));
-        CmTextToTwips(cm, numbers_);  // raises when they do not read back
+        CmTextToTwips(cm, numbers_);
     }
     if (twipsCaretToEndAfterWrite_)
         twips_->PlaceCaret(twips_->Text().size());
@@ -144,7 +147,12 @@ void MarginRow::CmWritten()
     if (text.empty())
         return;
     const int caret = cm_->SelStart();
-    twips_->ShowFollowing(ToQString(TwipsText(CmTextToTwipsEitherSeparator(text, numbers_))));
+    // Centimetres settle on the twips of their rounded text.
+    const std::int32_t twips = CmTextToTwipsEitherSeparator(text, numbers_);
+    const std::u16string cm = TwipsToCmText(twips, numbers_);
+    cm_->ShowFollowing(ToQString(cm));
+    twips_->ShowFollowing(ToQString(TwipsText(twips)));
+    twips_->ShowFollowing(ToQString(TwipsText(CmTextToTwips(cm, numbers_))));
     cm_->PlaceCaret(static_cast<std::size_t>(caret));
 }
 

@@ -3,9 +3,9 @@
 // current value, and its desired value twice, in twips and in centimetres.
 //
 // Whatever the program writes into either field (the settings at start-up, a
-// settled value) runs the row's change chain: the other field shows its
-// conversion. Twips written stay exactly that number; the centimetres show
-// them rounded.
+// settled value) runs the row's change chain. Twips written stay exactly
+// that number, in plain decimal, the centimetres showing it rounded;
+// centimetres written settle on the twips of their rounded text.
 //
 // What the user types is never rewritten under their fingers: the other field
 // follows at each keystroke, and a text that is not a usable number is only

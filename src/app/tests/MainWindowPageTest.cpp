@@ -119,7 +119,7 @@ TEST_F(PageModeTest, AFormatTypesThePaperAndSectionSizesInTheChosenOrientation)
         EXPECT_EQ(Row("pghsxn"), (testing::Texts{c.height, c.heightCm})) << c.name;
     }
     // The margins are left as they were.
-    EXPECT_EQ(Twips("margl").Text(), u"1417");
+    EXPECT_EQ(Twips("margl").Text(), u"1418");
     EXPECT_TRUE(TakeErrors().empty());
 }
 
@@ -138,8 +138,8 @@ TEST_F(PageModeTest, CompleteModeGivesEverySectionThePageInItsOrientation)
     // The preview shows the first section as the copy will have it: the
     // desired A4 page, turned.
     const PagePreview& preview = *Find<PagePreview>(QStringLiteral("pagePreview"));
-    EXPECT_EQ(preview.ShownPage().width, 16840);
-    EXPECT_EQ(preview.ShownPage().height, 11907);
+    EXPECT_EQ(preview.ShownPage().width, 16838);
+    EXPECT_EQ(preview.ShownPage().height, 11906);
     EXPECT_TRUE(preview.toolTip().contains(QStringLiteral("2 sections"))) << preview.toolTip().toStdString();
 
     const std::string target = folder / "copie.rtf";
@@ -172,9 +172,9 @@ TEST_F(PageModeTest, CompleteModeGivesEverySectionThePageInItsOrientation)
     QTest::mouseClick(&Button("applyButton"), Qt::LeftButton);
     const std::string exact = ReadBytes(folder / "exacte.rtf");
     EXPECT_EQ(exact,
-        "{\\rtf1\\ansi\\paperw11907\\paperh16840\\landscape\\margl1417\r\n"
-        "\\sectd\\lndscpsxn\\pgwsxn11907\\pghsxn16840 Un\\sect\r\n"
-        "\\sectd\\pgwsxn11907\\marglsxn1417 Deux\\par}\r\n");
+        "{\\rtf1\\ansi\\paperw11906\\paperh16838\\landscape\\margl1418\r\n"
+        "\\sectd\\lndscpsxn\\pgwsxn11906\\pghsxn16838 Un\\sect\r\n"
+        "\\sectd\\pgwsxn11906\\marglsxn1418 Deux\\par}\r\n");
 }
 
 }  // namespace
