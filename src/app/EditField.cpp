@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include "app/QtText.h"
 
@@ -60,6 +61,20 @@ void EditField::PlaceCaret(std::size_t position)
 }
 
 bool EditField::TakeUnsettledEdit() { return std::exchange(unsettled_, false); }
+
+void EditField::SetKept(bool kept)
+{
+    if (kept == kept_)
+        return;
+    kept_ = kept;
+    QPalette shown = palette();
+    shown.setColor(
+        QPalette::Text, QApplication::palette(this).color(kept ? QPalette::PlaceholderText : QPalette::Text));
+    setPalette(shown);
+    setProperty("kept", kept);
+    style()->unpolish(this);
+    style()->polish(this);
+}
 
 void EditField::MarkInvalid(const QString& message)
 {

@@ -56,6 +56,11 @@ public:
     // then settles.
     bool TakeUnsettledEdit();
 
+    // Greyed text: a value the copy does not receive until the user types in
+    // the field. The theme's "kept" property says the same to a style sheet.
+    void SetKept(bool kept);
+    bool IsKept() const { return kept_; }
+
     // A red frame, with the message as tooltip; the empty message clears it.
     void MarkInvalid(const QString& message);
     bool IsMarkedInvalid() const { return !invalidMessage_.isEmpty(); }
@@ -81,6 +86,7 @@ private:
     QString text_;
     bool unsettled_ = false;
     QString invalidMessage_;
+    bool kept_ = false;
 };
 
 }  // namespace tavirel

@@ -21,6 +21,7 @@
 #include "app/WindowKeys.h"
 #include "app/fileinfo/FileInfo.h"
 #include "app/preview/PagePreview.h"
+#include "app/rules/FieldRules.h"
 #include "convert/Error.h"
 #include "convert/Lengths.h"
 #include "convert/Translation.h"
@@ -188,7 +189,7 @@ void MainWindow::BuildRows()
             .twipsCaretToEndAfterWrite = look.twipsCaretToEndAfterWrite,
         };
         rows_.push_back(
-            std::make_unique<MarginRow>(*this, design, regional_.number, dialogs_, [this] { ShowDesiredPage(); }));
+            std::make_unique<MarginRow>(*this, design, regional_.number, dialogs_, [this, i] { RowChanged(i); }));
     }
 }
 
@@ -239,8 +240,49 @@ PageMode MainWindow::ChosenPageMode() const
 void MainWindow::ShowPageMode()
 {
     const PageMode mode = ChosenPageMode();
-    ui_->pagePreview->SetCompleteMode(
-        mode.apply == ApplyMode::Complete ? std::optional(mode.orientation) : std::nullopt);
+    const bool complete = mode.apply == ApplyMode::Complete;
+    // In complete mode one set of margins is entered for the page and its
+    // sections: the section margins show the page's and cannot be typed in.
+    for (const auto& [page, section] : SectionMarginPairs) {
+        rows_.at(MarginKeywordIndex(section))->SetEnabled(!complete);
+        if (complete)
+            FollowPageMargin(MarginKeywordIndex(page));
+    }
+    ui_->pagePreview->SetCompleteMode(complete ? std::optional(mode.orientation) : std::nullopt);
+    ShowDesiredPage();
+}
+
+void MainWindow::RowChanged(std::size_t index)
+{
+    if (completeBox_ && completeBox_->isChecked())
+        FollowPageMargin(index);
+    ShowDesiredPage();
+}
+
+void MainWindow::FollowPageMargin(std::size_t index)
+{
+    for (const auto& [page, section] : SectionMarginPairs) {
+        if (MarginKeywordIndex(page) != index)
+            continue;
+        const std::u16string text = rows_.at(index)->DesiredTwipsText();
+        // A text still being typed that is no value leaves the section's as it was.
+        if (TwipsProblem(text, regional_.number).empty())
+            rows_.at(MarginKeywordIndex(section))->WriteDesiredTwips(text);
+    }
+}
+
+ChosenRows MainWindow::Chosen() const
+{
+    ChosenRows chosen{};
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        chosen[i] = rows_[i]->chosen();
+    return chosen;
+}
+
+DesiredTexts MainWindow::WrittenTexts() const
+{
+    const DesiredTexts typed = DesiredTwipsTexts();
+    return ChosenPageMode().apply == ApplyMode::Complete ? CompleteModeTexts(typed, Chosen()) : typed;
 }
 
 void MainWindow::FillPaperFormat(int index)
@@ -294,7 +336,18 @@ void MainWindow::RunCommand(const std::function<void()>& command)
     }
 }
 
-void MainWindow::ShowDesiredPage() { ui_->pagePreview->SetDesiredValues(DesiredTwipsTexts()); }
+void MainWindow::ShowDesiredPage()
+{
+    // Before the page controls are built, the rows' first writes show nothing.
+    if (!completeBox_ || !orientationBox_)
+        return;
+    const DesiredTexts written = WrittenTexts();
+    ui_->pagePreview->SetDesiredValues(written);
+    // A row whose value the copy does not receive shows it greyed.
+    const DesiredTexts typed = DesiredTwipsTexts();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        rows_[i]->SetKept(written[i].empty() && !typed[i].empty());
+}
 
 void MainWindow::Start()
 {
@@ -376,6 +429,11 @@ void MainWindow::Open(const std::string& file)
     });
     openedFile_ = file;
     documentPath_ = openDialog_.fileName;
+    // What the user chose before belongs to no document: in complete mode the
+    // header, footer and tab rows keep this one's values until typed in.
+    for (const auto& row : rows_)
+        row->ForgetChosen();
+    ShowDesiredPage();
     ui_->pathEdit->SetText(documentPath_);
     ui_->pathEdit->MarkInvalid({});
     for (std::size_t i = 0; i < MarginCount; ++i)
@@ -461,7 +519,7 @@ void MainWindow::Apply()
     const DesiredTexts desired = DesiredTwipsTexts();
     // Checked before anything is asked, so that no text other than a whole
     // number ever reaches a document; the settings keep the texts as they are.
-    const DesiredValues values = CheckDesiredTexts(desired);
+    const DesiredValues values = CheckDesiredTexts(WrittenTexts());
 
     if (saveDialog_.fileName.empty())
         saveDialog_.fileName = ProposedCopyName(documentPath_, values.twips[0], values.twips[1]);

@@ -102,6 +102,13 @@ private:
     void ShowSavedPath(const QString& text, const QString& path);
     // The page preview follows the desired values as they are typed.
     void ShowDesiredPage();
+    // After any change of a row's fields.
+    void RowChanged(std::size_t index);
+    // Writes the page margin at index into its section margin, when it is one.
+    void FollowPageMargin(std::size_t index);
+    ChosenRows Chosen() const;
+    // The desired texts a copy receives in the chosen mode.
+    DesiredTexts WrittenTexts() const;
     // The mode the check box and the orientation choice ask for.
     PageMode ChosenPageMode() const;
     void ShowPageMode();

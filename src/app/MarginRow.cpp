@@ -85,6 +85,8 @@ MarginRow::MarginRow(QWidget& window, const MarginRowDesign& design, const Numbe
         ToQString(FormatMessage(Tr(u"%s souhaité (cm)"), ToU16(key))));
     MakeLabel(window, key + QStringLiteral("CmUnitLabel"), {CmUnitLeft, design.top}, u"cm");
 
+    // An empty field keeps the document's value.
+    twips_->setPlaceholderText(ToQString(Tr(u"conserver")));
     twips_->SetOnWrite([this] { TwipsWritten(); });
     cm_->SetOnWrite([this] { CmWritten(); });
     QObject::connect(
@@ -113,7 +115,23 @@ std::u16string MarginRow::DesiredTwipsText() const { return twips_->Text(); }
 
 void MarginRow::WriteDesiredTwips(std::u16string_view text) { twips_->SetText(text); }
 
-void MarginRow::WriteExactTwips(std::int32_t twips) { twips_->SetText(TwipsText(twips)); }
+void MarginRow::WriteExactTwips(std::int32_t twips)
+{
+    chosen_ = true;
+    twips_->SetText(TwipsText(twips));
+}
+
+void MarginRow::SetKept(bool kept)
+{
+    twips_->SetKept(kept);
+    cm_->SetKept(kept);
+}
+
+void MarginRow::SetEnabled(bool enabled)
+{
+    twips_->setEnabled(enabled);
+    cm_->setEnabled(enabled);
+}
 
 void MarginRow::SettleUnsettledEdit()
 {
@@ -168,6 +186,7 @@ std::optional<FieldProblem> MarginRow::Problem() const
 void MarginRow::TwipsEdited()
 {
     const AtChangeEnd end([this] { ChangeEnded(); });
+    chosen_ = true;
     // The user's typing here takes over the row from an edit left in the
     // other field that has not been settled yet.
     cm_->TakeUnsettledEdit();
@@ -178,6 +197,7 @@ void MarginRow::TwipsEdited()
 void MarginRow::CmEdited()
 {
     const AtChangeEnd end([this] { ChangeEnded(); });
+    chosen_ = true;
     twips_->TakeUnsettledEdit();
     if (const auto twips = TwipsFollowing(cm_->Text(), numbers_))
         twips_->ShowFollowing(ToQString(*twips));  // otherwise the twips keep their last value

@@ -76,6 +76,15 @@ public:
     // A program write of a twips value (a paper format's size).
     void WriteExactTwips(std::int32_t twips);
 
+    // Whether the user typed in either field, or a paper format filled it,
+    // since ForgetChosen.
+    bool chosen() const { return chosen_; }
+    void ForgetChosen() { chosen_ = false; }
+    // Both fields usable, or shown but not typed in.
+    void SetEnabled(bool enabled);
+    // Both fields greyed: the copy keeps the document's value (EditField::SetKept).
+    void SetKept(bool kept);
+
     // The first of the row's fields, twips then centimetres, whose text is
     // not a value; nothing when both are values or empty.
     std::optional<FieldProblem> Problem() const;
@@ -103,6 +112,7 @@ private:
     Dialogs& dialogs_;
     ChangeListener onChange_;
     bool twipsCaretToEndAfterWrite_;
+    bool chosen_ = false;
     // Children of the window.
     AutoLabel* current_;
     EditField* twips_;

@@ -65,6 +65,19 @@ DesiredValues CheckDesiredTexts(const DesiredTexts& typed)
     return values;
 }
 
+DesiredTexts CompleteModeTexts(const DesiredTexts& typed, const ChosenRows& chosen)
+{
+    DesiredTexts texts = typed;
+    for (const auto& [page, section] : SectionMarginPairs)
+        texts[MarginKeywordIndex(section)] = typed[MarginKeywordIndex(page)];
+    for (const std::string_view kept : {"headery", "footery", "deftab"}) {
+        const std::size_t i = MarginKeywordIndex(kept);
+        if (!chosen[i])
+            texts[i].clear();
+    }
+    return texts;
+}
+
 DesiredTexts ReadDesiredTexts(const IniFile& settings) { return ReadMarginSettings(settings); }
 
 DesiredSettings ReadDesiredSettings(const IniFile& settings)

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/Conversions.h"
@@ -28,6 +30,21 @@ using DesiredTexts = PerKeyword<std::u16string>;
 // "'%s' n'est pas une valeur entière correcte") and is taken in plain decimal;
 // an empty text keeps the document's number.
 DesiredValues CheckDesiredTexts(const DesiredTexts& typed);
+
+// Each page margin and the section margin that takes its value in complete mode.
+inline constexpr std::pair<std::string_view, std::string_view> SectionMarginPairs[] = {
+    {"margl", "marglsxn"}, {"margr", "margrsxn"}, {"margt", "margtsxn"}, {"margb", "margbsxn"}};
+
+// Which desired values the user chose for the document now open, one flag
+// per keyword: typed, or filled by a paper format, since it was opened.
+using ChosenRows = PerKeyword<bool>;
+
+// The desired texts a complete-mode copy receives: the paper and margins as
+// typed (each section gets them), the section margins being those of the
+// page, so that readers cannot lay out two pages; the header and footer
+// distances and the default tab only where chosen, each section keeping its
+// own otherwise (an empty text keeps the document's value).
+DesiredTexts CompleteModeTexts(const DesiredTexts& typed, const ChosenRows& chosen);
 
 // The desired texts kept in the settings file, each with its default where
 // the file, its section or the key is missing, from one reading of the file.

@@ -3,6 +3,7 @@
 // format combo box typing the four sizes, and a complete-mode apply, through
 // the real window on Qt's offscreen platform with clicks and keys.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "convert/Utf.h"
 #include "engine/DocumentStream.h"
 #include "files/ByteStreams.h"
+#include "session/DocumentSession.h"
 #include "settings/SettingsFile.h"
 
 namespace tavirel {
@@ -155,8 +157,11 @@ TEST_F(PageModeTest, CompleteModeGivesEverySectionThePageInItsOrientation)
         EXPECT_TRUE(section.landscape && section.sectionLandscape) << section.number << copy;
         for (std::size_t i = 0; i < MarginCount; ++i) {
             std::u16string expected = desired[i];
-            // The sizes are turned for a landscape page.
+            // The sizes are turned for a landscape page; the rows not typed
+            // in keep the document's values, none here.
             const std::string_view key = MarginKeywords[i].key;
+            if (key == "headery" || key == "footery" || key == "deftab")
+                expected.clear();
             if (key == "paperw" || key == "pgwsxn")
                 expected = desired[i + 1];
             if (key == "paperh" || key == "pghsxn")
@@ -175,6 +180,95 @@ TEST_F(PageModeTest, CompleteModeGivesEverySectionThePageInItsOrientation)
         "{\\rtf1\\ansi\\paperw11906\\paperh16838\\landscape\\margl1418\r\n"
         "\\sectd\\lndscpsxn\\pgwsxn11906\\pghsxn16838 Un\\sect\r\n"
         "\\sectd\\pgwsxn11906\\marglsxn1418 Deux\\par}\r\n");
+}
+
+// The page values of each section of a copy, by key.
+std::vector<std::map<std::string, std::string>> SectionsOf(const std::string& copy)
+{
+    MemorySource read(copy);
+    std::vector<std::map<std::string, std::string>> sections;
+    ReadSections(read, [&sections](const SectionValues& section) {
+        std::map<std::string, std::string>& values = sections.emplace_back();
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            values[std::string(MarginKeywords[i].key)] = section.values[i].digits;
+    });
+    return sections;
+}
+
+TEST_F(PageModeTest, CompleteModeWritesThePaperAndOneSetOfMarginsAndKeepsWhatWasNotTypedIn)
+{
+    // Two sections with their own header and footer distances and margins.
+    const std::string source = folder / "rapport.rtf";
+    WriteBytes(source,
+        "{\\rtf1\\ansi\\deftab1298\\paperw12240\\paperh15840\\margl1800\\margt1440\r\n"
+        "\\sectd\\headery700\\footery702\\marglsxn1800\\margtsxn1000 Un\\sect\r\n"
+        "\\sectd\\headery500\\footery600 Deux\\par}\r\n");
+    // Typed before the document is opened: chosen for no document.
+    Cm("headery").setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(&Cm("headery"), QStringLiteral("9"));
+    CompleteBox().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&CompleteBox(), Qt::Key_Space);
+    ASSERT_TRUE(CompleteBox().isChecked());
+    window->OpenDocument(QString::fromStdString(source));
+    Choose(Format(), 1);  // A4
+    for (const char* key : {"margl", "margr", "margt", "margb"}) {
+        Cm(key).setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(&Cm(key), QStringLiteral("2"));
+        QTest::keyClick(&Cm(key), Qt::Key_Return);
+    }
+    // The rows the copy does not receive are greyed; the section margins
+    // show the page's and cannot be typed in.
+    for (const char* key : {"headery", "footery", "deftab"})
+        EXPECT_TRUE(Twips(key).IsKept() && Cm(key).IsKept()) << key;
+    EXPECT_FALSE(Twips("margl").IsKept());
+    for (const char* key : {"marglsxn", "margrsxn", "margtsxn", "margbsxn"}) {
+        EXPECT_EQ(Row(key), (testing::Texts{u"1134", u"2,00"})) << key;
+        EXPECT_FALSE(Twips(key).isEnabled()) << key;
+        EXPECT_FALSE(Cm(key).isEnabled()) << key;
+    }
+
+    const auto apply = [&](const char* name) {
+        dialogs.saveAnswers.push_back(FromUtf8(folder / name));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(TakeErrors().empty());
+        return SectionsOf(ReadBytes(folder / name));
+    };
+    const std::vector<std::map<std::string, std::string>> sections = apply("copie.rtf");
+    ASSERT_EQ(sections.size(), 2u);
+    const std::string kept[][3] = {{"700", "702", "1298"}, {"500", "600", "1298"}};
+    for (std::size_t n = 0; n < 2; ++n) {
+        std::map<std::string, std::string> section = sections[n];
+        SCOPED_TRACE(n + 1);
+        EXPECT_EQ(section["paperw"], "11906");
+        EXPECT_EQ(section["pghsxn"], "16838");
+        for (const auto& [page, inSection] : SectionMarginPairs) {
+            EXPECT_EQ(section[std::string(page)], "1134") << page;
+            EXPECT_EQ(section[std::string(inSection)], "1134") << inSection;
+        }
+        EXPECT_EQ(section["headery"], kept[n][0]);
+        EXPECT_EQ(section["footery"], kept[n][1]);
+        EXPECT_EQ(section["deftab"], kept[n][2]);
+    }
+
+    // Typed in once the document is open, the header distance goes to every section.
+    Cm("headery").setFocus(Qt::TabFocusReason);
+    Cm("headery").selectAll();
+    QTest::keyClicks(&Cm("headery"), QStringLiteral("1"));
+    EXPECT_FALSE(Twips("headery").IsKept());
+    for (std::map<std::string, std::string> section : apply("copie2.rtf")) {
+        EXPECT_EQ(section["headery"], "567");
+        EXPECT_NE(section["footery"], "400");
+    }
+
+    // Out of complete mode the section margins can be typed in again, and
+    // every row is written.
+    CompleteBox().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&CompleteBox(), Qt::Key_Space);
+    EXPECT_TRUE(Cm("marglsxn").isEnabled());
+    EXPECT_FALSE(Twips("footery").IsKept());
+    // An emptied field says it keeps the document's value.
+    Twips("footery").SetText(u"");
+    EXPECT_EQ(Twips("footery").placeholderText(), QStringLiteral("conserver"));
 }
 
 }  // namespace
