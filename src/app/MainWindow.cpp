@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QUrl>
 
 #include "app/AutoLabel.h"
@@ -95,6 +97,9 @@ constexpr QRect CompleteBoxPlace{320, 34, 160, 17};
 constexpr QRect OrientationBoxPlace{484, 32, 84, 20};
 constexpr QPoint FormatCaptionPlace{596, 36};
 constexpr QRect FormatBoxPlace{644, 32, 92, 20};
+// The section choice stands in the current values' heading, right of
+// "Actuel :", for a document of several sections only.
+constexpr QRect SectionBoxPlace{376, 96, 124, 20};
 
 // The orientation choices, in the order shown, with their settings texts.
 struct OrientationChoice {
@@ -219,6 +224,15 @@ void MainWindow::BuildPageControls()
         formatBox_->addItem(QString::fromLatin1(format.name.data(), static_cast<qsizetype>(format.name.size())));
     formatBox_->setCurrentIndex(-1);  // no format is chosen until the user picks one
 
+    sectionBox_ = new QSpinBox(this);
+    sectionBox_->setObjectName(QStringLiteral("sectionSpin"));
+    sectionBox_->setAccessibleName(ToQString(Tr(u"Section montrée")));
+    sectionBox_->setGeometry(SectionBoxPlace);
+    sectionBox_->setPrefix(ToQString(Tr(u"Section ")));
+    sectionBox_->hide();
+    connect(sectionBox_, &QSpinBox::valueChanged, this,
+        [this](int number) { RunCommand([this, number] { ShowSection(static_cast<std::size_t>(number)); }); });
+
     connect(completeBox_, &QCheckBox::toggled, this, [this] { ShowPageMode(); });
     connect(orientationBox_, &QComboBox::currentIndexChanged, this, [this] { ShowPageMode(); });
     // Each choice, the same one again included, types its sizes.
@@ -302,13 +316,14 @@ void MainWindow::FillPaperFormat(int index)
 
 void MainWindow::SetTabOrder()
 {
-    // The path, the twips fields, then the centimetre fields, with the last
+    // The path, the section shown, the twips fields, then the centimetre fields, with the last
     // row's pair after all of them; then the buttons, "..." last.
     QWidget* previous = ui_->pathEdit;
     const auto next = [&previous](QWidget* control) {
         setTabOrder(previous, control);
         previous = control;
     };
+    next(sectionBox_);  // shown for a document of several sections only
     const std::size_t last = rows_.size() - 1;
     for (std::size_t i = 0; i < last; ++i)
         next(&rows_[i]->TwipsField());
@@ -421,12 +436,8 @@ void MainWindow::Open(const std::string& file)
     // cannot be opened or is refused leaves the window on the document it
     // holds, and its message says why.
     openDialog_.fileName = FromUtf8(file);
-    PageTexts read;
     std::vector<CurrentValue> values(MarginCount);
-    session_->Open(file, [&](std::size_t index, const CurrentValue& value) {
-        values.at(index) = value;
-        read.at(index) = FromUtf8(value.digits);
-    });
+    session_->Open(file, [&](std::size_t index, const CurrentValue& value) { values.at(index) = value; });
     openedFile_ = file;
     documentPath_ = openDialog_.fileName;
     // What the user chose before belongs to no document: in complete mode the
@@ -436,15 +447,51 @@ void MainWindow::Open(const std::string& file)
     ShowDesiredPage();
     ui_->pathEdit->SetText(documentPath_);
     ui_->pathEdit->MarkInvalid({});
-    for (std::size_t i = 0; i < MarginCount; ++i)
-        rows_.at(i)->ShowCurrentValue(values[i].shown, values[i].damage, values[i].onlyInDestination);
-    ui_->pagePreview->SetCurrentValues(read);
-    ui_->pagePreview->SetCurrentLayout(session_->pages().landscape, session_->pages().sectionCount);
+    openedValues_ = std::move(values);
+    // The preview draws the first section as readers lay it out, with the
+    // values in force there, not those other sections write.
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        const std::optional<std::int32_t>& twips = session_->pages().firstSection[i];
+        openedPage_[i] = twips ? TwipsText(*twips) : std::u16string();
+    }
+    // The first section shows first; a document of several offers the others.
+    const std::size_t sections = session_->pages().sections.size();
+    {
+        const QSignalBlocker quiet(sectionBox_);
+        sectionBox_->setRange(1, static_cast<int>(std::max<std::size_t>(sections, 1)));
+        sectionBox_->setValue(1);
+        sectionBox_->setSuffix(QStringLiteral(" / ") + QString::number(sections));
+    }
+    sectionBox_->setVisible(sections > 1);
+    ShowSection(1);
     // A new document: the save dialog proposes a name for its copy.
     saveDialog_.fileName.clear();
     ui_->stateLabel->SetText(Tr(u"Chargé"));
     ShowSavedPath(QStringLiteral("..."), {});
     ShowFileInformation(file);
+}
+
+void MainWindow::ShowSection(std::size_t number)
+{
+    const DocumentPages& pages = session_->pages();
+    if (number <= 1 || number > pages.sections.size()) {
+        // The document's values as read, as before any choice.
+        for (std::size_t i = 0; i < MarginCount && i < openedValues_.size(); ++i) {
+            const CurrentValue& value = openedValues_[i];
+            rows_.at(i)->ShowCurrentValue(value.shown, value.damage, value.onlyInDestination);
+        }
+        ui_->pagePreview->SetCurrentValues(openedPage_);
+        ui_->pagePreview->SetCurrentLayout(pages.landscape, pages.sectionCount);
+        return;
+    }
+    const SectionReport& section = pages.sections[number - 1];
+    PageTexts read;
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        rows_.at(i)->ShowCurrentValue(section.shown[i], section.damage[i], false);
+        read[i] = FromUtf8(section.digits[i].value_or(std::string()));
+    }
+    ui_->pagePreview->SetCurrentValues(read);
+    ui_->pagePreview->SetCurrentLayout(section.landscape, pages.sectionCount);
 }
 
 void MainWindow::OpenTypedPath()

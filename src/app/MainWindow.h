@@ -13,12 +13,14 @@
 
 #include "app/Dialogs.h"
 #include "app/Platform.h"
+#include "app/preview/PageGeometry.h"
 #include "convert/Translation.h"
 #include "session/DocumentSession.h"
 #include "settings/IniFile.h"
 
 class QCheckBox;
 class QComboBox;
+class QSpinBox;
 
 namespace Ui {
 class MainWindow;
@@ -92,6 +94,9 @@ private:
     void Open(const std::string& file);
     // Opens the path typed into the path field, confirmed with Enter.
     void OpenTypedPath();
+    // Shows the current values and page of the section numbered from 1; the
+    // first shows the document's values as read.
+    void ShowSection(std::size_t number);
 
     // Settles the field the user was typing in, as leaving it would.
     void SettleUnsettledEdit();
@@ -122,6 +127,7 @@ private:
     QCheckBox* completeBox_ = nullptr;
     QComboBox* orientationBox_ = nullptr;
     QComboBox* formatBox_ = nullptr;
+    QSpinBox* sectionBox_ = nullptr;
 
     Dialogs& dialogs_;
     std::function<RegionalSettings()> regionalSource_;
@@ -136,6 +142,9 @@ private:
     std::string openedFile_;
     // The same as shown: the copy's proposed name is derived from it.
     std::u16string documentPath_;
+    // The opened document's current values and page as read.
+    std::vector<CurrentValue> openedValues_;
+    PageTexts openedPage_;
 
     // The two file dialogs; each remembers the name last chosen.
     FileDialogSettings openDialog_{Tr(u"Modèle RTF"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}};

@@ -46,6 +46,28 @@ std::int32_t TwipsOr(const PageValue& value, std::int32_t otherwise) { return Tw
 
 }  // namespace
 
+namespace {
+
+SectionReport ReportOf(const SectionValues& section, const NumberFormat& numbers)
+{
+    ScanResult found;
+    found.values = section.values;
+    SectionReport one;
+    one.number = section.number;
+    MarginTokens tokens;
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        const ShownValue shown = ShowOne(found, i, numbers, tokens);
+        one.shown[i] = shown.text;
+        one.damage[i] = shown.damage;
+        if (!tokens.digits[i].empty())
+            one.digits[i] = tokens.digits[i];
+    }
+    one.landscape = IsLandscape(section);
+    return one;
+}
+
+}  // namespace
+
 bool IsLandscape(const SectionValues& section)
 {
     constexpr std::size_t paperw = MarginKeywordIndex("paperw"), paperh = MarginKeywordIndex("paperh");
@@ -114,13 +136,16 @@ void DocumentSession::Open(const std::string& path, const CurrentValueReceiver& 
     opened.open(path);
     RequireRtf(opened.scan(), FromUtf8(NameOf(path)));
     DocumentPages pages;
-    opened.ReadSections([&pages](const SectionValues& section) {
+    opened.ReadSections([&](const SectionValues& section) {
+        pages.sections.push_back(ReportOf(section, state_->numbers));
         if (pages.sectionCount++ > 0)
             return;
         for (std::size_t i = 0; i < MarginCount; ++i)
             pages.firstSection[i] = TwipsOf(section.values[i]);
         pages.landscape = section.landscape || section.sectionLandscape;
     });
+    if (pages.sectionCount < 2)
+        pages.sections.clear();
     MarginTokens tokens;
     std::vector<CurrentValue> values;
     values.reserve(MarginCount);
@@ -184,19 +209,7 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
     std::optional<SectionReport> first;
     InputFile file(path);
     ReadSections(file, [&](const SectionValues& section) {
-        ScanResult found;
-        found.values = section.values;
-        SectionReport one;
-        one.number = section.number;
-        MarginTokens tokens;
-        for (std::size_t i = 0; i < MarginCount; ++i) {
-            const ShownValue shown = ShowOne(found, i, numbers, tokens);
-            one.shown[i] = shown.text;
-            one.damage[i] = shown.damage;
-            if (!tokens.digits[i].empty())
-                one.digits[i] = tokens.digits[i];
-        }
-        one.landscape = IsLandscape(section);
+        SectionReport one = ReportOf(section, numbers);
         if (section.number == 1) {
             first = std::move(one);
             return;

@@ -74,6 +74,16 @@ struct CurrentValue {
     bool onlyInDestination = false;  // found only where no reader uses it
 };
 
+// The values in force in one section, as readers apply them.
+struct SectionReport {
+    std::size_t number = 1;  // 1 for the first section
+    // The digits text of each keyword as written, or nothing (missing or damaged).
+    PerKeyword<std::optional<std::string>> digits;
+    PerKeyword<std::u16string> shown;  // see ShownValueReceiver
+    PerKeyword<std::u16string> damage;  // DamagedValueMessage, or empty
+    bool landscape = false;  // wider than high, or "\lndscpsxn" or "\landscape" in force
+};
+
 // The page of an opened document as readers lay it out: its first section's
 // values in force (nothing where the document has none or it is damaged),
 // its orientation flags, and how many sections it has.
@@ -81,6 +91,8 @@ struct DocumentPages {
     PerKeyword<std::optional<std::int32_t>> firstSection{};
     bool landscape = false;  // "\landscape" or "\lndscpsxn" in the first section
     std::size_t sectionCount = 0;  // 0 when no document is opened
+    // Each section's values when there are several; empty otherwise.
+    std::vector<SectionReport> sections;
 };
 
 // Receives each keyword's current value, by its index in MarginKeywords.
@@ -132,16 +144,6 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state_;
-};
-
-// The values in force in one section, as readers apply them.
-struct SectionReport {
-    std::size_t number = 1;  // 1 for the first section
-    // The digits text of each keyword as written, or nothing (missing or damaged).
-    PerKeyword<std::optional<std::string>> digits;
-    PerKeyword<std::u16string> shown;  // see ShownValueReceiver
-    PerKeyword<std::u16string> damage;  // DamagedValueMessage, or empty
-    bool landscape = false;  // wider than high, or "\lndscpsxn" or "\landscape" in force
 };
 
 // Whether readers lay the section out in landscape: "\landscape" or

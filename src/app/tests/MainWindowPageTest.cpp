@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
 
 #include "app/preview/PagePreview.h"
 #include "app/tests/WindowFixture.h"
@@ -269,6 +270,56 @@ TEST_F(PageModeTest, CompleteModeWritesThePaperAndOneSetOfMarginsAndKeepsWhatWas
     // An emptied field says it keeps the document's value.
     Twips("footery").SetText(u"");
     EXPECT_EQ(Twips("footery").placeholderText(), QStringLiteral("conserver"));
+}
+
+TEST_F(PageModeTest, EachSectionOfADocumentCanBeShown)
+{
+    const std::string single = folder / "simple.rtf";
+    WriteBytes(single, "{\\rtf1\\margl1800 x}\r\n");
+    const std::string source = folder / "sections.rtf";
+    WriteBytes(source,
+        "{\\rtf1\\ansi\\paperw12240\\paperh15840\\margl1800 Un\\sect\r\n"
+        "\\sectd\\marglsxn900 Deux\\sect\r\n"
+        "\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240 Trois\\par}\r\n");
+    auto& spin = *Find<QSpinBox>(QStringLiteral("sectionSpin"));
+    const PagePreview& preview = *Find<PagePreview>(QStringLiteral("pagePreview"));
+    window->OpenDocument(QString::fromStdString(single));
+    EXPECT_FALSE(spin.isVisible());
+
+    window->OpenDocument(QString::fromStdString(source));
+    ASSERT_TRUE(spin.isVisible());
+    EXPECT_EQ(spin.text(), QStringLiteral("Section 1 / 3"));
+    const std::vector<QString> opened = CurrentLabels();
+    EXPECT_EQ(Current("margl").text(), QStringLiteral("1800 TWIPS :3,17 cm"));
+    // The preview draws the first section, not a mix of the words of all three.
+    EXPECT_EQ(preview.CurrentPage(), (PageDescription{12240, 15840, 1800, 1440, 1440, 1440, 720, 720, true}));
+    // Reached with Tab from the path field, and chosen with the arrows.
+    PathField().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&PathField(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &spin);
+    QTest::keyClick(&spin, Qt::Key_Up);
+    EXPECT_EQ(spin.text(), QStringLiteral("Section 2 / 3"));
+    EXPECT_EQ(Current("marglsxn").text(), QStringLiteral("900 TWIPS :1,59 cm"));
+    EXPECT_EQ(preview.CurrentPage()->left, 900);
+    QTest::keyClick(&spin, Qt::Key_Up);
+    EXPECT_EQ(Current("pgwsxn").text(), QStringLiteral("15840 TWIPS :27,94 cm"));
+    EXPECT_EQ(Current("marglsxn").text(), QStringLiteral(""));
+    EXPECT_EQ(preview.CurrentPage()->width, 15840);
+    EXPECT_EQ(preview.CurrentPage()->left, 1800);
+    QTest::keyClick(&spin, Qt::Key_Down);
+    QTest::keyClick(&spin, Qt::Key_Down);
+    EXPECT_EQ(CurrentLabels(), opened);
+    EXPECT_EQ(preview.CurrentPage()->width, 12240);
+    EXPECT_TRUE(TakeErrors().empty());
+
+    // The copy is the same whichever section is shown.
+    QTest::keyClick(&spin, Qt::Key_Up);
+    dialogs.saveAnswers.push_back(FromUtf8(folder / "copie.rtf"));
+    Button("applyButton").click();
+    EXPECT_EQ(ReadBytes(folder / "copie.rtf"),
+        "{\\rtf1\\ansi\\paperw11906\\paperh16838\\margl1418 Un\\sect\r\n"
+        "\\sectd\\marglsxn1418 Deux\\sect\r\n"
+        "\\sectd\\lndscpsxn\\pgwsxn11906\\pghsxn16838 Trois\\par}\r\n");
 }
 
 }  // namespace
