@@ -100,8 +100,31 @@ void EditField::FinishEditing()
         emit EditingDone();
 }
 
+namespace {
+
+bool IsUndoOrRedo(const QKeyEvent& event)
+{
+    return event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo);
+}
+
+}  // namespace
+
+bool EditField::event(QEvent* event)
+{
+    // Not taken over here, the keys reach the window's shortcuts.
+    if (undoToWindow_ && event->type() == QEvent::ShortcutOverride && IsUndoOrRedo(*static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return false;
+    }
+    return QLineEdit::event(event);
+}
+
 void EditField::keyPressEvent(QKeyEvent* event)
 {
+    if (undoToWindow_ && IsUndoOrRedo(*event)) {
+        event->ignore();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         FinishEditing();

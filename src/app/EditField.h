@@ -61,6 +61,10 @@ public:
     void SetKept(bool kept);
     bool IsKept() const { return kept_; }
 
+    // Leaves Ctrl+Z and its redo keys to the window, whose undo covers every
+    // field, instead of undoing this field's own typing.
+    void LeaveUndoToWindow() { undoToWindow_ = true; }
+
     // A red frame, with the message as tooltip; the empty message clears it.
     void MarkInvalid(const QString& message);
     bool IsMarkedInvalid() const { return !invalidMessage_.isEmpty(); }
@@ -72,6 +76,7 @@ signals:
     void EditingDone();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -87,6 +92,7 @@ private:
     bool unsettled_ = false;
     QString invalidMessage_;
     bool kept_ = false;
+    bool undoToWindow_ = false;
 };
 
 }  // namespace tavirel

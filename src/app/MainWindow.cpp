@@ -172,6 +172,8 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
         close();
     });
     InstallShortcuts(*this, *ui_->browseButton, *ui_->applyButton, *ui_->closeButton, [this] { ShowShortHelp(*this); });
+    InstallUndoShortcuts(
+        *this, [this] { RunCommand([this] { Undo(); }); }, [this] { RunCommand([this] { Redo(); }); });
     ShowApplyAvailable(*ui_->applyButton, false);
 
     ui_->pathEdit->setFocus();
@@ -268,9 +270,77 @@ void MainWindow::ShowPageMode()
 
 void MainWindow::RowChanged(std::size_t index)
 {
-    if (completeBox_ && completeBox_->isChecked())
-        FollowPageMargin(index);
+    ++changesUnderWay_;
+    try {
+        if (completeBox_ && completeBox_->isChecked())
+            FollowPageMargin(index);
+        ShowDesiredPage();
+    } catch (...) {
+        --changesUnderWay_;
+        throw;
+    }
+    --changesUnderWay_;
+    RecordStep();
+}
+
+MainWindow::DesiredState MainWindow::CurrentState() const { return {DesiredTwipsTexts(), Chosen()}; }
+
+void MainWindow::RecordStep()
+{
+    if (changesUnderWay_ > 0 || history_.empty())
+        return;
+    // Typing is one step once the field settles.
+    for (const auto& row : rows_)
+        if (row->HasUnsettledEdit())
+            return;
+    DesiredState state = CurrentState();
+    if (state.texts == history_[historyAt_].texts)
+        return;
+    history_.resize(historyAt_ + 1);
+    history_.push_back(std::move(state));
+    historyAt_ = history_.size() - 1;
+}
+
+void MainWindow::Undo()
+{
+    if (history_.empty())
+        return;
+    // Typing not settled yet is undone first, back to the step shown.
+    const bool typing = CurrentState().texts != history_[historyAt_].texts;
+    if (!typing) {
+        if (historyAt_ == 0)
+            return;
+        --historyAt_;
+    }
+    RestoreState(history_[historyAt_]);
+}
+
+void MainWindow::Redo()
+{
+    if (historyAt_ + 1 >= history_.size())
+        return;
+    ++historyAt_;
+    RestoreState(history_[historyAt_]);
+}
+
+void MainWindow::RestoreState(const DesiredState& state)
+{
+    ++changesUnderWay_;
+    std::optional<Error> failure;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        // Each row is restored, whatever another's text raises.
+        try {
+            rows_[i]->WriteDesiredTwips(state.texts[i]);
+        } catch (const Error& error) {
+            if (!failure)
+                failure = error;
+        }
+        rows_[i]->SetChosen(state.chosen[i]);
+    }
+    --changesUnderWay_;
     ShowDesiredPage();
+    if (failure)
+        throw *failure;
 }
 
 void MainWindow::FollowPageMargin(std::size_t index)
@@ -309,9 +379,18 @@ void MainWindow::FillPaperFormat(int index)
     std::int32_t height = format.heightTwips;
     if (ChosenPageMode().orientation == PageOrientation::Landscape)
         std::swap(width, height);
-    for (const auto& [key, twips] : {std::pair{"paperw", width}, std::pair{"paperh", height},
-             std::pair{"pgwsxn", width}, std::pair{"pghsxn", height}})
-        rows_.at(MarginKeywordIndex(key))->WriteExactTwips(twips);
+    // The four sizes are one step of the undo history.
+    ++changesUnderWay_;
+    try {
+        for (const auto& [key, twips] : {std::pair{"paperw", width}, std::pair{"paperh", height},
+                 std::pair{"pgwsxn", width}, std::pair{"pghsxn", height}})
+            rows_.at(MarginKeywordIndex(key))->WriteExactTwips(twips);
+    } catch (...) {
+        --changesUnderWay_;
+        throw;
+    }
+    --changesUnderWay_;
+    RecordStep();
 }
 
 void MainWindow::SetTabOrder()
@@ -393,6 +472,8 @@ void MainWindow::Start()
         if (mode[1] == OrientationChoices[i].setting)
             orientationBox_->setCurrentIndex(static_cast<int>(i));
     ShowPageMode();
+    history_ = {CurrentState()};
+    historyAt_ = 0;
     if (!problems.empty())
         throw Error(problems);
 }

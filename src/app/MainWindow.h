@@ -109,6 +109,20 @@ private:
     void ShowDesiredPage();
     // After any change of a row's fields.
     void RowChanged(std::size_t index);
+
+    // The undo history of the desired values: one step per settled change,
+    // a whole paper format choice being one.
+    struct DesiredState {
+        DesiredTexts texts;
+        ChosenRows chosen{};
+        bool operator==(const DesiredState&) const = default;
+    };
+    DesiredState CurrentState() const;
+    // Adds the current state as a step, unless a change is under way.
+    void RecordStep();
+    void Undo();
+    void Redo();
+    void RestoreState(const DesiredState& state);
     // Writes the page margin at index into its section margin, when it is one.
     void FollowPageMargin(std::size_t index);
     ChosenRows Chosen() const;
@@ -149,6 +163,12 @@ private:
     // The two file dialogs; each remembers the name last chosen.
     FileDialogSettings openDialog_{Tr(u"Modèle RTF"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}};
     FileDialogSettings saveDialog_{Tr(u"Enregistrer modèle"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}};
+
+    std::vector<DesiredState> history_;
+    std::size_t historyAt_ = 0;  // the step the fields show
+    // Changes under way (nested row changes, a format's four sizes, an undo):
+    // recorded once, when the outermost ends.
+    int changesUnderWay_ = 0;
 
     bool closed_ = false;
     // A command that is running (inside one of its dialogs, or letting

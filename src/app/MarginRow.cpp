@@ -88,6 +88,8 @@ MarginRow::MarginRow(QWidget& window, const MarginRowDesign& design, const Numbe
     // An empty field keeps the document's value.
     twips_->setPlaceholderText(ToQString(Tr(u"conserver")));
     twips_->SetOnWrite([this] { TwipsWritten(); });
+    twips_->LeaveUndoToWindow();
+    cm_->LeaveUndoToWindow();
     cm_->SetOnWrite([this] { CmWritten(); });
     QObject::connect(
         twips_, &EditField::Edited, twips_, [this] { RunEntryPoint(dialogs_, [this] { TwipsEdited(); }); });
@@ -120,6 +122,8 @@ void MarginRow::WriteExactTwips(std::int32_t twips)
     chosen_ = true;
     twips_->SetText(TwipsText(twips));
 }
+
+bool MarginRow::HasUnsettledEdit() const { return twips_->HasUnsettledEdit() || cm_->HasUnsettledEdit(); }
 
 void MarginRow::SetKept(bool kept)
 {

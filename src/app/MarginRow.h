@@ -80,6 +80,9 @@ public:
     // since ForgetChosen.
     bool chosen() const { return chosen_; }
     void ForgetChosen() { chosen_ = false; }
+    void SetChosen(bool chosen) { chosen_ = chosen; }
+    // Whether either field holds typing not settled yet.
+    bool HasUnsettledEdit() const;
     // Both fields usable, or shown but not typed in.
     void SetEnabled(bool enabled);
     // Both fields greyed: the copy keeps the document's value (EditField::SetKept).

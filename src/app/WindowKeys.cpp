@@ -72,6 +72,13 @@ void InstallShortcuts(
     Bind(window, QKeySequence(Qt::Key_F1), std::move(help));
 }
 
+void InstallUndoShortcuts(QWidget& window, const std::function<void()>& undo, const std::function<void()>& redo)
+{
+    Bind(window, QKeySequence(Qt::CTRL | Qt::Key_Z), undo);
+    Bind(window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), redo);
+    Bind(window, QKeySequence(Qt::CTRL | Qt::Key_Y), redo);
+}
+
 void ShowApplyAvailable(QAbstractButton& apply, bool documentOpen)
 {
     apply.setEnabled(documentOpen);
@@ -86,6 +93,7 @@ QString ShortHelpText()
                                      "  Ctrl+O : ouvrir un document RTF (« ... », Alt+.)\n"
                                      "  Ctrl+S ou Ctrl+Entrée : appliquer (Alt+A)\n"
                                      "  Ctrl+Q : fermer (Alt+F)\n"
+                                     "  Ctrl+Z, Ctrl+Maj+Z : annuler, rétablir un changement des valeurs souhaitées\n"
                                      "  F1 : cette aide\n\n")) +
         QString::fromStdString(Tr("Mise en page :\n"
                                   "  Par défaut, « Appliquer » remplace les nombres que le document écrit.\n"

@@ -20,6 +20,9 @@ namespace tavirel {
 void InstallShortcuts(
     QWidget& window, QAbstractButton& open, QAbstractButton& apply, QAbstractButton& close, std::function<void()> help);
 
+// Ctrl+Z runs undo; Ctrl+Maj+Z and Ctrl+Y run redo.
+void InstallUndoShortcuts(QWidget& window, const std::function<void()>& undo, const std::function<void()>& redo);
+
 // Enables apply when a document is open; its tooltip says what it does, or
 // why it cannot yet.
 void ShowApplyAvailable(QAbstractButton& apply, bool documentOpen);

@@ -322,5 +322,42 @@ TEST_F(PageModeTest, EachSectionOfADocumentCanBeShown)
         "\\sectd\\lndscpsxn\\pgwsxn11906\\pghsxn16838 Trois\\par}\r\n");
 }
 
+TEST_F(PageModeTest, CtrlZUndoesAWholeFormatChoiceAndCtrlShiftZRedoesIt)
+{
+    const auto sizes = [this] {
+        return std::vector<std::u16string>{
+            Twips("paperw").Text(), Twips("paperh").Text(), Twips("pgwsxn").Text(), Twips("pghsxn").Text()};
+    };
+    const std::vector<std::u16string> a4 = {u"11906", u"16838", u"11906", u"16838"};
+    const std::vector<std::u16string> a3 = {u"16838", u"23811", u"16838", u"23811"};
+    Cm("margl").setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(&Cm("margl"), QStringLiteral("3"));
+    QTest::keyClick(&Cm("margl"), Qt::Key_Return);
+    Choose(Format(), 0);  // A3
+    ASSERT_EQ(sizes(), a3);
+
+    // Typed from a field as from the list: the keys are the window's.
+    const auto type = [](QWidget& control, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(&control, Qt::Key_Z, modifiers);
+    };
+    type(Format(), Qt::ControlModifier);
+    EXPECT_EQ(sizes(), a4);
+    EXPECT_EQ(Row("margl"), (testing::Texts{u"1701", u"3,00"}));
+    Twips("margt").setFocus(Qt::TabFocusReason);
+    type(Twips("margt"), Qt::ControlModifier);
+    EXPECT_EQ(Row("margl"), (testing::Texts{u"1418", u"2,50"}));
+    type(Twips("margt"), Qt::ControlModifier | Qt::ShiftModifier);
+    type(Twips("margt"), Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Row("margl"), (testing::Texts{u"1701", u"3,00"}));
+    EXPECT_EQ(sizes(), a3);
+
+    // Typing not settled yet is undone first; a new change ends the redo.
+    QTest::keyClicks(&Twips("margt"), QStringLiteral("9"));
+    type(Twips("margt"), Qt::ControlModifier);
+    EXPECT_EQ(Twips("margt").Text(), u"851");
+    EXPECT_EQ(sizes(), a3);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 }  // namespace
 }  // namespace tavirel
