@@ -11,9 +11,12 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "app/AutoLabel.h"
 #include "app/EditField.h"
@@ -101,6 +104,14 @@ constexpr QRect FormatBoxPlace{644, 32, 92, 20};
 // "Actuel :", for a document of several sections only.
 constexpr QRect SectionBoxPlace{376, 96, 124, 20};
 
+// The form's size and the places of what moves or grows beyond it.
+constexpr QSize DesignSize{877, 588};
+constexpr QRect PathFieldPlace{64, 71, 768, 19};
+constexpr QPoint BrowseButtonPlace{835, 69};
+constexpr QRect PreviewPlace{752, 232, 110, 284};
+constexpr QPoint ApplyButtonPlace{760, 524};
+constexpr QPoint CloseButtonPlace{760, 555};
+
 // The orientation choices, in the order shown, with their settings texts.
 struct OrientationChoice {
     std::u16string_view shown;
@@ -118,6 +129,15 @@ std::u16string FileNameOf(std::u16string_view path)
 {
     const std::size_t slash = path.rfind(u'/');
     return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
+
+// "WIDTHxHEIGHT" as the settings keep a window's size; invalid otherwise.
+QSize SizeFromText(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    bool wide = false, high = false;
+    const QSize size = parts.size() == 2 ? QSize(parts[0].toInt(&wide), parts[1].toInt(&high)) : QSize();
+    return wide && high && size.width() > 0 && size.height() > 0 ? size : QSize();
 }
 
 // The document a drop brings: the first file dropped, when it is an RTF file.
@@ -147,7 +167,26 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
       settingsPath_(std::move(options.settingsPath))
 {
     setFont(WindowFont());
-    ui_->setupUi(this);
+    // The form's fixed frame is the content of a scroll area: at its own
+    // size every control stands where the form puts it; a smaller window
+    // scrolls, a larger one gives the page preview the free space.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("pageScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control
+    scroll->setWidgetResizable(true);
+    scroll->setBackgroundRole(QPalette::Window);
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("pageContent"));
+    ui_->setupUi(content_);
+    content_->setMinimumSize(content_->size());
+    content_->installEventFilter(this);
+    scroll->setWidget(content_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    setWindowTitle(QStringLiteral("Tavirel"));
+    resize(DesignSize);
     // A form gives font sizes in points, which follow the screen's DPI.
     QFont title = ui_->titleLabel->font();
     title.setBold(true);
@@ -196,29 +235,24 @@ void MainWindow::BuildRows()
             .twipsCaretToEndAfterWrite = look.twipsCaretToEndAfterWrite,
         };
         rows_.push_back(
-            std::make_unique<MarginRow>(*this, design, regional_.number, dialogs_, [this, i] { RowChanged(i); }));
+            std::make_unique<MarginRow>(*content_, design, regional_.number, dialogs_, [this, i] { RowChanged(i); }));
     }
 }
 
 void MainWindow::BuildPageControls()
 {
-    completeBox_ = new QCheckBox(ToQString(Tr(u"Compléter la mise en page")), this);
+    completeBox_ = new QCheckBox(ToQString(Tr(u"Co&mpléter la mise en page")), content_);
     completeBox_->setObjectName(QStringLiteral("completeCheckBox"));
     completeBox_->setGeometry(CompleteBoxPlace);
 
-    orientationBox_ = new QComboBox(this);
+    orientationBox_ = new QComboBox(content_);
     orientationBox_->setObjectName(QStringLiteral("orientationCombo"));
     orientationBox_->setAccessibleName(ToQString(Tr(u"Orientation")));
     orientationBox_->setGeometry(OrientationBoxPlace);
     for (const OrientationChoice& choice : OrientationChoices)
         orientationBox_->addItem(ToQString(Tr(choice.shown)));
 
-    auto* caption = new AutoLabel(this);
-    caption->setObjectName(QStringLiteral("formatCaptionLabel"));
-    caption->move(FormatCaptionPlace);
-    caption->SetText(Tr(u"Format :"));
-
-    formatBox_ = new QComboBox(this);
+    formatBox_ = new QComboBox(content_);
     formatBox_->setObjectName(QStringLiteral("formatCombo"));
     formatBox_->setAccessibleName(ToQString(Tr(u"Format")));
     formatBox_->setGeometry(FormatBoxPlace);
@@ -226,7 +260,18 @@ void MainWindow::BuildPageControls()
         formatBox_->addItem(QString::fromLatin1(format.name.data(), static_cast<qsizetype>(format.name.size())));
     formatBox_->setCurrentIndex(-1);  // no format is chosen until the user picks one
 
-    sectionBox_ = new QSpinBox(this);
+    auto* caption = new AutoLabel(content_);
+    caption->setObjectName(QStringLiteral("formatCaptionLabel"));
+    caption->move(FormatCaptionPlace);
+    caption->setBuddy(formatBox_);
+    caption->SetText(Tr(u"F&ormat :"));
+
+    // The orientation has no caption of its own: Alt+T reaches it (F1 says so).
+    auto* orientationKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_T), this);
+    connect(
+        orientationKey, &QShortcut::activated, this, [this] { orientationBox_->setFocus(Qt::ShortcutFocusReason); });
+
+    sectionBox_ = new QSpinBox(content_);
     sectionBox_->setObjectName(QStringLiteral("sectionSpin"));
     sectionBox_->setAccessibleName(ToQString(Tr(u"Section montrée")));
     sectionBox_->setGeometry(SectionBoxPlace);
@@ -395,13 +440,17 @@ void MainWindow::FillPaperFormat(int index)
 
 void MainWindow::SetTabOrder()
 {
-    // The path, the section shown, the twips fields, then the centimetre fields, with the last
-    // row's pair after all of them; then the buttons, "..." last.
-    QWidget* previous = ui_->pathEdit;
+    // In reading order: the page controls of the title line, the path, the
+    // section shown, the twips fields, then the centimetre fields, with the
+    // last row's pair after all of them; then the buttons, "..." last.
+    QWidget* previous = completeBox_;
     const auto next = [&previous](QWidget* control) {
         setTabOrder(previous, control);
         previous = control;
     };
+    next(orientationBox_);
+    next(formatBox_);
+    next(ui_->pathEdit);
     next(sectionBox_);  // shown for a document of several sections only
     const std::size_t last = rows_.size() - 1;
     for (std::size_t i = 0; i < last; ++i)
@@ -413,9 +462,6 @@ void MainWindow::SetTabOrder()
     next(ui_->applyButton);
     next(ui_->closeButton);
     next(ui_->browseButton);
-    next(completeBox_);
-    next(orientationBox_);
-    next(formatBox_);
 }
 
 void MainWindow::RunCommand(const std::function<void()>& command)
@@ -465,8 +511,12 @@ void MainWindow::Start()
                 DisplayMessage(SettingsValueMessage(settings_->path(), i, error.message()));
         }
     }
-    const std::vector<std::u16string> mode =
-        settings_->ReadStrings(SettingsSection, {{CompleteKey, u"0"}, {OrientationKey, u"keep"}});
+    const std::vector<std::u16string> mode = settings_->ReadStrings(
+        SettingsSection, {{CompleteKey, u"0"}, {OrientationKey, u"keep"}, {OpenFolderKey, u""}, {WindowSizeKey, u""}});
+    openDialog_.folder = mode[2];
+    rememberedSize_ = SizeFromText(ToQString(mode[3]));
+    if (rememberedSize_.isValid())
+        resize(rememberedSize_);
     completeBox_->setChecked(mode[0] == u"1");
     for (std::size_t i = 0; i < std::size(OrientationChoices); ++i)
         if (mode[1] == OrientationChoices[i].setting)
@@ -480,8 +530,30 @@ void MainWindow::Start()
 
 void MainWindow::Finish()
 {
+    RememberWindow();
     settings_.reset();
     session_.reset();
+}
+
+void MainWindow::RememberWindow()
+{
+    if (!settings_)
+        return;
+    const QString folder = documentPath_.empty() ? QString() : QFileInfo(ToQString(documentPath_)).absolutePath();
+    const bool newFolder = !folder.isEmpty() && ToU16(folder) != openDialog_.folder;
+    const bool newSize = size() != (rememberedSize_.isValid() ? rememberedSize_ : DesignSize);
+    if (!newFolder && !newSize)
+        return;
+    std::vector<IniEntry> entries;
+    if (newFolder)
+        entries.push_back({OpenFolderKey, ToU16(folder)});
+    if (newSize)
+        entries.push_back({WindowSizeKey, ToU16(QStringLiteral("%1x%2").arg(width()).arg(height()))});
+    try {
+        settings_->WriteStrings(SettingsSection, entries);
+    } catch (const Error&) {
+        // Nothing to tell at closing: the window merely opens as by default.
+    }
 }
 
 void MainWindow::SettleUnsettledEdit()
@@ -548,6 +620,7 @@ void MainWindow::Open(const std::string& file)
     // A new document: the save dialog proposes a name for its copy.
     saveDialog_.fileName.clear();
     ui_->stateLabel->SetText(Tr(u"Chargé"));
+    setWindowTitle(ToQString(FileNameOf(documentPath_)) + QStringLiteral(" — Tavirel"));
     ShowSavedPath(QStringLiteral("..."), {});
     ShowFileInformation(file);
 }
@@ -681,6 +754,26 @@ void MainWindow::Apply()
     WriteMarginSettings(*settings_, desired,
         {{CompleteKey, mode.apply == ApplyMode::Complete ? u"1" : u"0"},
             {OrientationKey, std::u16string(OrientationChoices[orientation].setting)}});
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == content_ && event->type() == QEvent::Resize)
+        GiveFreeSpaceToPreview(content_->size());
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::GiveFreeSpaceToPreview(QSize size)
+{
+    // Beyond the design size the path field widens, "..." and the buttons
+    // keep to the right and bottom edges, and the preview takes the rest.
+    const int wider = std::max(0, size.width() - DesignSize.width());
+    const int higher = std::max(0, size.height() - DesignSize.height());
+    ui_->pathEdit->setGeometry(PathFieldPlace.adjusted(0, 0, wider, 0));
+    ui_->browseButton->move(BrowseButtonPlace + QPoint(wider, 0));
+    ui_->pagePreview->setGeometry(PreviewPlace.adjusted(0, 0, wider, higher));
+    ui_->applyButton->move(ApplyButtonPlace + QPoint(wider, higher));
+    ui_->closeButton->move(CloseButtonPlace + QPoint(wider, higher));
 }
 
 void MainWindow::RequestClose()

@@ -72,9 +72,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildRows();
+    // Places the controls that follow the window's size beyond the form's.
+    void GiveFreeSpaceToPreview(QSize size);
     // The page mode and format controls, in the free band right of the title.
     void BuildPageControls();
     void SetTabOrder();
@@ -85,6 +88,9 @@ private:
     // Reads the settings file into the desired fields.
     void Start();
     void Finish();
+    // Stores the window's size and the last document's folder in the
+    // settings file when they changed; a failure is not told.
+    void RememberWindow();
     void Browse();
     void Apply();
     // Raises the message of the first field whose text is not a value, with
@@ -137,7 +143,9 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui_;
     std::vector<std::unique_ptr<MarginRow>> rows_;
-    // Children of the window.
+    // Children of the window: the form's frame, inside a scroll area, and
+    // the controls added to it.
+    QWidget* content_ = nullptr;
     QCheckBox* completeBox_ = nullptr;
     QComboBox* orientationBox_ = nullptr;
     QComboBox* formatBox_ = nullptr;
@@ -169,6 +177,9 @@ private:
     // Changes under way (nested row changes, a format's four sizes, an undo):
     // recorded once, when the outermost ends.
     int changesUnderWay_ = 0;
+
+    // The size read from the settings file; invalid when none was.
+    QSize rememberedSize_;
 
     bool closed_ = false;
     // A command that is running (inside one of its dialogs, or letting

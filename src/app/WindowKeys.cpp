@@ -94,6 +94,7 @@ QString ShortHelpText()
                                      "  Ctrl+S ou Ctrl+Entrée : appliquer (Alt+A)\n"
                                      "  Ctrl+Q : fermer (Alt+F)\n"
                                      "  Ctrl+Z, Ctrl+Maj+Z : annuler, rétablir un changement des valeurs souhaitées\n"
+                                     "  Alt+M, Alt+T, Alt+O : compléter, orientation, format\n"
                                      "  F1 : cette aide\n\n")) +
         QString::fromStdString(Tr("Mise en page :\n"
                                   "  Par défaut, « Appliquer » remplace les nombres que le document écrit.\n"

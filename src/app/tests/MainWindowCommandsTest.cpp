@@ -398,6 +398,7 @@ TEST_F(CommandsTest, AFileThatCannotBeOpenedOrIsRefusedLeavesTheDocumentShown)
         // Path, values, state and information are still the document's; so
         // are the copy and the name proposed for it.
         EXPECT_EQ(PathField().Text(), FromUtf8(document));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("modele.rtf — Tavirel"));
         EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
         EXPECT_EQ(State(), QStringLiteral("Chargé"));
         EXPECT_EQ(FileInformation(), information);

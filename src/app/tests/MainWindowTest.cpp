@@ -12,6 +12,9 @@
 #include <QDate>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 
 #include "app/preview/PagePreview.h"
 #include "app/tests/WindowFixture.h"
@@ -397,7 +400,9 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
     // clear of every other control.
     const QStringList pageControls{QStringLiteral("completeCheckBox"), QStringLiteral("orientationCombo"),
         QStringLiteral("formatCaptionLabel"), QStringLiteral("formatCombo")};
-    const auto children = window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto children =
+        Find<QWidget>(QStringLiteral("pageContent"))->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_GT(children.size(), 60);
     for (const QString& name : pageControls) {
         const QWidget& control = *Find<QWidget>(name);
         if (!qobject_cast<const QLabel*>(&control)) {  // a label is sized to its text
@@ -494,6 +499,63 @@ TEST_F(MainWindowTest, EnterPressesNoButton)
     }
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(dialogs.openShown.empty());
+}
+
+TEST_F(MainWindowTest, ASmallWindowScrollsToEveryControlAndALargeOneGivesThePreviewTheFreeSpace)
+{
+    StartWindow();
+    ShowAndActivate();
+    auto& scroll = *Find<QScrollArea>(QStringLiteral("pageScroll"));
+    const QWidget& preview = *Find<QWidget>(QStringLiteral("pagePreview"));
+    // At the form's size nothing scrolls and nothing moved.
+    EXPECT_EQ(window->size(), QSize(877, 588));
+    EXPECT_FALSE(scroll.horizontalScrollBar()->isVisible() || scroll.verticalScrollBar()->isVisible());
+    EXPECT_EQ(preview.geometry(), QRect(752, 232, 110, 284));
+
+    // Smaller: scroll bars, and Tab brings each control into view.
+    window->resize(500, 350);
+    QApplication::processEvents();
+    EXPECT_TRUE(scroll.horizontalScrollBar()->isVisible() && scroll.verticalScrollBar()->isVisible());
+    Cm("deftab").setFocus(Qt::TabFocusReason);
+    for (const char* name : {"closeButton", "browseButton", "completeCheckBox"}) {  // no document: Appliquer is off
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget& control = *Find<QWidget>(QLatin1String(name));
+        ASSERT_EQ(QApplication::focusWidget(), &control);
+        const QRect shown(control.mapTo(scroll.viewport(), QPoint(0, 0)), control.size());
+        EXPECT_TRUE(scroll.viewport()->rect().contains(shown)) << name;
+    }
+
+    // Larger: the preview takes the free space; the buttons keep to the corner.
+    window->resize(1177, 888);
+    QApplication::processEvents();
+    EXPECT_FALSE(scroll.horizontalScrollBar()->isVisible() || scroll.verticalScrollBar()->isVisible());
+    EXPECT_EQ(preview.geometry(), QRect(752, 232, 410, 584));
+    EXPECT_EQ(Button("closeButton").geometry(), QRect(1060, 855, 102, 25));
+    EXPECT_EQ(PathField().width(), 768 + 300);
+    EXPECT_EQ(Twips("paperw").geometry(), QRect(512, 112, 73, 19));
+}
+
+TEST_F(MainWindowTest, TheWindowRemembersItsSizeAndTheLastFolderAndNamesTheDocument)
+{
+    StartWindow();
+    ShowAndActivate();
+    std::filesystem::create_directory(folder / "rapports");
+    const std::string document = folder / "rapports/rapport.rtf";
+    WriteBytes(document, "{\\rtf1\\margl1800 x}\r\n");
+    window->OpenDocument(QString::fromStdString(document));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("rapport.rtf — Tavirel"));
+    window->resize(1000, 700);
+    window->close();
+
+    StartWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tavirel"));
+    EXPECT_EQ(window->size(), QSize(1000, 700));
+    dialogs.openAnswers.push_back(std::nullopt);
+    Button("browseButton").click();
+    ASSERT_EQ(dialogs.openShown.size(), 1u);
+    EXPECT_EQ(dialogs.openShown[0].folder, FromUtf8(folder / "rapports"));
+    EXPECT_TRUE(dialogs.errors.empty());
 }
 
 TEST_F(MainWindowTest, FermerAndTheTitleBarCloseTheWindow)

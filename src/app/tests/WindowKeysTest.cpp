@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -137,6 +139,21 @@ TEST_F(WindowKeysTest, EscapeInAFieldLeavesTheWindowOpenWithWhatWasTyped)
         EXPECT_EQ(field->Text(), typed);
         EXPECT_EQ(QApplication::focusWidget(), field);
     }
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(WindowKeysTest, AltMAltTAndAltOReachThePageControls)
+{
+    auto* complete = window->findChild<QCheckBox*>(QStringLiteral("completeCheckBox"));
+    auto* orientation = window->findChild<QComboBox*>(QStringLiteral("orientationCombo"));
+    auto* format = window->findChild<QComboBox*>(QStringLiteral("formatCombo"));
+    ASSERT_TRUE(complete && orientation && format);
+    Type(Qt::Key_M, Qt::AltModifier, [complete] { return complete->isChecked(); });
+    Type(Qt::Key_T, Qt::AltModifier, [orientation] { return QApplication::focusWidget() == orientation; });
+    Type(Qt::Key_O, Qt::AltModifier, [format] { return QApplication::focusWidget() == format; });
+    // Down on the list then chooses, in sight of its focus frame.
+    Type(Qt::Key_Down);
+    EXPECT_EQ(Twips("paperw").Text(), u"16838");  // A3
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
