@@ -131,6 +131,18 @@ std::u16string FileNameOf(std::u16string_view path)
     return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
+// Counts a change under way for the scope, however it ends.
+class ChangeUnderWay {
+public:
+    explicit ChangeUnderWay(int& count) : count_(count) { ++count_; }
+    ~ChangeUnderWay() { --count_; }
+    ChangeUnderWay(const ChangeUnderWay&) = delete;
+    ChangeUnderWay& operator=(const ChangeUnderWay&) = delete;
+
+private:
+    int& count_;
+};
+
 // "WIDTHxHEIGHT" as the settings keep a window's size; invalid otherwise.
 QSize SizeFromText(const QString& text)
 {
@@ -315,16 +327,12 @@ void MainWindow::ShowPageMode()
 
 void MainWindow::RowChanged(std::size_t index)
 {
-    ++changesUnderWay_;
-    try {
+    {
+        const ChangeUnderWay change(changesUnderWay_);
         if (completeBox_ && completeBox_->isChecked())
             FollowPageMargin(index);
         ShowDesiredPage();
-    } catch (...) {
-        --changesUnderWay_;
-        throw;
     }
-    --changesUnderWay_;
     RecordStep();
 }
 
@@ -370,19 +378,20 @@ void MainWindow::Redo()
 
 void MainWindow::RestoreState(const DesiredState& state)
 {
-    ++changesUnderWay_;
     std::optional<Error> failure;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        // Each row is restored, whatever another's text raises.
-        try {
-            rows_[i]->WriteDesiredTwips(state.texts[i]);
-        } catch (const Error& error) {
-            if (!failure)
-                failure = error;
+    {
+        const ChangeUnderWay change(changesUnderWay_);
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            // Each row is restored, whatever another's text raises.
+            try {
+                rows_[i]->WriteDesiredTwips(state.texts[i]);
+            } catch (const Error& error) {
+                if (!failure)
+                    failure = error;
+            }
+            rows_[i]->SetChosen(state.chosen[i]);
         }
-        rows_[i]->SetChosen(state.chosen[i]);
     }
-    --changesUnderWay_;
     ShowDesiredPage();
     if (failure)
         throw *failure;
@@ -425,16 +434,12 @@ void MainWindow::FillPaperFormat(int index)
     if (ChosenPageMode().orientation == PageOrientation::Landscape)
         std::swap(width, height);
     // The four sizes are one step of the undo history.
-    ++changesUnderWay_;
-    try {
+    {
+        const ChangeUnderWay change(changesUnderWay_);
         for (const auto& [key, twips] : {std::pair{"paperw", width}, std::pair{"paperh", height},
                  std::pair{"pgwsxn", width}, std::pair{"pghsxn", height}})
             rows_.at(MarginKeywordIndex(key))->WriteExactTwips(twips);
-    } catch (...) {
-        --changesUnderWay_;
-        throw;
     }
-    --changesUnderWay_;
     RecordStep();
 }
 

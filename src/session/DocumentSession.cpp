@@ -44,10 +44,6 @@ std::optional<std::int32_t> TwipsOf(const PageValue& value)
 
 std::int32_t TwipsOr(const PageValue& value, std::int32_t otherwise) { return TwipsOf(value).value_or(otherwise); }
 
-}  // namespace
-
-namespace {
-
 SectionReport ReportOf(const SectionValues& section, const NumberFormat& numbers)
 {
     ScanResult found;
