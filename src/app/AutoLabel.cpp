@@ -45,7 +45,7 @@ void AutoLabel::FitToText()
     }
     int widest = 0;
     for (const QString& line : lines_)
-        widest = std::max(widest, metrics.horizontalAdvance(line));
+        widest = std::max(widest, metrics.horizontalAdvance(buddy() ? QString(line).remove(QLatin1Char('&')) : line));
     if (overstrike_)
         ++widest;
     resize(widest, metrics.height() * static_cast<int>(lines_.size()));
@@ -58,11 +58,12 @@ void AutoLabel::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
     const QFontMetrics metrics(font());
+    // A label with a buddy underlines its access key's letter.
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | (buddy() ? Qt::TextShowMnemonic : 0);
     int top = 0;
     for (const QString& line : lines_) {
         for (int shift = 0; shift <= (overstrike_ ? 1 : 0); ++shift)
-            painter.drawText(
-                QRect(shift, top, width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
+            painter.drawText(QRect(shift, top, width(), metrics.height()), flags, line);
         top += metrics.height();
     }
 }

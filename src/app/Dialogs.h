@@ -14,6 +14,7 @@ struct FileDialogSettings {
     std::u16string filter;  // "Description|*.ext"
     std::u16string defaultExtension;  // added to a name typed without any
     std::u16string fileName;  // initial name, empty for none
+    std::u16string folder;  // where the dialog starts when no name is given; empty for the current folder
 };
 
 enum class ConfirmAnswer {

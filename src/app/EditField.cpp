@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include "app/QtText.h"
 
@@ -61,6 +62,20 @@ void EditField::PlaceCaret(std::size_t position)
 
 bool EditField::TakeUnsettledEdit() { return std::exchange(unsettled_, false); }
 
+void EditField::SetKept(bool kept)
+{
+    if (kept == kept_)
+        return;
+    kept_ = kept;
+    QPalette shown = palette();
+    shown.setColor(
+        QPalette::Text, QApplication::palette(this).color(kept ? QPalette::PlaceholderText : QPalette::Text));
+    setPalette(shown);
+    setProperty("kept", kept);
+    style()->unpolish(this);
+    style()->polish(this);
+}
+
 void EditField::MarkInvalid(const QString& message)
 {
     if (message == invalidMessage_)
@@ -85,8 +100,31 @@ void EditField::FinishEditing()
         emit EditingDone();
 }
 
+namespace {
+
+bool IsUndoOrRedo(const QKeyEvent& event)
+{
+    return event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo);
+}
+
+}  // namespace
+
+bool EditField::event(QEvent* event)
+{
+    // Not taken over here, the keys reach the window's shortcuts.
+    if (undoToWindow_ && event->type() == QEvent::ShortcutOverride && IsUndoOrRedo(*static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return false;
+    }
+    return QLineEdit::event(event);
+}
+
 void EditField::keyPressEvent(QKeyEvent* event)
 {
+    if (undoToWindow_ && IsUndoOrRedo(*event)) {
+        event->ignore();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         FinishEditing();

@@ -56,6 +56,15 @@ public:
     // then settles.
     bool TakeUnsettledEdit();
 
+    // Greyed text: a value the copy does not receive until the user types in
+    // the field. The theme's "kept" property says the same to a style sheet.
+    void SetKept(bool kept);
+    bool IsKept() const { return kept_; }
+
+    // Leaves Ctrl+Z and its redo keys to the window, whose undo covers every
+    // field, instead of undoing this field's own typing.
+    void LeaveUndoToWindow() { undoToWindow_ = true; }
+
     // A red frame, with the message as tooltip; the empty message clears it.
     void MarkInvalid(const QString& message);
     bool IsMarkedInvalid() const { return !invalidMessage_.isEmpty(); }
@@ -67,6 +76,7 @@ signals:
     void EditingDone();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -81,6 +91,8 @@ private:
     QString text_;
     bool unsettled_ = false;
     QString invalidMessage_;
+    bool kept_ = false;
+    bool undoToWindow_ = false;
 };
 
 }  // namespace tavirel

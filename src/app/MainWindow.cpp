@@ -11,7 +11,12 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "app/AutoLabel.h"
 #include "app/EditField.h"
@@ -21,6 +26,7 @@
 #include "app/WindowKeys.h"
 #include "app/fileinfo/FileInfo.h"
 #include "app/preview/PagePreview.h"
+#include "app/rules/FieldRules.h"
 #include "convert/Error.h"
 #include "convert/Lengths.h"
 #include "convert/Translation.h"
@@ -94,6 +100,17 @@ constexpr QRect CompleteBoxPlace{320, 34, 160, 17};
 constexpr QRect OrientationBoxPlace{484, 32, 84, 20};
 constexpr QPoint FormatCaptionPlace{596, 36};
 constexpr QRect FormatBoxPlace{644, 32, 92, 20};
+// The section choice stands in the current values' heading, right of
+// "Actuel :", for a document of several sections only.
+constexpr QRect SectionBoxPlace{376, 96, 124, 20};
+
+// The form's size and the places of what moves or grows beyond it.
+constexpr QSize DesignSize{877, 588};
+constexpr QRect PathFieldPlace{64, 71, 768, 19};
+constexpr QPoint BrowseButtonPlace{835, 69};
+constexpr QRect PreviewPlace{752, 232, 110, 284};
+constexpr QPoint ApplyButtonPlace{760, 524};
+constexpr QPoint CloseButtonPlace{760, 555};
 
 // The orientation choices, in the order shown, with their settings texts.
 struct OrientationChoice {
@@ -112,6 +129,27 @@ std::u16string FileNameOf(std::u16string_view path)
 {
     const std::size_t slash = path.rfind(u'/');
     return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Counts a change under way for the scope, however it ends.
+class ChangeUnderWay {
+public:
+    explicit ChangeUnderWay(int& count) : count_(count) { ++count_; }
+    ~ChangeUnderWay() { --count_; }
+    ChangeUnderWay(const ChangeUnderWay&) = delete;
+    ChangeUnderWay& operator=(const ChangeUnderWay&) = delete;
+
+private:
+    int& count_;
+};
+
+// "WIDTHxHEIGHT" as the settings keep a window's size; invalid otherwise.
+QSize SizeFromText(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    bool wide = false, high = false;
+    const QSize size = parts.size() == 2 ? QSize(parts[0].toInt(&wide), parts[1].toInt(&high)) : QSize();
+    return wide && high && size.width() > 0 && size.height() > 0 ? size : QSize();
 }
 
 // The document a drop brings: the first file dropped, when it is an RTF file.
@@ -141,7 +179,26 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
       settingsPath_(std::move(options.settingsPath))
 {
     setFont(WindowFont());
-    ui_->setupUi(this);
+    // The form's fixed frame is the content of a scroll area: at its own
+    // size every control stands where the form puts it; a smaller window
+    // scrolls, a larger one gives the page preview the free space.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("pageScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control
+    scroll->setWidgetResizable(true);
+    scroll->setBackgroundRole(QPalette::Window);
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("pageContent"));
+    ui_->setupUi(content_);
+    content_->setMinimumSize(content_->size());
+    content_->installEventFilter(this);
+    scroll->setWidget(content_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    setWindowTitle(QStringLiteral("Tavirel"));
+    resize(DesignSize);
     // A form gives font sizes in points, which follow the screen's DPI.
     QFont title = ui_->titleLabel->font();
     title.setBold(true);
@@ -158,6 +215,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     setAcceptDrops(true);
 
     connect(ui_->browseButton, &QPushButton::clicked, this, [this] { RunCommand([this] { Browse(); }); });
+    connect(ui_->pathEdit, &QLineEdit::returnPressed, this, [this] { RunCommand([this] { OpenTypedPath(); }); });
     connect(ui_->applyButton, &QPushButton::clicked, this, [this] { RunCommand([this] { Apply(); }); });
     connect(ui_->closeButton, &QPushButton::clicked, this, [this] {
         // A text still unusable is told once; the window closes all the same.
@@ -165,6 +223,8 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
         close();
     });
     InstallShortcuts(*this, *ui_->browseButton, *ui_->applyButton, *ui_->closeButton, [this] { ShowShortHelp(*this); });
+    InstallUndoShortcuts(
+        *this, [this] { RunCommand([this] { Undo(); }); }, [this] { RunCommand([this] { Redo(); }); });
     ShowApplyAvailable(*ui_->applyButton, false);
 
     ui_->pathEdit->setFocus();
@@ -187,35 +247,50 @@ void MainWindow::BuildRows()
             .twipsCaretToEndAfterWrite = look.twipsCaretToEndAfterWrite,
         };
         rows_.push_back(
-            std::make_unique<MarginRow>(*this, design, regional_.number, dialogs_, [this] { ShowDesiredPage(); }));
+            std::make_unique<MarginRow>(*content_, design, regional_.number, dialogs_, [this, i] { RowChanged(i); }));
     }
 }
 
 void MainWindow::BuildPageControls()
 {
-    completeBox_ = new QCheckBox(ToQString(Tr(u"Compléter la mise en page")), this);
+    completeBox_ = new QCheckBox(ToQString(Tr(u"Co&mpléter la mise en page")), content_);
     completeBox_->setObjectName(QStringLiteral("completeCheckBox"));
     completeBox_->setGeometry(CompleteBoxPlace);
 
-    orientationBox_ = new QComboBox(this);
+    orientationBox_ = new QComboBox(content_);
     orientationBox_->setObjectName(QStringLiteral("orientationCombo"));
     orientationBox_->setAccessibleName(ToQString(Tr(u"Orientation")));
     orientationBox_->setGeometry(OrientationBoxPlace);
     for (const OrientationChoice& choice : OrientationChoices)
         orientationBox_->addItem(ToQString(Tr(choice.shown)));
 
-    auto* caption = new AutoLabel(this);
-    caption->setObjectName(QStringLiteral("formatCaptionLabel"));
-    caption->move(FormatCaptionPlace);
-    caption->SetText(Tr(u"Format :"));
-
-    formatBox_ = new QComboBox(this);
+    formatBox_ = new QComboBox(content_);
     formatBox_->setObjectName(QStringLiteral("formatCombo"));
     formatBox_->setAccessibleName(ToQString(Tr(u"Format")));
     formatBox_->setGeometry(FormatBoxPlace);
     for (const PaperFormat& format : PaperFormats)
         formatBox_->addItem(QString::fromLatin1(format.name.data(), static_cast<qsizetype>(format.name.size())));
     formatBox_->setCurrentIndex(-1);  // no format is chosen until the user picks one
+
+    auto* caption = new AutoLabel(content_);
+    caption->setObjectName(QStringLiteral("formatCaptionLabel"));
+    caption->move(FormatCaptionPlace);
+    caption->setBuddy(formatBox_);
+    caption->SetText(Tr(u"F&ormat :"));
+
+    // The orientation has no caption of its own: Alt+T reaches it (F1 says so).
+    auto* orientationKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_T), this);
+    connect(
+        orientationKey, &QShortcut::activated, this, [this] { orientationBox_->setFocus(Qt::ShortcutFocusReason); });
+
+    sectionBox_ = new QSpinBox(content_);
+    sectionBox_->setObjectName(QStringLiteral("sectionSpin"));
+    sectionBox_->setAccessibleName(ToQString(Tr(u"Section montrée")));
+    sectionBox_->setGeometry(SectionBoxPlace);
+    sectionBox_->setPrefix(ToQString(Tr(u"Section ")));
+    sectionBox_->hide();
+    connect(sectionBox_, &QSpinBox::valueChanged, this,
+        [this](int number) { RunCommand([this, number] { ShowSection(static_cast<std::size_t>(number)); }); });
 
     connect(completeBox_, &QCheckBox::toggled, this, [this] { ShowPageMode(); });
     connect(orientationBox_, &QComboBox::currentIndexChanged, this, [this] { ShowPageMode(); });
@@ -238,8 +313,114 @@ PageMode MainWindow::ChosenPageMode() const
 void MainWindow::ShowPageMode()
 {
     const PageMode mode = ChosenPageMode();
-    ui_->pagePreview->SetCompleteMode(
-        mode.apply == ApplyMode::Complete ? std::optional(mode.orientation) : std::nullopt);
+    const bool complete = mode.apply == ApplyMode::Complete;
+    // In complete mode one set of margins is entered for the page and its
+    // sections: the section margins show the page's and cannot be typed in.
+    for (const auto& [page, section] : SectionMarginPairs) {
+        rows_.at(MarginKeywordIndex(section))->SetEnabled(!complete);
+        if (complete)
+            FollowPageMargin(MarginKeywordIndex(page));
+    }
+    ui_->pagePreview->SetCompleteMode(complete ? std::optional(mode.orientation) : std::nullopt);
+    ShowDesiredPage();
+}
+
+void MainWindow::RowChanged(std::size_t index)
+{
+    {
+        const ChangeUnderWay change(changesUnderWay_);
+        if (completeBox_ && completeBox_->isChecked())
+            FollowPageMargin(index);
+        ShowDesiredPage();
+    }
+    RecordStep();
+}
+
+MainWindow::DesiredState MainWindow::CurrentState() const { return {DesiredTwipsTexts(), Chosen()}; }
+
+void MainWindow::RecordStep()
+{
+    if (changesUnderWay_ > 0 || history_.empty())
+        return;
+    // Typing is one step once the field settles.
+    for (const auto& row : rows_)
+        if (row->HasUnsettledEdit())
+            return;
+    DesiredState state = CurrentState();
+    if (state.texts == history_[historyAt_].texts)
+        return;
+    history_.resize(historyAt_ + 1);
+    history_.push_back(std::move(state));
+    historyAt_ = history_.size() - 1;
+}
+
+void MainWindow::Undo()
+{
+    if (history_.empty())
+        return;
+    // Typing not settled yet is undone first, back to the step shown.
+    const bool typing = CurrentState().texts != history_[historyAt_].texts;
+    if (!typing) {
+        if (historyAt_ == 0)
+            return;
+        --historyAt_;
+    }
+    RestoreState(history_[historyAt_]);
+}
+
+void MainWindow::Redo()
+{
+    if (historyAt_ + 1 >= history_.size())
+        return;
+    ++historyAt_;
+    RestoreState(history_[historyAt_]);
+}
+
+void MainWindow::RestoreState(const DesiredState& state)
+{
+    std::optional<Error> failure;
+    {
+        const ChangeUnderWay change(changesUnderWay_);
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            // Each row is restored, whatever another's text raises.
+            try {
+                rows_[i]->WriteDesiredTwips(state.texts[i]);
+            } catch (const Error& error) {
+                if (!failure)
+                    failure = error;
+            }
+            rows_[i]->SetChosen(state.chosen[i]);
+        }
+    }
+    ShowDesiredPage();
+    if (failure)
+        throw *failure;
+}
+
+void MainWindow::FollowPageMargin(std::size_t index)
+{
+    for (const auto& [page, section] : SectionMarginPairs) {
+        if (MarginKeywordIndex(page) != index)
+            continue;
+        const std::u16string text = rows_.at(index)->DesiredTwipsText();
+        // A text still being typed that is no value leaves the section's as it was.
+        if (TwipsProblem(text, regional_.number).empty())
+            rows_.at(MarginKeywordIndex(section))->WriteDesiredTwips(text);
+    }
+}
+
+ChosenRows MainWindow::Chosen() const
+{
+    ChosenRows chosen{};
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        chosen[i] = rows_[i]->chosen();
+    return chosen;
+}
+
+DesiredTexts MainWindow::WrittenTexts() const
+{
+    const DesiredTexts typed = DesiredTwipsTexts();
+    return ChosenPageMode().apply == ApplyMode::Complete ? CompleteModeTexts(typed, Chosen()) : typed;
 }
 
 void MainWindow::FillPaperFormat(int index)
@@ -252,20 +433,30 @@ void MainWindow::FillPaperFormat(int index)
     std::int32_t height = format.heightTwips;
     if (ChosenPageMode().orientation == PageOrientation::Landscape)
         std::swap(width, height);
-    for (const auto& [key, twips] : {std::pair{"paperw", width}, std::pair{"paperh", height},
-             std::pair{"pgwsxn", width}, std::pair{"pghsxn", height}})
-        rows_.at(MarginKeywordIndex(key))->WriteExactTwips(twips);
+    // The four sizes are one step of the undo history.
+    {
+        const ChangeUnderWay change(changesUnderWay_);
+        for (const auto& [key, twips] : {std::pair{"paperw", width}, std::pair{"paperh", height},
+                 std::pair{"pgwsxn", width}, std::pair{"pghsxn", height}})
+            rows_.at(MarginKeywordIndex(key))->WriteExactTwips(twips);
+    }
+    RecordStep();
 }
 
 void MainWindow::SetTabOrder()
 {
-    // The path, the twips fields, then the centimetre fields, with the last
-    // row's pair after all of them; then the buttons, "..." last.
-    QWidget* previous = ui_->pathEdit;
+    // In reading order: the page controls of the title line, the path, the
+    // section shown, the twips fields, then the centimetre fields, with the
+    // last row's pair after all of them; then the buttons, "..." last.
+    QWidget* previous = completeBox_;
     const auto next = [&previous](QWidget* control) {
         setTabOrder(previous, control);
         previous = control;
     };
+    next(orientationBox_);
+    next(formatBox_);
+    next(ui_->pathEdit);
+    next(sectionBox_);  // shown for a document of several sections only
     const std::size_t last = rows_.size() - 1;
     for (std::size_t i = 0; i < last; ++i)
         next(&rows_[i]->TwipsField());
@@ -276,9 +467,6 @@ void MainWindow::SetTabOrder()
     next(ui_->applyButton);
     next(ui_->closeButton);
     next(ui_->browseButton);
-    next(completeBox_);
-    next(orientationBox_);
-    next(formatBox_);
 }
 
 void MainWindow::RunCommand(const std::function<void()>& command)
@@ -293,7 +481,18 @@ void MainWindow::RunCommand(const std::function<void()>& command)
     }
 }
 
-void MainWindow::ShowDesiredPage() { ui_->pagePreview->SetDesiredValues(DesiredTwipsTexts()); }
+void MainWindow::ShowDesiredPage()
+{
+    // Before the page controls are built, the rows' first writes show nothing.
+    if (!completeBox_ || !orientationBox_)
+        return;
+    const DesiredTexts written = WrittenTexts();
+    ui_->pagePreview->SetDesiredValues(written);
+    // A row whose value the copy does not receive shows it greyed.
+    const DesiredTexts typed = DesiredTwipsTexts();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        rows_[i]->SetKept(written[i].empty() && !typed[i].empty());
+}
 
 void MainWindow::Start()
 {
@@ -317,21 +516,49 @@ void MainWindow::Start()
                 DisplayMessage(SettingsValueMessage(settings_->path(), i, error.message()));
         }
     }
-    const std::vector<std::u16string> mode =
-        settings_->ReadStrings(SettingsSection, {{CompleteKey, u"0"}, {OrientationKey, u"keep"}});
+    const std::vector<std::u16string> mode = settings_->ReadStrings(
+        SettingsSection, {{CompleteKey, u"0"}, {OrientationKey, u"keep"}, {OpenFolderKey, u""}, {WindowSizeKey, u""}});
+    openDialog_.folder = mode[2];
+    rememberedSize_ = SizeFromText(ToQString(mode[3]));
+    if (rememberedSize_.isValid())
+        resize(rememberedSize_);
     completeBox_->setChecked(mode[0] == u"1");
     for (std::size_t i = 0; i < std::size(OrientationChoices); ++i)
         if (mode[1] == OrientationChoices[i].setting)
             orientationBox_->setCurrentIndex(static_cast<int>(i));
     ShowPageMode();
+    history_ = {CurrentState()};
+    historyAt_ = 0;
     if (!problems.empty())
         throw Error(problems);
 }
 
 void MainWindow::Finish()
 {
+    RememberWindow();
     settings_.reset();
     session_.reset();
+}
+
+void MainWindow::RememberWindow()
+{
+    if (!settings_)
+        return;
+    const QString folder = documentPath_.empty() ? QString() : QFileInfo(ToQString(documentPath_)).absolutePath();
+    const bool newFolder = !folder.isEmpty() && ToU16(folder) != openDialog_.folder;
+    const bool newSize = size() != (rememberedSize_.isValid() ? rememberedSize_ : DesignSize);
+    if (!newFolder && !newSize)
+        return;
+    std::vector<IniEntry> entries;
+    if (newFolder)
+        entries.push_back({OpenFolderKey, ToU16(folder)});
+    if (newSize)
+        entries.push_back({WindowSizeKey, ToU16(QStringLiteral("%1x%2").arg(width()).arg(height()))});
+    try {
+        settings_->WriteStrings(SettingsSection, entries);
+    } catch (const Error&) {
+        // Nothing to tell at closing: the window merely opens as by default.
+    }
 }
 
 void MainWindow::SettleUnsettledEdit()
@@ -363,36 +590,83 @@ void MainWindow::OpenDocument(const std::string& file)
 
 void MainWindow::Open(const std::string& file)
 {
-    openedFile_ = file;
+    // The document is read whole before anything shown changes: a file that
+    // cannot be opened or is refused leaves the window on the document it
+    // holds, and its message says why.
     openDialog_.fileName = FromUtf8(file);
-    ui_->pathEdit->SetText(openDialog_.fileName);
-    // The preview's faint page is what this open read: the values before the
-    // one that stopped it, none when the file could not be loaded.
-    PageTexts read;
-    bool anyRead = false;
-    const auto showCurrentPage = [&] {
-        if (anyRead)
-            ui_->pagePreview->SetCurrentValues(read);
-        else
-            ui_->pagePreview->ClearCurrentValues();
-    };
-    try {
-        session_->Open(file, [&](std::size_t index, const CurrentValue& value) {
-            rows_.at(index)->ShowCurrentValue(value.shown, value.damage, value.onlyInDestination);
-            read.at(index) = FromUtf8(value.digits);
-            anyRead = true;
-        });
-    } catch (...) {
-        showCurrentPage();
-        throw;
+    std::vector<CurrentValue> values(MarginCount);
+    session_->Open(file, [&](std::size_t index, const CurrentValue& value) { values.at(index) = value; });
+    openedFile_ = file;
+    documentPath_ = openDialog_.fileName;
+    // What the user chose before belongs to no document: in complete mode the
+    // header, footer and tab rows keep this one's values until typed in.
+    for (const auto& row : rows_)
+        row->ForgetChosen();
+    ShowDesiredPage();
+    ui_->pathEdit->SetText(documentPath_);
+    ui_->pathEdit->MarkInvalid({});
+    openedValues_ = std::move(values);
+    // The preview draws the first section as readers lay it out, with the
+    // values in force there, not those other sections write.
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        const std::optional<std::int32_t>& twips = session_->pages().firstSection[i];
+        openedPage_[i] = twips ? TwipsText(*twips) : std::u16string();
     }
-    showCurrentPage();
-    ui_->pagePreview->SetCurrentLayout(session_->pages().landscape, session_->pages().sectionCount);
+    // The first section shows first; a document of several offers the others.
+    const std::size_t sections = session_->pages().sections.size();
+    {
+        const QSignalBlocker quiet(sectionBox_);
+        sectionBox_->setRange(1, static_cast<int>(std::max<std::size_t>(sections, 1)));
+        sectionBox_->setValue(1);
+        sectionBox_->setSuffix(QStringLiteral(" / ") + QString::number(sections));
+    }
+    sectionBox_->setVisible(sections > 1);
+    ShowSection(1);
     // A new document: the save dialog proposes a name for its copy.
     saveDialog_.fileName.clear();
     ui_->stateLabel->SetText(Tr(u"Chargé"));
+    setWindowTitle(ToQString(FileNameOf(documentPath_)) + QStringLiteral(" — Tavirel"));
     ShowSavedPath(QStringLiteral("..."), {});
     ShowFileInformation(file);
+}
+
+void MainWindow::ShowSection(std::size_t number)
+{
+    const DocumentPages& pages = session_->pages();
+    if (number <= 1 || number > pages.sections.size()) {
+        // The document's values as read, as before any choice.
+        for (std::size_t i = 0; i < MarginCount && i < openedValues_.size(); ++i) {
+            const CurrentValue& value = openedValues_[i];
+            rows_.at(i)->ShowCurrentValue(value.shown, value.damage, value.onlyInDestination);
+        }
+        ui_->pagePreview->SetCurrentValues(openedPage_);
+        ui_->pagePreview->SetCurrentLayout(pages.landscape, pages.sectionCount);
+        return;
+    }
+    const SectionReport& section = pages.sections[number - 1];
+    PageTexts read;
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        rows_.at(i)->ShowCurrentValue(section.shown[i], section.damage[i], false);
+        read[i] = FromUtf8(section.digits[i].value_or(std::string()));
+    }
+    ui_->pagePreview->SetCurrentValues(read);
+    ui_->pagePreview->SetCurrentLayout(section.landscape, pages.sectionCount);
+}
+
+void MainWindow::OpenTypedPath()
+{
+    const std::u16string typed = ui_->pathEdit->Text();
+    if (typed.empty() || !session_)
+        return;
+    SettleUnsettledEdit();
+    try {
+        // Enter on the document's own path opens it again, by its own bytes.
+        Open(typed == documentPath_ ? openedFile_ : ToUtf8(typed));
+    } catch (const Error& error) {
+        // The typed path stays to be corrected, marked: it is not the document shown.
+        ui_->pathEdit->MarkInvalid(ToQString(DisplayMessage(error.message())));
+        throw;
+    }
 }
 
 void MainWindow::ShowFileInformation(const std::string& path)
@@ -428,18 +702,33 @@ DesiredTexts MainWindow::DesiredTwipsTexts() const
     return texts;
 }
 
+void MainWindow::StopAtInvalidField()
+{
+    for (const auto& row : rows_) {
+        if (std::optional<FieldProblem> problem = row->Problem()) {
+            // Told once here: leaving the field does not tell it again.
+            problem->field->TakeUnsettledEdit();
+            problem->field->setFocus(Qt::OtherFocusReason);
+            throw Error(problem->message);
+        }
+    }
+}
+
 void MainWindow::Apply()
 {
+    // A field that holds no value writes nothing, neither copy nor settings:
+    // its message shows and the focus goes to it.
+    StopAtInvalidField();
     SettleUnsettledEdit();
     if (!session_ || !settings_ || !session_->HasText())
         return;
     const DesiredTexts desired = DesiredTwipsTexts();
     // Checked before anything is asked, so that no text other than a whole
     // number ever reaches a document; the settings keep the texts as they are.
-    const DesiredValues values = CheckDesiredTexts(desired);
+    const DesiredValues values = CheckDesiredTexts(WrittenTexts());
 
     if (saveDialog_.fileName.empty())
-        saveDialog_.fileName = ProposedCopyName(openDialog_.fileName, values.twips[0], values.twips[1]);
+        saveDialog_.fileName = ProposedCopyName(documentPath_, values.twips[0], values.twips[1]);
     const std::optional<std::u16string> chosen = dialogs_.SaveFile(saveDialog_);
     if (!chosen)
         return;
@@ -461,7 +750,7 @@ void MainWindow::Apply()
     const PageMode mode = ChosenPageMode();
     session_->SaveCopy(target, values, Overwrite::Replace, mode);
     // The copy replaced the opened document: show what it holds now.
-    if (IsSameFile(ToQString(*chosen), ToQString(openDialog_.fileName)))
+    if (IsSameFile(ToQString(*chosen), ToQString(documentPath_)))
         Open(openedFile_);
     ui_->stateLabel->SetText(Tr(u"Enregistré"));
     ShowSavedPath(ToQString(Tr(u"Engr.:")) + ToQString(*chosen), ToQString(*chosen));
@@ -470,6 +759,26 @@ void MainWindow::Apply()
     WriteMarginSettings(*settings_, desired,
         {{CompleteKey, mode.apply == ApplyMode::Complete ? u"1" : u"0"},
             {OrientationKey, std::u16string(OrientationChoices[orientation].setting)}});
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == content_ && event->type() == QEvent::Resize)
+        GiveFreeSpaceToPreview(content_->size());
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::GiveFreeSpaceToPreview(QSize size)
+{
+    // Beyond the design size the path field widens, "..." and the buttons
+    // keep to the right and bottom edges, and the preview takes the rest.
+    const int wider = std::max(0, size.width() - DesignSize.width());
+    const int higher = std::max(0, size.height() - DesignSize.height());
+    ui_->pathEdit->setGeometry(PathFieldPlace.adjusted(0, 0, wider, 0));
+    ui_->browseButton->move(BrowseButtonPlace + QPoint(wider, 0));
+    ui_->pagePreview->setGeometry(PreviewPlace.adjusted(0, 0, wider, higher));
+    ui_->applyButton->move(ApplyButtonPlace + QPoint(wider, higher));
+    ui_->closeButton->move(CloseButtonPlace + QPoint(wider, higher));
 }
 
 void MainWindow::RequestClose()

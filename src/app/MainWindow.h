@@ -13,12 +13,14 @@
 
 #include "app/Dialogs.h"
 #include "app/Platform.h"
+#include "app/preview/PageGeometry.h"
 #include "convert/Translation.h"
 #include "session/DocumentSession.h"
 #include "settings/IniFile.h"
 
 class QCheckBox;
 class QComboBox;
+class QSpinBox;
 
 namespace Ui {
 class MainWindow;
@@ -70,9 +72,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildRows();
+    // Places the controls that follow the window's size beyond the form's.
+    void GiveFreeSpaceToPreview(QSize size);
     // The page mode and format controls, in the free band right of the title.
     void BuildPageControls();
     void SetTabOrder();
@@ -83,10 +88,21 @@ private:
     // Reads the settings file into the desired fields.
     void Start();
     void Finish();
+    // Stores the window's size and the last document's folder in the
+    // settings file when they changed; a failure is not told.
+    void RememberWindow();
     void Browse();
     void Apply();
+    // Raises the message of the first field whose text is not a value, with
+    // the focus put in it.
+    void StopAtInvalidField();
     // file: the path's bytes, as the system names the file.
     void Open(const std::string& file);
+    // Opens the path typed into the path field, confirmed with Enter.
+    void OpenTypedPath();
+    // Shows the current values and page of the section numbered from 1; the
+    // first shows the document's values as read.
+    void ShowSection(std::size_t number);
 
     // Settles the field the user was typing in, as leaving it would.
     void SettleUnsettledEdit();
@@ -97,6 +113,27 @@ private:
     void ShowSavedPath(const QString& text, const QString& path);
     // The page preview follows the desired values as they are typed.
     void ShowDesiredPage();
+    // After any change of a row's fields.
+    void RowChanged(std::size_t index);
+
+    // The undo history of the desired values: one step per settled change,
+    // a whole paper format choice being one.
+    struct DesiredState {
+        DesiredTexts texts;
+        ChosenRows chosen{};
+        bool operator==(const DesiredState&) const = default;
+    };
+    DesiredState CurrentState() const;
+    // Adds the current state as a step, unless a change is under way.
+    void RecordStep();
+    void Undo();
+    void Redo();
+    void RestoreState(const DesiredState& state);
+    // Writes the page margin at index into its section margin, when it is one.
+    void FollowPageMargin(std::size_t index);
+    ChosenRows Chosen() const;
+    // The desired texts a copy receives in the chosen mode.
+    DesiredTexts WrittenTexts() const;
     // The mode the check box and the orientation choice ask for.
     PageMode ChosenPageMode() const;
     void ShowPageMode();
@@ -106,10 +143,13 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui_;
     std::vector<std::unique_ptr<MarginRow>> rows_;
-    // Children of the window.
+    // Children of the window: the form's frame, inside a scroll area, and
+    // the controls added to it.
+    QWidget* content_ = nullptr;
     QCheckBox* completeBox_ = nullptr;
     QComboBox* orientationBox_ = nullptr;
     QComboBox* formatBox_ = nullptr;
+    QSpinBox* sectionBox_ = nullptr;
 
     Dialogs& dialogs_;
     std::function<RegionalSettings()> regionalSource_;
@@ -122,10 +162,24 @@ private:
     // The opened document's path as the system names it (openDialog_ holds
     // it as shown).
     std::string openedFile_;
+    // The same as shown: the copy's proposed name is derived from it.
+    std::u16string documentPath_;
+    // The opened document's current values and page as read.
+    std::vector<CurrentValue> openedValues_;
+    PageTexts openedPage_;
 
     // The two file dialogs; each remembers the name last chosen.
     FileDialogSettings openDialog_{Tr(u"Modèle RTF"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}};
     FileDialogSettings saveDialog_{Tr(u"Enregistrer modèle"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}};
+
+    std::vector<DesiredState> history_;
+    std::size_t historyAt_ = 0;  // the step the fields show
+    // Changes under way (nested row changes, a format's four sizes, an undo):
+    // recorded once, when the outermost ends.
+    int changesUnderWay_ = 0;
+
+    // The size read from the settings file; invalid when none was.
+    QSize rememberedSize_;
 
     bool closed_ = false;
     // A command that is running (inside one of its dialogs, or letting

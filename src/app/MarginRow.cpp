@@ -85,7 +85,11 @@ MarginRow::MarginRow(QWidget& window, const MarginRowDesign& design, const Numbe
         ToQString(FormatMessage(Tr(u"%s souhaité (cm)"), ToU16(key))));
     MakeLabel(window, key + QStringLiteral("CmUnitLabel"), {CmUnitLeft, design.top}, u"cm");
 
+    // An empty field keeps the document's value.
+    twips_->setPlaceholderText(ToQString(Tr(u"conserver")));
     twips_->SetOnWrite([this] { TwipsWritten(); });
+    twips_->LeaveUndoToWindow();
+    cm_->LeaveUndoToWindow();
     cm_->SetOnWrite([this] { CmWritten(); });
     QObject::connect(
         twips_, &EditField::Edited, twips_, [this] { RunEntryPoint(dialogs_, [this] { TwipsEdited(); }); });
@@ -115,9 +119,22 @@ void MarginRow::WriteDesiredTwips(std::u16string_view text) { twips_->SetText(te
 
 void MarginRow::WriteExactTwips(std::int32_t twips)
 {
-    const AtChangeEnd end([this] { ChangeEnded(); });
-    twips_->ShowFollowing(ToQString(TwipsText(twips)));
-    cm_->ShowFollowing(ToQString(TwipsToCmText(twips, numbers_)));
+    chosen_ = true;
+    twips_->SetText(TwipsText(twips));
+}
+
+bool MarginRow::HasUnsettledEdit() const { return twips_->HasUnsettledEdit() || cm_->HasUnsettledEdit(); }
+
+void MarginRow::SetKept(bool kept)
+{
+    twips_->SetKept(kept);
+    cm_->SetKept(kept);
+}
+
+void MarginRow::SetEnabled(bool enabled)
+{
+    twips_->setEnabled(enabled);
+    cm_->setEnabled(enabled);
 }
 
 void MarginRow::SettleUnsettledEdit()
@@ -132,8 +149,15 @@ void MarginRow::TwipsWritten()
 {
     const AtChangeEnd end([this] { ChangeEnded(); });
     const std::u16string text = twips_->Text();
-    if (!text.empty())
-        cm_->SetText(TwipsToCmText(TextToInteger(text), numbers_));
+    if (!text.empty()) {
+        // The twips stay exactly the value written, in plain decimal; the
+        // centimetres show it rounded and must read back.
+        const std::int32_t twips = TextToInteger(text);
+        twips_->ShowFollowing(ToQString(TwipsText(twips)));
+        const std::u16string cm = TwipsToCmText(twips, numbers_);
+        cm_->ShowFollowing(ToQString(cm));
+        CmTextToTwips(cm, numbers_);
+    }
     if (twipsCaretToEndAfterWrite_)
         twips_->PlaceCaret(twips_->Text().size());
 }
@@ -145,14 +169,28 @@ void MarginRow::CmWritten()
     if (text.empty())
         return;
     const int caret = cm_->SelStart();
-    twips_->SetText(TwipsText(CmTextToTwips(text, numbers_)));
-    // After the whole nested chain: the caret stays where it was.
+    // Centimetres settle on the twips of their rounded text.
+    const std::int32_t twips = CmTextToTwipsEitherSeparator(text, numbers_);
+    const std::u16string cm = TwipsToCmText(twips, numbers_);
+    cm_->ShowFollowing(ToQString(cm));
+    twips_->ShowFollowing(ToQString(TwipsText(twips)));
+    twips_->ShowFollowing(ToQString(TwipsText(CmTextToTwips(cm, numbers_))));
     cm_->PlaceCaret(static_cast<std::size_t>(caret));
+}
+
+std::optional<FieldProblem> MarginRow::Problem() const
+{
+    if (std::u16string message = TwipsProblem(twips_->Text(), numbers_); !message.empty())
+        return FieldProblem{twips_, std::move(message)};
+    if (std::u16string message = CmProblem(cm_->Text(), numbers_); !message.empty())
+        return FieldProblem{cm_, std::move(message)};
+    return std::nullopt;
 }
 
 void MarginRow::TwipsEdited()
 {
     const AtChangeEnd end([this] { ChangeEnded(); });
+    chosen_ = true;
     // The user's typing here takes over the row from an edit left in the
     // other field that has not been settled yet.
     cm_->TakeUnsettledEdit();
@@ -163,6 +201,7 @@ void MarginRow::TwipsEdited()
 void MarginRow::CmEdited()
 {
     const AtChangeEnd end([this] { ChangeEnded(); });
+    chosen_ = true;
     twips_->TakeUnsettledEdit();
     if (const auto twips = TwipsFollowing(cm_->Text(), numbers_))
         twips_->ShowFollowing(ToQString(*twips));  // otherwise the twips keep their last value

@@ -3,9 +3,9 @@
 // current value, and its desired value twice, in twips and in centimetres.
 //
 // Whatever the program writes into either field (the settings at start-up, a
-// settled value) runs the row's change chain: each field writes its
-// conversion into the other until both agree, the twips value settling on the
-// twips value of its own centimetre text.
+// settled value) runs the row's change chain. Twips written stay exactly
+// that number, in plain decimal, the centimetres showing it rounded;
+// centimetres written settle on the twips of their rounded text.
 //
 // What the user types is never rewritten under their fingers: the other field
 // follows at each keystroke, and a text that is not a usable number is only
@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ namespace tavirel {
 class AutoLabel;
 class EditField;
 struct SettlePlan;
+
+// A field whose text is not a value, and the message settling it raises.
+struct FieldProblem {
+    EditField* field;
+    std::u16string message;
+};
 
 // Where a row stands and what sets it apart from the others.
 struct MarginRowDesign {
@@ -66,9 +73,24 @@ public:
     // A program write into the twips field: the chain runs, and its errors
     // reach the caller.
     void WriteDesiredTwips(std::u16string_view text);
-    // Writes twips that must stay exactly as given (a paper format's size):
-    // the centimetres follow, but do not settle the twips on their rounding.
+    // A program write of a twips value (a paper format's size).
     void WriteExactTwips(std::int32_t twips);
+
+    // Whether the user typed in either field, or a paper format filled it,
+    // since ForgetChosen.
+    bool chosen() const { return chosen_; }
+    void ForgetChosen() { chosen_ = false; }
+    void SetChosen(bool chosen) { chosen_ = chosen; }
+    // Whether either field holds typing not settled yet.
+    bool HasUnsettledEdit() const;
+    // Both fields usable, or shown but not typed in.
+    void SetEnabled(bool enabled);
+    // Both fields greyed: the copy keeps the document's value (EditField::SetKept).
+    void SetKept(bool kept);
+
+    // The first of the row's fields, twips then centimetres, whose text is
+    // not a value; nothing when both are values or empty.
+    std::optional<FieldProblem> Problem() const;
 
     // Settles the field the user was typing in, if any; raises its message
     // when its text is still not a usable number.
@@ -93,6 +115,7 @@ private:
     Dialogs& dialogs_;
     ChangeListener onChange_;
     bool twipsCaretToEndAfterWrite_;
+    bool chosen_ = false;
     // Children of the window.
     AutoLabel* current_;
     EditField* twips_;

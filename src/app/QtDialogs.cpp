@@ -28,6 +28,8 @@ std::optional<std::u16string> RunFileDialog(
     dialog.setDefaultSuffix(ToQString(settings.defaultExtension));
     if (!settings.fileName.empty())
         dialog.selectFile(ToQString(settings.fileName));
+    else if (!settings.folder.empty())
+        dialog.setDirectory(ToQString(settings.folder));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return ToU16(QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath());

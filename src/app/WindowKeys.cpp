@@ -68,9 +68,15 @@ void InstallShortcuts(
     // The keypad's Enter matches Ctrl+Enter too.
     for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter})
         Bind(window, QKeySequence(keys), click(apply));
-    Bind(window, QKeySequence(Qt::Key_Escape), click(close));
     Bind(window, QKeySequence(Qt::CTRL | Qt::Key_Q), click(close));
     Bind(window, QKeySequence(Qt::Key_F1), std::move(help));
+}
+
+void InstallUndoShortcuts(QWidget& window, const std::function<void()>& undo, const std::function<void()>& redo)
+{
+    Bind(window, QKeySequence(Qt::CTRL | Qt::Key_Z), undo);
+    Bind(window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), redo);
+    Bind(window, QKeySequence(Qt::CTRL | Qt::Key_Y), redo);
 }
 
 void ShowApplyAvailable(QAbstractButton& apply, bool documentOpen)
@@ -86,7 +92,9 @@ QString ShortHelpText()
     return QString::fromStdString(Tr("Raccourcis clavier :\n"
                                      "  Ctrl+O : ouvrir un document RTF (« ... », Alt+.)\n"
                                      "  Ctrl+S ou Ctrl+Entrée : appliquer (Alt+A)\n"
-                                     "  Échap ou Ctrl+Q : fermer (Alt+F)\n"
+                                     "  Ctrl+Q : fermer (Alt+F)\n"
+                                     "  Ctrl+Z, Ctrl+Maj+Z : annuler, rétablir un changement des valeurs souhaitées\n"
+                                     "  Alt+M, Alt+T, Alt+O : compléter, orientation, format\n"
                                      "  F1 : cette aide\n\n")) +
         QString::fromStdString(Tr("Mise en page :\n"
                                   "  Par défaut, « Appliquer » remplace les nombres que le document écrit.\n"

@@ -14,10 +14,14 @@ class QWidget;
 namespace tavirel {
 
 // Ctrl+O clicks open, Ctrl+S and Ctrl+Entrée (either Enter key) click apply,
-// Échap and Ctrl+Q click close, F1 runs help. A shortcut clicks its button as
+// Ctrl+Q clicks close, F1 runs help; Échap presses nothing, so that it never
+// closes the window and loses what was typed. A shortcut clicks its button as
 // the mouse would: nothing happens while the button is disabled.
 void InstallShortcuts(
     QWidget& window, QAbstractButton& open, QAbstractButton& apply, QAbstractButton& close, std::function<void()> help);
+
+// Ctrl+Z runs undo; Ctrl+Maj+Z and Ctrl+Y run redo.
+void InstallUndoShortcuts(QWidget& window, const std::function<void()>& undo, const std::function<void()>& redo);
 
 // Enables apply when a document is open; its tooltip says what it does, or
 // why it cannot yet.

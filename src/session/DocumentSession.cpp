@@ -44,6 +44,24 @@ std::optional<std::int32_t> TwipsOf(const PageValue& value)
 
 std::int32_t TwipsOr(const PageValue& value, std::int32_t otherwise) { return TwipsOf(value).value_or(otherwise); }
 
+SectionReport ReportOf(const SectionValues& section, const NumberFormat& numbers)
+{
+    ScanResult found;
+    found.values = section.values;
+    SectionReport one;
+    one.number = section.number;
+    MarginTokens tokens;
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        const ShownValue shown = ShowOne(found, i, numbers, tokens);
+        one.shown[i] = shown.text;
+        one.damage[i] = shown.damage;
+        if (!tokens.digits[i].empty())
+            one.digits[i] = tokens.digits[i];
+    }
+    one.landscape = IsLandscape(section);
+    return one;
+}
+
 }  // namespace
 
 bool IsLandscape(const SectionValues& section)
@@ -63,6 +81,19 @@ DesiredValues CheckDesiredTexts(const DesiredTexts& typed)
         if (!typed[i].empty())
             values.twips[i] = ToUtf8(TwipsText(TextToInteger(typed[i])));
     return values;
+}
+
+DesiredTexts CompleteModeTexts(const DesiredTexts& typed, const ChosenRows& chosen)
+{
+    DesiredTexts texts = typed;
+    for (const auto& [page, section] : SectionMarginPairs)
+        texts[MarginKeywordIndex(section)] = typed[MarginKeywordIndex(page)];
+    for (const std::string_view kept : {"headery", "footery", "deftab"}) {
+        const std::size_t i = MarginKeywordIndex(kept);
+        if (!chosen[i])
+            texts[i].clear();
+    }
+    return texts;
 }
 
 DesiredTexts ReadDesiredTexts(const IniFile& settings) { return ReadMarginSettings(settings); }
@@ -95,26 +126,34 @@ void DocumentSession::SetNumberFormat(NumberFormat numbers) { state_->numbers = 
 
 void DocumentSession::Open(const std::string& path, const CurrentValueReceiver& receiver)
 {
-    state_->tokens = {};
+    // Read whole before anything is replaced: a file that cannot be opened or
+    // is refused leaves the opened document, its values and its page as they were.
     Document opened;
     opened.open(path);
     RequireRtf(opened.scan(), FromUtf8(NameOf(path)));
     DocumentPages pages;
-    opened.ReadSections([&pages](const SectionValues& section) {
+    opened.ReadSections([&](const SectionValues& section) {
+        pages.sections.push_back(ReportOf(section, state_->numbers));
         if (pages.sectionCount++ > 0)
             return;
         for (std::size_t i = 0; i < MarginCount; ++i)
             pages.firstSection[i] = TwipsOf(section.values[i]);
         pages.landscape = section.landscape || section.sectionLandscape;
     });
-    state_->document = std::move(opened);
-    state_->pages = pages;
-    MarginTokens& tokens = state_->tokens;
-    const ScanResult& found = state_->document.scan();
+    if (pages.sectionCount < 2)
+        pages.sections.clear();
+    MarginTokens tokens;
+    std::vector<CurrentValue> values;
+    values.reserve(MarginCount);
     for (std::size_t i = 0; i < MarginCount; ++i) {
-        const ShownValue shown = ShowOne(found, i, state_->numbers, tokens);
-        receiver(i, CurrentValue{tokens.digits[i], shown.text, shown.damage, shown.onlyInDestination});
+        const ShownValue shown = ShowOne(opened.scan(), i, state_->numbers, tokens);
+        values.push_back(CurrentValue{tokens.digits[i], shown.text, shown.damage, shown.onlyInDestination});
     }
+    state_->document = std::move(opened);
+    state_->pages = std::move(pages);
+    state_->tokens = std::move(tokens);
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        receiver(i, values[i]);
 }
 
 const DocumentPages& DocumentSession::pages() const { return state_->pages; }
@@ -166,19 +205,7 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
     std::optional<SectionReport> first;
     InputFile file(path);
     ReadSections(file, [&](const SectionValues& section) {
-        ScanResult found;
-        found.values = section.values;
-        SectionReport one;
-        one.number = section.number;
-        MarginTokens tokens;
-        for (std::size_t i = 0; i < MarginCount; ++i) {
-            const ShownValue shown = ShowOne(found, i, numbers, tokens);
-            one.shown[i] = shown.text;
-            one.damage[i] = shown.damage;
-            if (!tokens.digits[i].empty())
-                one.digits[i] = tokens.digits[i];
-        }
-        one.landscape = IsLandscape(section);
+        SectionReport one = ReportOf(section, numbers);
         if (section.number == 1) {
             first = std::move(one);
             return;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/Conversions.h"
@@ -28,6 +30,21 @@ using DesiredTexts = PerKeyword<std::u16string>;
 // "'%s' n'est pas une valeur entière correcte") and is taken in plain decimal;
 // an empty text keeps the document's number.
 DesiredValues CheckDesiredTexts(const DesiredTexts& typed);
+
+// Each page margin and the section margin that takes its value in complete mode.
+inline constexpr std::pair<std::string_view, std::string_view> SectionMarginPairs[] = {
+    {"margl", "marglsxn"}, {"margr", "margrsxn"}, {"margt", "margtsxn"}, {"margb", "margbsxn"}};
+
+// Which desired values the user chose for the document now open, one flag
+// per keyword: typed, or filled by a paper format, since it was opened.
+using ChosenRows = PerKeyword<bool>;
+
+// The desired texts a complete-mode copy receives: the paper and margins as
+// typed (each section gets them), the section margins being those of the
+// page, so that readers cannot lay out two pages; the header and footer
+// distances and the default tab only where chosen, each section keeping its
+// own otherwise (an empty text keeps the document's value).
+DesiredTexts CompleteModeTexts(const DesiredTexts& typed, const ChosenRows& chosen);
 
 // The desired texts kept in the settings file, each with its default where
 // the file, its section or the key is missing, from one reading of the file.
@@ -57,6 +74,16 @@ struct CurrentValue {
     bool onlyInDestination = false;  // found only where no reader uses it
 };
 
+// The values in force in one section, as readers apply them.
+struct SectionReport {
+    std::size_t number = 1;  // 1 for the first section
+    // The digits text of each keyword as written, or nothing (missing or damaged).
+    PerKeyword<std::optional<std::string>> digits;
+    PerKeyword<std::u16string> shown;  // see ShownValueReceiver
+    PerKeyword<std::u16string> damage;  // DamagedValueMessage, or empty
+    bool landscape = false;  // wider than high, or "\lndscpsxn" or "\landscape" in force
+};
+
 // The page of an opened document as readers lay it out: its first section's
 // values in force (nothing where the document has none or it is damaged),
 // its orientation flags, and how many sections it has.
@@ -64,6 +91,8 @@ struct DocumentPages {
     PerKeyword<std::optional<std::int32_t>> firstSection{};
     bool landscape = false;  // "\landscape" or "\lndscpsxn" in the first section
     std::size_t sectionCount = 0;  // 0 when no document is opened
+    // Each section's values when there are several; empty otherwise.
+    std::vector<SectionReport> sections;
 };
 
 // Receives each keyword's current value, by its index in MarginKeywords.
@@ -92,8 +121,8 @@ public:
     // and shown text together, to receiver in keyword order; a damaged value
     // comes with its message and stops nothing. Raises "Impossible d'ouvrir
     // le fichier ...", the decoding error or "« NAME » n'est pas un document
-    // RTF.", leaving the previously opened document as it was (its recorded
-    // values are forgotten).
+    // RTF.", leaving the previously opened document, its values and its page
+    // as they were.
     void Open(const std::string& path, const CurrentValueReceiver& receiver);
 
     // The opened document's page (empty before a document is opened).
@@ -115,16 +144,6 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state_;
-};
-
-// The values in force in one section, as readers apply them.
-struct SectionReport {
-    std::size_t number = 1;  // 1 for the first section
-    // The digits text of each keyword as written, or nothing (missing or damaged).
-    PerKeyword<std::optional<std::string>> digits;
-    PerKeyword<std::u16string> shown;  // see ShownValueReceiver
-    PerKeyword<std::u16string> damage;  // DamagedValueMessage, or empty
-    bool landscape = false;  // wider than high, or "\lndscpsxn" or "\landscape" in force
 };
 
 // Whether readers lay the section out in landscape: "\landscape" or

@@ -42,5 +42,9 @@ void WriteMarginSettings(
 // ("keep", "portrait" or "landscape").
 inline constexpr char16_t CompleteKey[] = u"complete";
 inline constexpr char16_t OrientationKey[] = u"orientation";
+// What the window remembers between runs: the folder of the last document
+// opened, and its size as "WIDTHxHEIGHT" in pixels.
+inline constexpr char16_t OpenFolderKey[] = u"folder";
+inline constexpr char16_t WindowSizeKey[] = u"window";
 
 }  // namespace tavirel

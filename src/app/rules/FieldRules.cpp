@@ -4,6 +4,23 @@
 
 namespace tavirel {
 
+std::int32_t CmTextToTwipsEitherSeparator(const std::u16string& text, const NumberFormat& numbers)
+{
+    std::u16string local = text;
+    for (char16_t& c : local)
+        if (c == u'.' || c == u',')
+            c = numbers.decimalSeparator;
+    if (local == text)
+        return CmTextToTwips(text, numbers);
+    try {
+        return CmTextToTwips(local, numbers);
+    } catch (const Error&) {
+        // The message names the text as typed. It fails too: it differs only
+        // by a separator that is not the locale's.
+        return CmTextToTwips(text, numbers);
+    }
+}
+
 std::u16string TwipsProblem(const std::u16string& text, const NumberFormat& numbers)
 {
     if (text.empty())
@@ -22,7 +39,7 @@ std::u16string CmProblem(const std::u16string& text, const NumberFormat& numbers
     if (text.empty())
         return {};
     try {
-        CmTextToTwips(TwipsToCmText(CmTextToTwips(text, numbers), numbers), numbers);
+        CmTextToTwips(TwipsToCmText(CmTextToTwipsEitherSeparator(text, numbers), numbers), numbers);
     } catch (const Error& error) {
         return DisplayMessage(error.message());
     }
@@ -40,7 +57,7 @@ std::optional<std::u16string> TwipsFollowing(const std::u16string& cmText, const
 {
     if (cmText.empty() || !CmProblem(cmText, numbers).empty())
         return std::nullopt;
-    return TwipsText(CmTextToTwips(cmText, numbers));
+    return TwipsText(CmTextToTwipsEitherSeparator(cmText, numbers));
 }
 
 SettlePlan SettleTwips(const std::u16string& twipsText, const NumberFormat& numbers)
@@ -49,9 +66,11 @@ SettlePlan SettleTwips(const std::u16string& twipsText, const NumberFormat& numb
     if (twipsText.empty())
         return plan;
     try {
-        const std::u16string cm = TwipsToCmText(TextToInteger(twipsText), numbers);
+        const std::int32_t twips = TextToInteger(twipsText);
+        const std::u16string cm = TwipsToCmText(twips, numbers);
         plan.steps.push_back({SettleStep::Field::Cm, cm});
-        plan.steps.push_back({SettleStep::Field::Twips, TwipsText(CmTextToTwips(cm, numbers))});
+        CmTextToTwips(cm, numbers);  // the centimetres must read back
+        plan.steps.push_back({SettleStep::Field::Twips, TwipsText(twips)});
     } catch (const Error& error) {
         plan.failure = error;
     }
@@ -64,7 +83,7 @@ SettlePlan SettleCm(const std::u16string& cmText, const NumberFormat& numbers)
     if (cmText.empty())
         return plan;
     try {
-        const std::int32_t twips = CmTextToTwips(cmText, numbers);
+        const std::int32_t twips = CmTextToTwipsEitherSeparator(cmText, numbers);
         plan.steps.push_back({SettleStep::Field::Twips, TwipsText(twips)});
         const std::u16string cm = TwipsToCmText(twips, numbers);
         plan.steps.push_back({SettleStep::Field::Cm, cm});

@@ -12,6 +12,10 @@
 
 namespace tavirel {
 
+// CmTextToTwips taking a decimal point or a decimal comma whatever the locale,
+// as tavirel-cli does; its message names the text as typed.
+std::int32_t CmTextToTwipsEitherSeparator(const std::u16string& text, const NumberFormat& numbers);
+
 // The message settling a twips text would raise, as the error display shows
 // it; the empty text when it settles (an empty text settles on nothing).
 // Never raises: the centimetre text of the value must also read back (not
@@ -46,9 +50,9 @@ struct SettlePlan {
     std::optional<Error> failure;
 };
 
-// Settling a twips text: the centimetre text of its value, then the twips
-// value of that text, in plain decimal. Nothing for the empty text. Never
-// raises but for memory.
+// Settling a twips text: the centimetre text of its value, then the value
+// itself in plain decimal: the twips stay exactly as typed, the centimetres
+// show them rounded. Nothing for the empty text. Never raises but for memory.
 SettlePlan SettleTwips(const std::u16string& twipsText, const NumberFormat& numbers);
 
 // Settling a centimetre text: its twips value, the centimetre text of that

@@ -53,13 +53,14 @@ TEST_F(EnglishWindowTest, TheFixedLayoutHoldsTheEnglishTexts)
     for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
         EXPECT_LE(button->sizeHint().width(), button->width()) << button->objectName().toStdString();
     // Each label keeps clear of every other control, as the French ones do.
-    const QList<QWidget*> controls = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const QWidget& content = *Find<QWidget>(QStringLiteral("pageContent"));
+    const QList<QWidget*> controls = content.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     int labels = 0;
     for (const QWidget* label : controls) {
         if (!qobject_cast<const QLabel*>(label) || !label->isVisible() || label->objectName() == "pictureLabel")
             continue;
         ++labels;
-        EXPECT_LE(label->geometry().right(), window->width()) << label->objectName().toStdString();
+        EXPECT_LE(label->geometry().right(), content.width()) << label->objectName().toStdString();
         for (const QWidget* other : controls) {
             if (other != label && other->isVisible()) {
                 EXPECT_FALSE(label->geometry().intersects(other->geometry()))

@@ -38,7 +38,7 @@ using testing::WriteBytes;
 const std::string SmallDocument = "{\\rtf1\\ansi\\paperw12240\\margl1800\\margr1800\r\n\\deftab720 Bonjour\\par}\r\n";
 // The same with the built-in desired values.
 const std::string SmallDocumentWithDefaults =
-    "{\\rtf1\\ansi\\paperw11907\\margl1417\\margr1134\r\n\\deftab1134 Bonjour\\par}\r\n";
+    "{\\rtf1\\ansi\\paperw11906\\margl1418\\margr1134\r\n\\deftab1134 Bonjour\\par}\r\n";
 
 // What the fifteen current labels show after opening SmallDocument.
 const std::vector<QString> SmallDocumentLabels = {
@@ -251,18 +251,18 @@ TEST_F(CommandsTest, OpenThenApplyToANewFile)
     std::string expected = ReadBytes(source);
     ReplaceAll(expected, "\n", "\r\n");
     const std::pair<const char*, const char*> rewrites[] = {
-        {"\\paperw11905", "\\paperw11907"},
-        {"\\paperh15307", "\\paperh16840"},
-        {"\\margl1440", "\\margl1417"},
+        {"\\paperw11905", "\\paperw11906"},
+        {"\\paperh15307", "\\paperh16838"},
+        {"\\margl1440", "\\margl1418"},
         {"\\margr1440", "\\margr1134"},
-        {"\\margt1440", "\\margt850"},
+        {"\\margt1440", "\\margt851"},
         {"\\margb1440", "\\margb794"},
         {"\\headery720", "\\headery28"},
-        {"\\footery720", "\\footery402"},
-        {"\\pgwsxn11905", "\\pgwsxn11907"},
-        {"\\pghsxn15307", "\\pghsxn16840"},
-        {"\\marglsxn1440", "\\marglsxn1417"},
-        {"\\margtsxn1440", "\\margtsxn850"},
+        {"\\footery720", "\\footery400"},
+        {"\\pgwsxn11905", "\\pgwsxn11906"},
+        {"\\pghsxn15307", "\\pghsxn16838"},
+        {"\\marglsxn1440", "\\marglsxn1418"},
+        {"\\margtsxn1440", "\\margtsxn851"},
         {"\\margrsxn1440", "\\margrsxn1134"},
         {"\\margbsxn1440", "\\margbsxn794"},
     };
@@ -373,10 +373,12 @@ TEST_F(CommandsTest, ApplyingWithNoTextShowsNothing)
     }
 }
 
-TEST_F(CommandsTest, AFileThatCannotBeLoadedKeepsTheDocumentButForgetsItsValues)
+TEST_F(CommandsTest, AFileThatCannotBeOpenedOrIsRefusedLeavesTheDocumentShown)
 {
     const std::string undecodable = folder / "casse.rtf";
     WriteBytes(undecodable, "\xEF\xBB\xBF{\\rtf1 \xFF}");
+    const std::string picture = folder / "photo.rtf";
+    WriteBytes(picture, "\x89PNG\r\n");
     const struct {
         std::string path;
         std::u16string error;
@@ -384,6 +386,7 @@ TEST_F(CommandsTest, AFileThatCannotBeLoadedKeepsTheDocumentButForgetsItsValues)
         {folder / "absent.rtf", CannotOpen(folder / "absent.rtf", ENOENT)},
         {undecodable,
             u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible (octet 11)"},
+        {picture, u"« photo.rtf » n'est pas un document RTF."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -392,15 +395,45 @@ TEST_F(CommandsTest, AFileThatCannotBeLoadedKeepsTheDocumentButForgetsItsValues)
 
         Open(c.path);
         EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{c.error});
-        EXPECT_EQ(PathField().Text(), FromUtf8(c.path));
+        // Path, values, state and information are still the document's; so
+        // are the copy and the name proposed for it.
+        EXPECT_EQ(PathField().Text(), FromUtf8(document));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("modele.rtf — Tavirel"));
         EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
         EXPECT_EQ(State(), QStringLiteral("Chargé"));
         EXPECT_EQ(FileInformation(), information);
-        // The document stays as it was, its encoding included, but none of
-        // its values is replaced any more.
-        EXPECT_EQ(Applied("apres-echec.rtf"), SmallDocument);
+        EXPECT_EQ(Applied("apres-echec.rtf"), SmallDocumentWithDefaults);
+        EXPECT_EQ(dialogs.saveShown.back().fileName, FromUtf8(folder / "modele-A4.rtf"));
         std::filesystem::remove(folder / "apres-echec.rtf");
     }
+    EXPECT_EQ(ReadBytes(picture), "\x89PNG\r\n");
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(CommandsTest, APathTypedIntoThePathFieldOpensWithEnter)
+{
+    const std::string other = folder / "autre.rtf";
+    WriteBytes(other, "{\\rtf1\\paperw15840 x}\r\n");
+    window->show();
+    Open(document);
+    EditField& path = PathField();
+    path.setFocus();
+    path.selectAll();
+    QTest::keyClicks(&path, QString::fromStdString(other));
+    QTest::keyClick(&path, Qt::Key_Return);
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_EQ(Current("paperw").text(), QStringLiteral("15840 TWIPS :27,94 cm"));
+
+    // A path that cannot be opened stays typed, marked, and changes nothing else.
+    path.selectAll();
+    QTest::keyClicks(&path, QString::fromStdString(folder / "absent.rtf"));
+    QTest::keyClick(&path, Qt::Key_Enter);
+    EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{CannotOpen(folder / "absent.rtf", ENOENT)});
+    EXPECT_EQ(path.Text(), FromUtf8(folder / "absent.rtf"));
+    EXPECT_TRUE(path.IsMarkedInvalid());
+    EXPECT_EQ(Current("paperw").text(), QStringLiteral("15840 TWIPS :27,94 cm"));
+    EXPECT_EQ(Applied("copie.rtf"), "{\\rtf1\\paperw11906 x}\r\n");
+    EXPECT_EQ(dialogs.saveShown.back().fileName, FromUtf8(folder / "autre-A4.rtf"));
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
@@ -423,7 +456,7 @@ TEST_F(CommandsTest, ADamagedValueShowsItsMessageAndTheOthersAreRead)
     EXPECT_LE(Current("paperh").geometry().right(), 512 - 4);
     EXPECT_EQ(State(), QStringLiteral("Chargé"));
     // The damaged number stays as written; the others take their desired values.
-    EXPECT_EQ(Applied("sortie.rtf"), "{\\rtf1\\paperw11907\\paperh99999999999\\margl1417 x}\r\n");
+    EXPECT_EQ(Applied("sortie.rtf"), "{\\rtf1\\paperw11906\\paperh99999999999\\margl1418 x}\r\n");
 
     // Opening a sound document again clears the message.
     Open(document);
@@ -453,11 +486,11 @@ TEST_F(CommandsTest, AFileThatIsNotRtfIsRefused)
     EXPECT_FALSE(Button("applyButton").isEnabled());
 
     // With a document open, the refusal keeps it, as a file that cannot be
-    // loaded does: a copy is still the document's, its values forgotten.
+    // loaded does: a copy is still the document's, with its values.
     Open(document);
     Open(picture);
     EXPECT_EQ(TakeErrors().size(), 1u);
-    EXPECT_EQ(Applied("sortie.rtf"), SmallDocument);
+    EXPECT_EQ(Applied("sortie.rtf"), SmallDocumentWithDefaults);
     EXPECT_EQ(ReadBytes(picture).size(), 16u);
 }
 
@@ -590,8 +623,8 @@ TEST_F(CommandsTest, EveryApplyWritesTheCurrentValuesIntoACopyOfTheOpenedDocumen
     Apply(second);
     EXPECT_EQ(dialogs.saveShown.back().fileName, FromUtf8(first));
 
-    EXPECT_EQ(ReadBytes(first), "{\\rtf1\\ansi\\paperw1134\\margl1417\\margr1134\r\n\\deftab567 Bonjour\\par}\r\n");
-    EXPECT_EQ(ReadBytes(second), "{\\rtf1\\ansi\\paperw1701\\margl1417\\margr1134\r\n\\deftab850 Bonjour\\par}\r\n");
+    EXPECT_EQ(ReadBytes(first), "{\\rtf1\\ansi\\paperw1134\\margl1418\\margr1134\r\n\\deftab567 Bonjour\\par}\r\n");
+    EXPECT_EQ(ReadBytes(second), "{\\rtf1\\ansi\\paperw1701\\margl1418\\margr1134\r\n\\deftab850 Bonjour\\par}\r\n");
     EXPECT_EQ(SavedPath(), QStringLiteral("Engr.:") + QString::fromStdString(second));
     EXPECT_EQ(StoredSettings()[0], u"1701");
     EXPECT_EQ(StoredSettings()[14], u"850");
@@ -602,14 +635,12 @@ TEST_F(CommandsTest, EveryApplyWritesTheCurrentValuesIntoACopyOfTheOpenedDocumen
 TEST_F(CommandsTest, DesiredTextsReachTheDocumentAsPlainNumbers)
 {
     Open(document);
-    // An empty field keeps the document's value; a hexadecimal text the
-    // program wrote is written in decimal. The settings keep the texts.
+    // An empty field keeps the document's value; a hexadecimal text is
+    // written in decimal. The settings keep the texts.
     Twips("margl").SetText(u"");
-    Twips("margr").SetText(u"720");
-    Twips("margr").SetText(u"$2D0");  // its centimetre text is already 1,27
-    ASSERT_EQ(Twips("margr").Text(), u"$2D0");
+    Twips("margr").QLineEdit::setText(QStringLiteral("$2D0"));  // as if typed, not yet settled
     EXPECT_EQ(
-        Applied("sortie.rtf"), "{\\rtf1\\ansi\\paperw11907\\margl1800\\margr720\r\n\\deftab1134 Bonjour\\par}\r\n");
+        Applied("sortie.rtf"), "{\\rtf1\\ansi\\paperw11906\\margl1800\\margr720\r\n\\deftab1134 Bonjour\\par}\r\n");
     EXPECT_EQ(StoredSettings()[2], u"");
     EXPECT_EQ(StoredSettings()[3], u"$2D0");
     EXPECT_TRUE(dialogs.errors.empty());
@@ -702,7 +733,8 @@ TEST_F(CommandsTest, OpeningFromTheCommandLine)
         StartWindow();
         window->OpenDocument(QString::fromStdString(c.path));
         EXPECT_EQ(TakeErrors(), c.errors);
-        EXPECT_EQ(PathField().Text(), FromUtf8(c.path));
+        // A file that is not opened is not shown as the document.
+        EXPECT_EQ(PathField().Text(), c.errors.empty() ? FromUtf8(c.path) : u"");
         EXPECT_EQ(State(), c.state);
         // The open dialog offers the same name next.
         Open(std::nullopt);
@@ -736,7 +768,7 @@ TEST_F(CommandsTest, ThePagePreviewFollowsTheTypedValuesAndTheOpenedDocument)
 {
     const PagePreview& preview = *Find<PagePreview>(QStringLiteral("pagePreview"));
     // The settled defaults; the section's size and margins stand for the page.
-    EXPECT_EQ(preview.ShownPage(), (PageDescription{11907, 16840, 1417, 1134, 850, 794, 28, 402, true}));
+    EXPECT_EQ(preview.ShownPage(), (PageDescription{11906, 16838, 1418, 1134, 851, 794, 28, 400, true}));
     EXPECT_EQ(preview.CurrentPage(), std::nullopt);
 
     window->show();
@@ -759,14 +791,14 @@ TEST_F(CommandsTest, ThePagePreviewFollowsTheTypedValuesAndTheOpenedDocument)
     QTest::keyClicks(&width, QStringLiteral("00"));
     EXPECT_EQ(preview.ShownPage().width, 15000);
     EXPECT_TRUE(preview.ShownPage().makesPage);
-    width.SetText(u"11907");
+    width.SetText(u"11906");
 
     // The document writes the paper width and the side margins, no section:
     // its page behind, and the copy's in front, with the desired values
     // where the document has a number to replace.
     Open(document);
     EXPECT_EQ(preview.CurrentPage(), (PageDescription{12240, 15840, 1800, 1800, 1440, 1440, 720, 720, true}));
-    EXPECT_EQ(preview.ShownPage(), (PageDescription{11907, 15840, 1417, 1134, 1440, 1440, 720, 720, true}));
+    EXPECT_EQ(preview.ShownPage(), (PageDescription{11906, 15840, 1418, 1134, 1440, 1440, 720, 720, true}));
     EditField& left = Twips("margl");
     left.setFocus(Qt::MouseFocusReason);
     FinishPendingWork();
@@ -776,13 +808,13 @@ TEST_F(CommandsTest, ThePagePreviewFollowsTheTypedValuesAndTheOpenedDocument)
 
     // A damaged value and a missing one are laid out as readers do (US
     // Letter, 1440 twips margins); a file that cannot be loaded leaves no
-    // document values to show.
+    // document values to show, the document's staying.
     const std::string bad = folder / "illisible.rtf";
     WriteBytes(bad, "{\\rtf1\\paperw11000\\paperh99999999999 x}\r\n");
     Open(bad);
     EXPECT_EQ(preview.CurrentPage(), (PageDescription{11000, 15840, 1440, 1440, 1440, 1440, 720, 720, true}));
     Open(folder / "absent.rtf");
-    EXPECT_EQ(preview.CurrentPage(), std::nullopt);
+    EXPECT_EQ(preview.CurrentPage(), (PageDescription{11000, 15840, 1440, 1440, 1440, 1440, 720, 720, true}));
     EXPECT_EQ(TakeErrors().size(), 1u);
 }
 
@@ -831,7 +863,7 @@ TEST_F(DropTest, TheFirstOfSeveralFilesAnywhereOnTheWindowWithAnyCase)
         &Twips("paperw")));
     EXPECT_EQ(PathField().Text(), FromUtf8(upper));
     EXPECT_EQ(Current("paperh").text(), QStringLiteral("15840 TWIPS :27,94 cm"));
-    EXPECT_EQ(Twips("paperw").Text(), u"11907");
+    EXPECT_EQ(Twips("paperw").Text(), u"11906");
 }
 
 TEST_F(DropTest, AMissingRtfFileGivesTheOpenError)
@@ -839,7 +871,7 @@ TEST_F(DropTest, AMissingRtfFileGivesTheOpenError)
     const std::string missing = folder / "absent.rtf";
     EXPECT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(missing))}));
     EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{CannotOpen(missing, ENOENT)});
-    EXPECT_EQ(PathField().Text(), FromUtf8(missing));
+    EXPECT_EQ(PathField().Text(), u"");
 }
 
 TEST_F(DropTest, AnythingElseIsRefusedWithoutAMessage)

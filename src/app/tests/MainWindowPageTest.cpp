@@ -3,17 +3,20 @@
 // format combo box typing the four sizes, and a complete-mode apply, through
 // the real window on Qt's offscreen platform with clicks and keys.
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
 
 #include "app/preview/PagePreview.h"
 #include "app/tests/WindowFixture.h"
 #include "convert/Utf.h"
 #include "engine/DocumentStream.h"
 #include "files/ByteStreams.h"
+#include "session/DocumentSession.h"
 #include "settings/SettingsFile.h"
 
 namespace tavirel {
@@ -119,7 +122,7 @@ TEST_F(PageModeTest, AFormatTypesThePaperAndSectionSizesInTheChosenOrientation)
         EXPECT_EQ(Row("pghsxn"), (testing::Texts{c.height, c.heightCm})) << c.name;
     }
     // The margins are left as they were.
-    EXPECT_EQ(Twips("margl").Text(), u"1417");
+    EXPECT_EQ(Twips("margl").Text(), u"1418");
     EXPECT_TRUE(TakeErrors().empty());
 }
 
@@ -138,8 +141,8 @@ TEST_F(PageModeTest, CompleteModeGivesEverySectionThePageInItsOrientation)
     // The preview shows the first section as the copy will have it: the
     // desired A4 page, turned.
     const PagePreview& preview = *Find<PagePreview>(QStringLiteral("pagePreview"));
-    EXPECT_EQ(preview.ShownPage().width, 16840);
-    EXPECT_EQ(preview.ShownPage().height, 11907);
+    EXPECT_EQ(preview.ShownPage().width, 16838);
+    EXPECT_EQ(preview.ShownPage().height, 11906);
     EXPECT_TRUE(preview.toolTip().contains(QStringLiteral("2 sections"))) << preview.toolTip().toStdString();
 
     const std::string target = folder / "copie.rtf";
@@ -155,8 +158,11 @@ TEST_F(PageModeTest, CompleteModeGivesEverySectionThePageInItsOrientation)
         EXPECT_TRUE(section.landscape && section.sectionLandscape) << section.number << copy;
         for (std::size_t i = 0; i < MarginCount; ++i) {
             std::u16string expected = desired[i];
-            // The sizes are turned for a landscape page.
+            // The sizes are turned for a landscape page; the rows not typed
+            // in keep the document's values, none here.
             const std::string_view key = MarginKeywords[i].key;
+            if (key == "headery" || key == "footery" || key == "deftab")
+                expected.clear();
             if (key == "paperw" || key == "pgwsxn")
                 expected = desired[i + 1];
             if (key == "paperh" || key == "pghsxn")
@@ -172,9 +178,185 @@ TEST_F(PageModeTest, CompleteModeGivesEverySectionThePageInItsOrientation)
     QTest::mouseClick(&Button("applyButton"), Qt::LeftButton);
     const std::string exact = ReadBytes(folder / "exacte.rtf");
     EXPECT_EQ(exact,
-        "{\\rtf1\\ansi\\paperw11907\\paperh16840\\landscape\\margl1417\r\n"
-        "\\sectd\\lndscpsxn\\pgwsxn11907\\pghsxn16840 Un\\sect\r\n"
-        "\\sectd\\pgwsxn11907\\marglsxn1417 Deux\\par}\r\n");
+        "{\\rtf1\\ansi\\paperw11906\\paperh16838\\landscape\\margl1418\r\n"
+        "\\sectd\\lndscpsxn\\pgwsxn11906\\pghsxn16838 Un\\sect\r\n"
+        "\\sectd\\pgwsxn11906\\marglsxn1418 Deux\\par}\r\n");
+}
+
+// The page values of each section of a copy, by key.
+std::vector<std::map<std::string, std::string>> SectionsOf(const std::string& copy)
+{
+    MemorySource read(copy);
+    std::vector<std::map<std::string, std::string>> sections;
+    ReadSections(read, [&sections](const SectionValues& section) {
+        std::map<std::string, std::string>& values = sections.emplace_back();
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            values[std::string(MarginKeywords[i].key)] = section.values[i].digits;
+    });
+    return sections;
+}
+
+TEST_F(PageModeTest, CompleteModeWritesThePaperAndOneSetOfMarginsAndKeepsWhatWasNotTypedIn)
+{
+    // Two sections with their own header and footer distances and margins.
+    const std::string source = folder / "rapport.rtf";
+    WriteBytes(source,
+        "{\\rtf1\\ansi\\deftab1298\\paperw12240\\paperh15840\\margl1800\\margt1440\r\n"
+        "\\sectd\\headery700\\footery702\\marglsxn1800\\margtsxn1000 Un\\sect\r\n"
+        "\\sectd\\headery500\\footery600 Deux\\par}\r\n");
+    // Typed before the document is opened: chosen for no document.
+    Cm("headery").setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(&Cm("headery"), QStringLiteral("9"));
+    CompleteBox().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&CompleteBox(), Qt::Key_Space);
+    ASSERT_TRUE(CompleteBox().isChecked());
+    window->OpenDocument(QString::fromStdString(source));
+    Choose(Format(), 1);  // A4
+    for (const char* key : {"margl", "margr", "margt", "margb"}) {
+        Cm(key).setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(&Cm(key), QStringLiteral("2"));
+        QTest::keyClick(&Cm(key), Qt::Key_Return);
+    }
+    // The rows the copy does not receive are greyed; the section margins
+    // show the page's and cannot be typed in.
+    for (const char* key : {"headery", "footery", "deftab"})
+        EXPECT_TRUE(Twips(key).IsKept() && Cm(key).IsKept()) << key;
+    EXPECT_FALSE(Twips("margl").IsKept());
+    for (const char* key : {"marglsxn", "margrsxn", "margtsxn", "margbsxn"}) {
+        EXPECT_EQ(Row(key), (testing::Texts{u"1134", u"2,00"})) << key;
+        EXPECT_FALSE(Twips(key).isEnabled()) << key;
+        EXPECT_FALSE(Cm(key).isEnabled()) << key;
+    }
+
+    const auto apply = [&](const char* name) {
+        dialogs.saveAnswers.push_back(FromUtf8(folder / name));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(TakeErrors().empty());
+        return SectionsOf(ReadBytes(folder / name));
+    };
+    const std::vector<std::map<std::string, std::string>> sections = apply("copie.rtf");
+    ASSERT_EQ(sections.size(), 2u);
+    const std::string kept[][3] = {{"700", "702", "1298"}, {"500", "600", "1298"}};
+    for (std::size_t n = 0; n < 2; ++n) {
+        std::map<std::string, std::string> section = sections[n];
+        SCOPED_TRACE(n + 1);
+        EXPECT_EQ(section["paperw"], "11906");
+        EXPECT_EQ(section["pghsxn"], "16838");
+        for (const auto& [page, inSection] : SectionMarginPairs) {
+            EXPECT_EQ(section[std::string(page)], "1134") << page;
+            EXPECT_EQ(section[std::string(inSection)], "1134") << inSection;
+        }
+        EXPECT_EQ(section["headery"], kept[n][0]);
+        EXPECT_EQ(section["footery"], kept[n][1]);
+        EXPECT_EQ(section["deftab"], kept[n][2]);
+    }
+
+    // Typed in once the document is open, the header distance goes to every section.
+    Cm("headery").setFocus(Qt::TabFocusReason);
+    Cm("headery").selectAll();
+    QTest::keyClicks(&Cm("headery"), QStringLiteral("1"));
+    EXPECT_FALSE(Twips("headery").IsKept());
+    for (std::map<std::string, std::string> section : apply("copie2.rtf")) {
+        EXPECT_EQ(section["headery"], "567");
+        EXPECT_NE(section["footery"], "400");
+    }
+
+    // Out of complete mode the section margins can be typed in again, and
+    // every row is written.
+    CompleteBox().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&CompleteBox(), Qt::Key_Space);
+    EXPECT_TRUE(Cm("marglsxn").isEnabled());
+    EXPECT_FALSE(Twips("footery").IsKept());
+    // An emptied field says it keeps the document's value.
+    Twips("footery").SetText(u"");
+    EXPECT_EQ(Twips("footery").placeholderText(), QStringLiteral("conserver"));
+}
+
+TEST_F(PageModeTest, EachSectionOfADocumentCanBeShown)
+{
+    const std::string single = folder / "simple.rtf";
+    WriteBytes(single, "{\\rtf1\\margl1800 x}\r\n");
+    const std::string source = folder / "sections.rtf";
+    WriteBytes(source,
+        "{\\rtf1\\ansi\\paperw12240\\paperh15840\\margl1800 Un\\sect\r\n"
+        "\\sectd\\marglsxn900 Deux\\sect\r\n"
+        "\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240 Trois\\par}\r\n");
+    auto& spin = *Find<QSpinBox>(QStringLiteral("sectionSpin"));
+    const PagePreview& preview = *Find<PagePreview>(QStringLiteral("pagePreview"));
+    window->OpenDocument(QString::fromStdString(single));
+    EXPECT_FALSE(spin.isVisible());
+
+    window->OpenDocument(QString::fromStdString(source));
+    ASSERT_TRUE(spin.isVisible());
+    EXPECT_EQ(spin.text(), QStringLiteral("Section 1 / 3"));
+    const std::vector<QString> opened = CurrentLabels();
+    EXPECT_EQ(Current("margl").text(), QStringLiteral("1800 TWIPS :3,17 cm"));
+    // The preview draws the first section, not a mix of the words of all three.
+    EXPECT_EQ(preview.CurrentPage(), (PageDescription{12240, 15840, 1800, 1440, 1440, 1440, 720, 720, true}));
+    // Reached with Tab from the path field, and chosen with the arrows.
+    PathField().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&PathField(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &spin);
+    QTest::keyClick(&spin, Qt::Key_Up);
+    EXPECT_EQ(spin.text(), QStringLiteral("Section 2 / 3"));
+    EXPECT_EQ(Current("marglsxn").text(), QStringLiteral("900 TWIPS :1,59 cm"));
+    EXPECT_EQ(preview.CurrentPage()->left, 900);
+    QTest::keyClick(&spin, Qt::Key_Up);
+    EXPECT_EQ(Current("pgwsxn").text(), QStringLiteral("15840 TWIPS :27,94 cm"));
+    EXPECT_EQ(Current("marglsxn").text(), QStringLiteral(""));
+    EXPECT_EQ(preview.CurrentPage()->width, 15840);
+    EXPECT_EQ(preview.CurrentPage()->left, 1800);
+    QTest::keyClick(&spin, Qt::Key_Down);
+    QTest::keyClick(&spin, Qt::Key_Down);
+    EXPECT_EQ(CurrentLabels(), opened);
+    EXPECT_EQ(preview.CurrentPage()->width, 12240);
+    EXPECT_TRUE(TakeErrors().empty());
+
+    // The copy is the same whichever section is shown.
+    QTest::keyClick(&spin, Qt::Key_Up);
+    dialogs.saveAnswers.push_back(FromUtf8(folder / "copie.rtf"));
+    Button("applyButton").click();
+    EXPECT_EQ(ReadBytes(folder / "copie.rtf"),
+        "{\\rtf1\\ansi\\paperw11906\\paperh16838\\margl1418 Un\\sect\r\n"
+        "\\sectd\\marglsxn1418 Deux\\sect\r\n"
+        "\\sectd\\lndscpsxn\\pgwsxn11906\\pghsxn16838 Trois\\par}\r\n");
+}
+
+TEST_F(PageModeTest, CtrlZUndoesAWholeFormatChoiceAndCtrlShiftZRedoesIt)
+{
+    const auto sizes = [this] {
+        return std::vector<std::u16string>{
+            Twips("paperw").Text(), Twips("paperh").Text(), Twips("pgwsxn").Text(), Twips("pghsxn").Text()};
+    };
+    const std::vector<std::u16string> a4 = {u"11906", u"16838", u"11906", u"16838"};
+    const std::vector<std::u16string> a3 = {u"16838", u"23811", u"16838", u"23811"};
+    Cm("margl").setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(&Cm("margl"), QStringLiteral("3"));
+    QTest::keyClick(&Cm("margl"), Qt::Key_Return);
+    Choose(Format(), 0);  // A3
+    ASSERT_EQ(sizes(), a3);
+
+    // Typed from a field as from the list: the keys are the window's.
+    const auto type = [](QWidget& control, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(&control, Qt::Key_Z, modifiers);
+    };
+    type(Format(), Qt::ControlModifier);
+    EXPECT_EQ(sizes(), a4);
+    EXPECT_EQ(Row("margl"), (testing::Texts{u"1701", u"3,00"}));
+    Twips("margt").setFocus(Qt::TabFocusReason);
+    type(Twips("margt"), Qt::ControlModifier);
+    EXPECT_EQ(Row("margl"), (testing::Texts{u"1418", u"2,50"}));
+    type(Twips("margt"), Qt::ControlModifier | Qt::ShiftModifier);
+    type(Twips("margt"), Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Row("margl"), (testing::Texts{u"1701", u"3,00"}));
+    EXPECT_EQ(sizes(), a3);
+
+    // Typing not settled yet is undone first; a new change ends the redo.
+    QTest::keyClicks(&Twips("margt"), QStringLiteral("9"));
+    type(Twips("margt"), Qt::ControlModifier);
+    EXPECT_EQ(Twips("margt").Text(), u"851");
+    EXPECT_EQ(sizes(), a3);
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 }  // namespace

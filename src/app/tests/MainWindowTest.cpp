@@ -12,6 +12,9 @@
 #include <QDate>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 
 #include "app/preview/PagePreview.h"
 #include "app/tests/WindowFixture.h"
@@ -38,24 +41,24 @@ struct StartupRow {
 };
 
 constexpr StartupRow DefaultStartup[] = {
-    {"paperw", u"11907", u"21,00"},
-    {"paperh", u"16840", u"29,70"},
-    {"margl", u"1417", u"2,50"},
+    {"paperw", u"11906", u"21,00"},
+    {"paperh", u"16838", u"29,70"},
+    {"margl", u"1418", u"2,50"},
     {"margr", u"1134", u"2,00"},
-    {"margt", u"850", u"1,50"},
+    {"margt", u"851", u"1,50"},
     {"margb", u"794", u"1,40"},
     {"headery", u"28", u"0,05"},
-    {"footery", u"402", u"0,71"},
-    {"pgwsxn", u"11907", u"21,00"},
-    {"pghsxn", u"16840", u"29,70"},
-    {"marglsxn", u"1417", u"2,50"},
-    {"margtsxn", u"850", u"1,50"},
+    {"footery", u"400", u"0,71"},
+    {"pgwsxn", u"11906", u"21,00"},
+    {"pghsxn", u"16838", u"29,70"},
+    {"marglsxn", u"1418", u"2,50"},
+    {"margtsxn", u"851", u"1,50"},
     {"margrsxn", u"1134", u"2,00"},
     {"margbsxn", u"794", u"1,40"},
     {"deftab", u"1134", u"2,00"},
 };
 
-TEST_F(MainWindowTest, OpensWithTheSettledDefaultsInACommaAndAPointLocale)
+TEST_F(MainWindowTest, OpensWithTheDefaultsInACommaAndAPointLocale)
 {
     static_assert(std::size(DefaultStartup) == MarginCount);
     for (const bool comma : {true, false}) {
@@ -90,8 +93,7 @@ TEST_F(MainWindowTest, OpensWithTheRestOfTheWindowAtRest)
 
 TEST_F(MainWindowTest, OpensWithTheValuesOfTheSettingsFile)
 {
-    // 11340 and 567 are settled values (20,00 and 1,00 cm); margr is empty;
-    // margt in hexadecimal settles in plain decimal.
+    // margr is empty; margt in hexadecimal settles in plain decimal.
     WriteSettingsFile(
         "; kept\r\n[other]\r\npaperw=1\r\n[tavirel]\r\n PAPERW = 11340 \r\nmargl=\"567\"\r\nmargr=\r\nmargt=$2D0\r\n");
     StartWindow();
@@ -101,7 +103,7 @@ TEST_F(MainWindowTest, OpensWithTheValuesOfTheSettingsFile)
     EXPECT_EQ(Row("margr"), Texts(u"", u""));
     EXPECT_EQ(Row("margt"), Texts(u"720", u"1,27"));
     // Keys missing from the file take their defaults.
-    EXPECT_EQ(Row("paperh"), Texts(u"16840", u"29,70"));
+    EXPECT_EQ(Row("paperh"), Texts(u"16838", u"29,70"));
     EXPECT_EQ(Row("deftab"), Texts(u"1134", u"2,00"));
     EXPECT_TRUE(dialogs.errors.empty());
 }
@@ -178,7 +180,7 @@ TEST_F(MainWindowTest, ASettingsFileThatCannotBeReadIsToldOnceAndNeverReplaced)
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].substr(0, c.message.size()), c.message);
         EXPECT_TRUE(errors[0].ends_with(u" Les valeurs par défaut sont affichées.")) << ToUtf8(errors[0]);
-        EXPECT_EQ(Row("margl"), Texts(u"1417", u"2,50"));
+        EXPECT_EQ(Row("margl"), Texts(u"1418", u"2,50"));
 
         // The copy is written; the settings file is not replaced, and that is told.
         window->OpenDocument(QString::fromStdString(document));
@@ -186,7 +188,7 @@ TEST_F(MainWindowTest, ASettingsFileThatCannotBeReadIsToldOnceAndNeverReplaced)
         std::filesystem::remove(output);
         dialogs.saveAnswers.push_back(FromUtf8(output));
         Button("applyButton").click();
-        EXPECT_EQ(testing::ReadBytes(output), "{\\rtf1\\margl1417 x}\r\n");
+        EXPECT_EQ(testing::ReadBytes(output), "{\\rtf1\\margl1418 x}\r\n");
         EXPECT_EQ(
             TakeErrors(), std::vector<std::u16string>{u"Impossible d'écrire dans " + FromUtf8(settingsPath) + u"."});
         window.reset();
@@ -199,7 +201,7 @@ TEST_F(MainWindowTest, ASettingsFileThatCannotBeReadIsToldOnceAndNeverReplaced)
     }
 }
 
-TEST_F(MainWindowTest, ProgramWritesSettleAsTheChainRulesSay)
+TEST_F(MainWindowTest, ProgramWritesKeepTheirTwipsAndSettleTheirCentimetres)
 {
     StartWindow();
     const struct {
@@ -210,19 +212,21 @@ TEST_F(MainWindowTest, ProgramWritesSettleAsTheChainRulesSay)
         const char16_t* twips;
         const char16_t* cm;
     } cases[] = {
-        // The centimetre field already shows the conversion: nothing moves.
+        // Twips stay the value written, in plain decimal; the centimetres
+        // show it rounded.
         {"paperw", true, u"21,00", u"11906", u"11906", u"21,00"},
-        {"paperw", true, u"9,99", u"11906", u"11907", u"21,00"},
-        {"paperw", true, u"21,00", u"1", u"0", u"0,00"},
+        {"paperw", true, u"9,99", u"11906", u"11906", u"21,00"},
+        {"paperw", true, u"21,00", u"1", u"1", u"0,00"},
         {"margt", true, u"9,99", u"0720", u"720", u"1,27"},
         {"margt", true, u"9,99", u"+720", u"720", u"1,27"},
         {"margt", true, u"9,99", u"$2D0", u"720", u"1,27"},
         {"margt", true, u"9,99", u" 720", u"720", u"1,27"},
-        {"margt", true, u"1,27", u"$2D0", u"$2D0", u"1,27"},
-        // Four handler runs: through 11909 to 11907.
+        {"margt", true, u"1,27", u"$2D0", u"720", u"1,27"},
+        // Centimetres settle on the twips of their rounded text: 21,004 is
+        // 11909 twips, shown 21,00, which is 11907.
         {"paperw", false, u"5", u"21,004", u"11907", u"21,00"},
-        // Already a centimetre text: two runs, 2,50 stays.
         {"margl", false, u"5", u"2,50", u"1417", u"2,50"},
+        {"margl", false, u"5", u"2.5", u"1417", u"2,50"},
         {"deftab", false, u"5", u"-2,5", u"-1418", u"-2,50"},
         // Emptying leaves the other field as it was.
         {"margr", true, u"7,77", u"", u"", u"7,77"},
@@ -269,7 +273,7 @@ TEST_F(MainWindowTest, ProgramWritesRaiseTheirErrorsToTheWriter)
     }
     // The largest value that converts back.
     Twips("paperw").SetText(u"566997");
-    EXPECT_EQ(Row("paperw"), Texts(u"566994", u"999,99"));
+    EXPECT_EQ(Row("paperw"), Texts(u"566997", u"999,99"));
     EXPECT_FALSE(Twips("paperw").IsMarkedInvalid());
     EXPECT_FALSE(Cm("paperw").IsMarkedInvalid());
 }
@@ -277,11 +281,10 @@ TEST_F(MainWindowTest, ProgramWritesRaiseTheirErrorsToTheWriter)
 TEST_F(MainWindowTest, TheMarglTwipsFieldPutsItsCaretAtTheEndOfAWrite)
 {
     StartWindow();
-    // The centimetre field already shows 2,50: the chain stops at once and
-    // the written text stays, the caret behind it.
+    // The written text settles in plain decimal, the caret behind it.
     Twips("margl").SetText(u"01417");
-    EXPECT_EQ(Twips("margl").Text(), u"01417");
-    EXPECT_EQ(Twips("margl").cursorPosition(), 5);
+    EXPECT_EQ(Twips("margl").Text(), u"1417");
+    EXPECT_EQ(Twips("margl").cursorPosition(), 4);
     // Written through its centimetre field.
     Twips("margl").PlaceCaret(0);
     Cm("margl").SetText(u"20,14");
@@ -303,8 +306,9 @@ TEST_F(MainWindowTest, ALocaleChangeIsReadAgain)
     EXPECT_EQ(Cm("paperw").Text(), u"1.00");
     Cm("paperh").SetText(u"3.5");
     EXPECT_EQ(Row("paperh"), Texts(u"1984", u"3.50"));
-    EXPECT_EQ(testing::MessageOf([this] { Cm("paperh").SetText(u"2,5"); }),
-        u"'2,5' n'est pas une valeur en virgule flottante correcte");
+    // A comma is still taken, and shown as the new locale's point.
+    Cm("paperh").SetText(u"2,5");
+    EXPECT_EQ(Row("paperh"), Texts(u"1417", u"2.50"));
 }
 
 TEST_F(MainWindowTest, TabVisitsTheFieldsInTheirOrderThenTheButtons)
@@ -396,7 +400,9 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
     // clear of every other control.
     const QStringList pageControls{QStringLiteral("completeCheckBox"), QStringLiteral("orientationCombo"),
         QStringLiteral("formatCaptionLabel"), QStringLiteral("formatCombo")};
-    const auto children = window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto children =
+        Find<QWidget>(QStringLiteral("pageContent"))->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_GT(children.size(), 60);
     for (const QString& name : pageControls) {
         const QWidget& control = *Find<QWidget>(name);
         if (!qobject_cast<const QLabel*>(&control)) {  // a label is sized to its text
@@ -481,7 +487,7 @@ TEST_F(MainWindowTest, FontsColoursCursorsAndTheOneTooltip)
     EXPECT_EQ(Button("browseButton").toolTip(), QStringLiteral("Ouvrir un fichier RTF (Ctrl+O)"));
 }
 
-// Échap closes the window as "Fermer" does (WindowKeysTest).
+// Échap presses no button either (WindowKeysTest).
 TEST_F(MainWindowTest, EnterPressesNoButton)
 {
     StartWindow();
@@ -493,6 +499,63 @@ TEST_F(MainWindowTest, EnterPressesNoButton)
     }
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(dialogs.openShown.empty());
+}
+
+TEST_F(MainWindowTest, ASmallWindowScrollsToEveryControlAndALargeOneGivesThePreviewTheFreeSpace)
+{
+    StartWindow();
+    ShowAndActivate();
+    auto& scroll = *Find<QScrollArea>(QStringLiteral("pageScroll"));
+    const QWidget& preview = *Find<QWidget>(QStringLiteral("pagePreview"));
+    // At the form's size nothing scrolls and nothing moved.
+    EXPECT_EQ(window->size(), QSize(877, 588));
+    EXPECT_FALSE(scroll.horizontalScrollBar()->isVisible() || scroll.verticalScrollBar()->isVisible());
+    EXPECT_EQ(preview.geometry(), QRect(752, 232, 110, 284));
+
+    // Smaller: scroll bars, and Tab brings each control into view.
+    window->resize(500, 350);
+    QApplication::processEvents();
+    EXPECT_TRUE(scroll.horizontalScrollBar()->isVisible() && scroll.verticalScrollBar()->isVisible());
+    Cm("deftab").setFocus(Qt::TabFocusReason);
+    for (const char* name : {"closeButton", "browseButton", "completeCheckBox"}) {  // no document: Appliquer is off
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget& control = *Find<QWidget>(QLatin1String(name));
+        ASSERT_EQ(QApplication::focusWidget(), &control);
+        const QRect shown(control.mapTo(scroll.viewport(), QPoint(0, 0)), control.size());
+        EXPECT_TRUE(scroll.viewport()->rect().contains(shown)) << name;
+    }
+
+    // Larger: the preview takes the free space; the buttons keep to the corner.
+    window->resize(1177, 888);
+    QApplication::processEvents();
+    EXPECT_FALSE(scroll.horizontalScrollBar()->isVisible() || scroll.verticalScrollBar()->isVisible());
+    EXPECT_EQ(preview.geometry(), QRect(752, 232, 410, 584));
+    EXPECT_EQ(Button("closeButton").geometry(), QRect(1060, 855, 102, 25));
+    EXPECT_EQ(PathField().width(), 768 + 300);
+    EXPECT_EQ(Twips("paperw").geometry(), QRect(512, 112, 73, 19));
+}
+
+TEST_F(MainWindowTest, TheWindowRemembersItsSizeAndTheLastFolderAndNamesTheDocument)
+{
+    StartWindow();
+    ShowAndActivate();
+    std::filesystem::create_directory(folder / "rapports");
+    const std::string document = folder / "rapports/rapport.rtf";
+    WriteBytes(document, "{\\rtf1\\margl1800 x}\r\n");
+    window->OpenDocument(QString::fromStdString(document));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("rapport.rtf — Tavirel"));
+    window->resize(1000, 700);
+    window->close();
+
+    StartWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tavirel"));
+    EXPECT_EQ(window->size(), QSize(1000, 700));
+    dialogs.openAnswers.push_back(std::nullopt);
+    Button("browseButton").click();
+    ASSERT_EQ(dialogs.openShown.size(), 1u);
+    EXPECT_EQ(dialogs.openShown[0].folder, FromUtf8(folder / "rapports"));
+    EXPECT_TRUE(dialogs.errors.empty());
 }
 
 TEST_F(MainWindowTest, FermerAndTheTitleBarCloseTheWindow)

@@ -4,6 +4,7 @@
 // is done with it, and only then.
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,10 @@ TEST_F(TypingTest, TheFieldTypedInKeepsItsTextWhileTheOtherFollows)
         Texts afterTab;
     } cases[] = {
         {"margl", true, "1800", {{u"1", u"0,00"}, {u"18", u"0,03"}, {u"180", u"0,32"}, {u"1800", u"3,17"}},
-            {u"1797", u"3,17"}},
+            {u"1800", u"3,17"}},
         {"paperw", true, "12240",
             {{u"1", u"0,00"}, {u"12", u"0,02"}, {u"122", u"0,22"}, {u"1224", u"2,16"}, {u"12240", u"21,59"}},
-            {u"12241", u"21,59"}},
+            {u"12240", u"21,59"}},
         {"deftab", false, "1,25", {{u"567", u"1"}, {u"567", u"1,"}, {u"680", u"1,2"}, {u"708", u"1,25"}},
             {u"708", u"1,25"}},
         // The twips keep their last value while the text is not a number.
@@ -115,7 +116,7 @@ TEST_F(TypingTest, ATextThatIsNotANumberIsMarkedWithoutAMessage)
         {"margb", true, "12,5", u"'12,5' n'est pas une valeur entière correcte."},
         {"headery", true, "1 2", u"'1 2' n'est pas une valeur entière correcte."},
         {"footery", true, "2147483648", u"'2147483648' n'est pas une valeur entière correcte."},
-        {"pgwsxn", false, "1.5", u"'1.5' n'est pas une valeur en virgule flottante correcte."},
+        {"pgwsxn", false, "1.5.", u"'1.5.' n'est pas une valeur en virgule flottante correcte."},
         {"pghsxn", false, "1,5,", u"'1,5,' n'est pas une valeur en virgule flottante correcte."},
         {"marglsxn", false, "2cm", u"'2cm' n'est pas une valeur en virgule flottante correcte."},
     };
@@ -219,7 +220,7 @@ TEST_F(TypingTest, EachWayOfLeavingTheFieldSettlesIt)
         QTest::keyClicks(&field, QStringLiteral("1800"));
         ASSERT_EQ(Row("margl"), Texts(u"1800", u"3,17"));
         way.leave(*this, field);
-        EXPECT_EQ(Row("margl"), Texts(u"1797", u"3,17"));
+        EXPECT_EQ(Row("margl"), Texts(u"1800", u"3,17"));
         // Settled once: leaving again changes nothing.
         Twips("margl").QLineEdit::setText(QStringLiteral("1800"));
         QTest::keyClick(&field, Qt::Key_Return);
@@ -248,14 +249,17 @@ TEST_F(TypingTest, EnterKeepsTheFocusAndTheCaretOfACentimetreField)
     EXPECT_EQ(Row("paperw"), Texts(u"11907", u"21,00"));
     EXPECT_EQ(QApplication::focusWidget(), &cm);
     EXPECT_EQ(cm.cursorPosition(), 2);
-    // The margl twips field puts its caret behind the settled value.
+    // The margl twips field puts its caret behind a settled value that
+    // rewrote the text; one that stays as typed keeps its caret.
     EditField& margl = Twips("margl");
-    Enter(margl);
-    QTest::keyClicks(&margl, QStringLiteral("1800"));
-    margl.PlaceCaret(1);
-    QTest::keyClick(&margl, Qt::Key_Return);
-    EXPECT_EQ(margl.Text(), u"1797");
-    EXPECT_EQ(margl.cursorPosition(), 4);
+    for (const auto& [typed, caret] : {std::pair{"$708", 4}, std::pair{"1700", 1}}) {
+        Enter(margl);
+        QTest::keyClicks(&margl, QString::fromLatin1(typed));
+        margl.PlaceCaret(1);
+        QTest::keyClick(&margl, Qt::Key_Return);
+        EXPECT_EQ(margl.Text(), typed[0] == '$' ? u"1800" : u"1700");
+        EXPECT_EQ(margl.cursorPosition(), caret);
+    }
 }
 
 TEST_F(TypingTest, LeavingTheWindowSettlesNothing)
@@ -304,7 +308,7 @@ TEST_F(TypingTest, LeavingTheWindowSettlesNothing)
     // Typing goes on where it stopped, and leaving settles it.
     QTest::keyClicks(&field, QStringLiteral("00"));
     Tab(field);
-    EXPECT_EQ(Row("margl"), Texts(u"1797", u"3,17"));
+    EXPECT_EQ(Row("margl"), Texts(u"1800", u"3,17"));
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
@@ -331,8 +335,85 @@ TEST_F(TypingTest, AppliquerSettlesFirstAndAnInvalidTextStopsItWithOneMessage)
     const std::string output = folder / "sortie.rtf";
     dialogs.saveAnswers.push_back(FromUtf8(output));
     Button("applyButton").click();
-    EXPECT_EQ(Row("margb"), Texts(u"1797", u"3,17"));
-    EXPECT_EQ(testing::ReadBytes(output), "{\\rtf1\\margl1417 x}\r\n");
+    EXPECT_EQ(Row("margb"), Texts(u"1800", u"3,17"));
+    EXPECT_EQ(testing::ReadBytes(output), "{\\rtf1\\margl1418 x}\r\n");
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(TypingTest, AFieldThatHoldsNoValueStopsCtrlSWithItsMessageAndTheFocus)
+{
+    const std::string document = folder / "modele.rtf";
+    const std::string output = folder / "sortie.rtf";
+    testing::WriteBytes(document, "{\\rtf1\\margr1800 x}\r\n");
+    window->OpenDocument(QString::fromStdString(document));
+    const std::vector<std::u16string> message = {u"'2;5' n'est pas une valeur en virgule flottante correcte."};
+
+    // Left with its text refused, then Ctrl+S from another field; or Ctrl+S
+    // while the text is still being typed: one message each time.
+    for (const bool leftFirst : {true, false}) {
+        SCOPED_TRACE(leftFirst);
+        Enter(Cm("margr"));
+        QTest::keyClicks(&Cm("margr"), QStringLiteral("2;5"));
+        if (leftFirst) {
+            Tab(Cm("margr"));
+            EXPECT_EQ(TakeErrors(), message);
+        }
+        dialogs.saveAnswers.push_back(FromUtf8(output));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        FinishPendingWork();
+        EXPECT_EQ(TakeErrors(), message);
+        EXPECT_EQ(QApplication::focusWidget(), &Cm("margr"));
+        EXPECT_EQ(Cm("margr").Text(), u"2;5");
+        EXPECT_TRUE(dialogs.saveShown.empty());
+        dialogs.saveAnswers.clear();
+    }
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_FALSE(std::filesystem::exists(settingsPath));
+}
+
+TEST_F(TypingTest, CentimetresTakeAPointOrACommaInEitherLocale)
+{
+    const struct {
+        RegionalSettings (*regional)();
+        std::u16string shown;
+    } locales[] = {{testing::CommaLocale, u"2,50"}, {testing::PointLocale, u"2.50"}};
+    for (const auto& [regional, shown] : locales) {
+        StartWindow(regional);
+        ShowAndActivate();
+        for (const QString typed : {QStringLiteral("2.5"), QStringLiteral("2,5")}) {
+            SCOPED_TRACE(typed.toStdString() + " -> " + ToUtf8(shown));
+            Enter(Cm("margr"));
+            QTest::keyClicks(&Cm("margr"), typed);
+            EXPECT_EQ(Twips("margr").Text(), u"1417");  // followed while typed
+            Tab(Cm("margr"));
+            EXPECT_EQ(Row("margr"), Texts(u"1417", shown));
+        }
+    }
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(TypingTest, TwipsStayExactlyAsTypedAndAcrossARestart)
+{
+    // The settings' A4 page stays 11906 x 16838, its centimetres rounded.
+    EXPECT_EQ(Row("paperw"), Texts(u"11906", u"21,00"));
+    EXPECT_EQ(Row("paperh"), Texts(u"16838", u"29,70"));
+    Enter(Twips("margl"));
+    QTest::keyClicks(&Twips("margl"), QStringLiteral("1800"));
+    Tab(Twips("margl"));
+    EXPECT_EQ(Row("margl"), Texts(u"1800", u"3,17"));
+
+    const std::string document = folder / "modele.rtf";
+    const std::string output = folder / "sortie.rtf";
+    testing::WriteBytes(document, "{\\rtf1\\paperw12240\\paperh15840\\margl1440 x}\r\n");
+    window->OpenDocument(QString::fromStdString(document));
+    dialogs.saveAnswers.push_back(FromUtf8(output));
+    Button("applyButton").click();
+    EXPECT_EQ(testing::ReadBytes(output), "{\\rtf1\\paperw11906\\paperh16838\\margl1800 x}\r\n");
+
+    StartWindow();
+    EXPECT_EQ(Row("paperw"), Texts(u"11906", u"21,00"));
+    EXPECT_EQ(Row("paperh"), Texts(u"16838", u"29,70"));
+    EXPECT_EQ(Row("margl"), Texts(u"1800", u"3,17"));
     EXPECT_TRUE(dialogs.errors.empty());
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -123,12 +125,44 @@ TEST_F(WindowKeysTest, EachShortcutAndAccessKeyClicksItsButton)
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(WindowKeysTest, EscapeCtrlQAndAltFClose)
+TEST_F(WindowKeysTest, EscapeInAFieldLeavesTheWindowOpenWithWhatWasTyped)
+{
+    for (EditField* field : {&Twips("margl"), &Cm("margr"), &PathField()}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setFocus();
+        field->end(false);
+        const std::u16string typed = field->Text() + u"12";
+        QTest::keyClicks(field, QStringLiteral("12"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        FinishPendingWork();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(field->Text(), typed);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+    }
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(WindowKeysTest, AltMAltTAndAltOReachThePageControls)
+{
+    auto* complete = window->findChild<QCheckBox*>(QStringLiteral("completeCheckBox"));
+    auto* orientation = window->findChild<QComboBox*>(QStringLiteral("orientationCombo"));
+    auto* format = window->findChild<QComboBox*>(QStringLiteral("formatCombo"));
+    ASSERT_TRUE(complete && orientation && format);
+    Type(Qt::Key_M, Qt::AltModifier, [complete] { return complete->isChecked(); });
+    Type(Qt::Key_T, Qt::AltModifier, [orientation] { return QApplication::focusWidget() == orientation; });
+    Type(Qt::Key_O, Qt::AltModifier, [format] { return QApplication::focusWidget() == format; });
+    // Down on the list then chooses, in sight of its focus frame.
+    Type(Qt::Key_Down);
+    EXPECT_EQ(Twips("paperw").Text(), u"16838");  // A3
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(WindowKeysTest, CtrlQAndAltFClose)
 {
     const struct {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-    } closes[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_Q, Qt::ControlModifier}, {Qt::Key_F, Qt::AltModifier}};
+    } closes[] = {{Qt::Key_Q, Qt::ControlModifier}, {Qt::Key_F, Qt::AltModifier}};
     for (const auto& keys : closes) {
         SCOPED_TRACE(QKeySequence(keys.key | keys.modifiers).toString().toStdString());
         StartWindow();
@@ -157,8 +191,8 @@ TEST_F(WindowKeysTest, TheSaveDialogProposesANameAndSavingOverTheDocumentShowsIt
     Type(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_NE(ReadBytes(document), Letter);
-    EXPECT_EQ(Current("paperw").text(), QStringLiteral("11907 TWIPS :21,00 cm"));
-    EXPECT_EQ(Current("paperh").text(), QStringLiteral("16840 TWIPS :29,70 cm"));
+    EXPECT_EQ(Current("paperw").text(), QStringLiteral("11906 TWIPS :21,00 cm"));
+    EXPECT_EQ(Current("paperh").text(), QStringLiteral("16838 TWIPS :29,70 cm"));
     EXPECT_TRUE(Label("fileInfoLabel").text().endsWith(QStringLiteral("0,11 ko")))
         << Label("fileInfoLabel").text().toStdString();
     EXPECT_EQ(Label("stateLabel").text(), QStringLiteral("Enregistré"));

@@ -63,6 +63,25 @@ TEST(DocumentSessionPages, WhatIsNotRtfIsRefusedAndTheOpenedDocumentStays)
     }
     EXPECT_EQ(session.pages().sectionCount, 1u);
     EXPECT_TRUE(session.HasText());
+    // Its values too: a copy still replaces them.
+    DesiredValues values;
+    values.twips[2] = "1000";
+    ASSERT_TRUE(session.SaveCopy(dir / "out.rtf", values, Overwrite::Refuse));
+    EXPECT_EQ(ReadBytes(dir / "out.rtf"), "\xEF\xBB\xBF \r\n{\\rtf1\\landscape\\margl1000 x}\r\n");
+}
+
+TEST(DocumentSessionPages, CompleteModeSendsThePageMarginsToTheSectionsAndKeepsWhatWasNotChosen)
+{
+    DesiredTexts typed;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        typed[i] = TwipsText(static_cast<std::int64_t>(100 + i));
+    ChosenRows chosen{};
+    chosen[MarginKeywordIndex("footery")] = true;
+    typed[MarginKeywordIndex("margr")].clear();
+    const DesiredTexts texts = CompleteModeTexts(typed, chosen);
+    const std::vector<std::u16string> expected = {
+        u"100", u"101", u"102", u"", u"104", u"105", u"", u"107", u"108", u"109", u"102", u"104", u"", u"105", u""};
+    EXPECT_EQ(std::vector<std::u16string>(texts.begin(), texts.end()), expected);
 }
 
 TEST(DocumentSessionPages, CompleteModeWritesEverySectionAndAddsWhatIsMissing)

@@ -52,7 +52,8 @@ TEST(FieldRules, CentimetreTexts)
         {"-1", "", "-567"},
         {"999,99", "", "566994"},
         {"1000", "'1\u00a0000,00' n'est pas une valeur en virgule flottante correcte.", std::nullopt},
-        {"2.5", "'2.5' n'est pas une valeur en virgule flottante correcte.", std::nullopt},
+        {"2.5", "", "1417"},
+        {"2.5,1", "'2.5,1' n'est pas une valeur en virgule flottante correcte.", std::nullopt},
         {"x", "'x' n'est pas une valeur en virgule flottante correcte.", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -62,7 +63,7 @@ TEST(FieldRules, CentimetreTexts)
     }
 }
 
-// A plan as "cm:3,17 twips:1797", then " !" and the failure's message.
+// A plan as "cm:3,17 twips:1800", then " !" and the failure's message.
 std::string Written(const SettlePlan& plan)
 {
     std::string text;
@@ -74,14 +75,32 @@ std::string Written(const SettlePlan& plan)
     return text;
 }
 
-TEST(FieldRules, SettlingATwipsTextWritesTheCentimetresThenTheirTwips)
+TEST(FieldRules, CentimetresTakeAPointOrACommaInEitherLocale)
+{
+    for (const NumberFormat& numbers : {NumberFormat::Comma(), NumberFormat::Point()}) {
+        SCOPED_TRACE(ToUtf8(std::u16string(1, numbers.decimalSeparator)));
+        for (const char16_t* typed : {u"2.5", u"2,5"}) {
+            EXPECT_EQ(CmTextToTwipsEitherSeparator(typed, numbers), 1417);
+            EXPECT_EQ(Written(SettleCm(typed, numbers)),
+                "twips:1417 cm:2" + ToUtf8(std::u16string(1, numbers.decimalSeparator)) + "50 twips:1417");
+        }
+        // A grouped or doubled number is no value, named as typed.
+        for (const char16_t* typed : {u"1,000.5", u"2..5"})
+            EXPECT_EQ(CmProblem(typed, numbers),
+                u"'" + std::u16string(typed) + u"' n'est pas une valeur en virgule flottante correcte.");
+    }
+}
+
+TEST(FieldRules, SettlingATwipsTextWritesTheCentimetresThenTheExactTwips)
 {
     const struct {
         std::string typed;
         std::string written;
     } cases[] = {
         {"", ""},
-        {"1800", "cm:3,17 twips:1797"},
+        // The twips stay what was typed, not the twips of their rounded centimetres.
+        {"1800", "cm:3,17 twips:1800"},
+        {"11906", "cm:21,00 twips:11906"},
         {"$2D0", "cm:1,27 twips:720"},
         {"-567", "cm:-1,00 twips:-567"},
         // The centimetre text is written before it fails to read back.
