@@ -726,6 +726,9 @@ void MainWindow::Apply()
     // Checked before anything is asked, so that no text other than a whole
     // number ever reaches a document; the settings keep the texts as they are.
     const DesiredValues values = CheckDesiredTexts(WrittenTexts());
+    // A page that cannot exist is refused before anything is asked or written.
+    if (const std::vector<PageFault> faults = session_->PageFaultsOfCopy(values, ChosenPageMode()); !faults.empty())
+        throw Error(ImpossiblePageMessage(faults));
 
     if (saveDialog_.fileName.empty())
         saveDialog_.fileName = ProposedCopyName(documentPath_, values.twips[0], values.twips[1]);

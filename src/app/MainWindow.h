@@ -169,8 +169,8 @@ private:
     PageTexts openedPage_;
 
     // The two file dialogs; each remembers the name last chosen.
-    FileDialogSettings openDialog_{Tr(u"Modèle RTF"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}};
-    FileDialogSettings saveDialog_{Tr(u"Enregistrer modèle"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}};
+    FileDialogSettings openDialog_{Tr(u"Modèle RTF"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}, {}};
+    FileDialogSettings saveDialog_{Tr(u"Enregistrer modèle"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}, {}};
 
     std::vector<DesiredState> history_;
     std::size_t historyAt_ = 0;  // the step the fields show

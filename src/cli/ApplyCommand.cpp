@@ -46,12 +46,8 @@ void RefuseImpossiblePages(const std::string& file, bool named, const std::vecto
 {
     if (faults.empty())
         return;
-    const std::u16string section = FromUtf8(std::to_string(faults.front().section));
-    std::u16string message = faults.size() == 1
-        ? FormatMessage(Tr(u"page impossible, section %s : %s"), section, faults.front().text)
-        : FormatMessage(Tr(u"page impossible, section %s : %s (et %s autre(s))"), section, faults.front().text,
-              FromUtf8(std::to_string(faults.size() - 1)));
-    message += Tr(u" ; rien n'est écrit (--force-page l'écrit quand même)");
+    std::u16string message =
+        ImpossiblePageMessage(faults) + Tr(u" ; rien n'est écrit (--force-page l'écrit quand même)");
     if (!named)
         message = FormatMessage(Tr(u"%s : %s"), FromUtf8(EscapedName(file)), message);
     throw Error(message);

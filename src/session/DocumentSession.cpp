@@ -174,6 +174,14 @@ bool DocumentSession::SaveCopy(
     return true;
 }
 
+std::vector<PageFault> DocumentSession::PageFaultsOfCopy(const DesiredValues& values, PageMode mode) const
+{
+    const Document& document = state_->document;
+    return SectionPageFaults(
+        document.scan().digits, [&document](const SectionReceiver& receiver) { document.ReadSections(receiver); },
+        values, mode);
+}
+
 DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers)
 {
     std::vector<SectionReport> sections;

@@ -17,6 +17,7 @@
 #include "engine/MarginValues.h"
 #include "files/AtomicFile.h"
 #include "keywords/MarginKeywords.h"
+#include "session/PageFaults.h"
 #include "session/PageMode.h"
 #include "settings/IniFile.h"
 
@@ -140,6 +141,10 @@ public:
     // being left as it was.
     bool SaveCopy(
         const std::string& target, const DesiredValues& values, Overwrite overwrite, PageMode mode = {}) const;
+
+    // The faults of the page SaveCopy would write (see SectionPageFaults):
+    // empty when every section's page can exist.
+    std::vector<PageFault> PageFaultsOfCopy(const DesiredValues& values, PageMode mode = {}) const;
 
 private:
     struct State;

@@ -133,20 +133,13 @@ WrittenPage CompletedPage(const SectionValues& section, const PageRequest& reque
     return page;
 }
 
-std::vector<PageFault> PageFaultsAfterApply(const std::string& path, const DesiredValues& values, const PageMode& mode)
+std::vector<PageFault> SectionPageFaults(
+    const FoundDigits& first, const SectionReader& readSections, const DesiredValues& values, const PageMode& mode)
 {
-    FoundDigits first;
-    {
-        InputFile file(path);
-        const ScanResult found = FindCurrentValues(file, false);
-        RequireRtf(found, FromUtf8(path));
-        first = found.digits;
-    }
     const PageRequest request = PageRequestFor(values, mode.orientation);
     std::vector<PageFault> faults;
     std::set<std::u16string> seen;
-    InputFile file(path);
-    ReadSections(file, [&](const SectionValues& section) {
+    readSections([&](const SectionValues& section) {
         WrittenPage page;
         if (mode.apply == ApplyMode::Complete) {
             page = CompletedPage(section, request);
@@ -164,6 +157,32 @@ std::vector<PageFault> PageFaultsAfterApply(const std::string& path, const Desir
                 faults.push_back({section.number, std::move(text)});
     });
     return faults;
+}
+
+std::vector<PageFault> PageFaultsAfterApply(const std::string& path, const DesiredValues& values, const PageMode& mode)
+{
+    FoundDigits first;
+    {
+        InputFile file(path);
+        const ScanResult found = FindCurrentValues(file, false);
+        RequireRtf(found, FromUtf8(path));
+        first = found.digits;
+    }
+    return SectionPageFaults(
+        first,
+        [&path](const SectionReceiver& receiver) {
+            InputFile file(path);
+            ReadSections(file, receiver);
+        },
+        values, mode);
+}
+
+std::u16string ImpossiblePageMessage(const std::vector<PageFault>& faults)
+{
+    const std::u16string section = FromUtf8(std::to_string(faults.front().section));
+    return faults.size() == 1 ? FormatMessage(Tr(u"page impossible, section %s : %s"), section, faults.front().text)
+                              : FormatMessage(Tr(u"page impossible, section %s : %s (et %s autre(s))"), section,
+                                    faults.front().text, FromUtf8(std::to_string(faults.size() - 1)));
 }
 
 }  // namespace tavirel

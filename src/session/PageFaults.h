@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,9 +60,24 @@ struct PageFault {
     std::u16string text;  // see PageFaults
 };
 
+// Reads a document's sections into the receiver it is given.
+using SectionReader = std::function<void(const SectionReceiver& receiver)>;
+
+// The faults of every section readSections hands over once values are
+// applied in mode, each text given once (in the first section that has it);
+// first holds the document's current values, which the default mode
+// rewrites. Raises what readSections raises.
+std::vector<PageFault> SectionPageFaults(
+    const FoundDigits& first, const SectionReader& readSections, const DesiredValues& values, const PageMode& mode);
+
 // The faults of every section of the document at path once values are
-// applied in mode, each text given once (in the first section that has it).
-// Raises like ReadDocument, "« NAME » n'est pas un document RTF." included.
+// applied in mode, as SectionPageFaults gives them. Raises like
+// ReadDocument, "« NAME » n'est pas un document RTF." included.
 std::vector<PageFault> PageFaultsAfterApply(const std::string& path, const DesiredValues& values, const PageMode& mode);
+
+// The message that refuses faults (not empty): "page impossible, section 2 :
+// margl 6236 + margr 6236 ≥ paperw 11906 : aucune place pour le texte",
+// followed by how many more there are.
+std::u16string ImpossiblePageMessage(const std::vector<PageFault>& faults);
 
 }  // namespace tavirel

@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QTest>
 #include <QUrl>
 
 #include "app/preview/PagePreview.h"
@@ -613,20 +614,20 @@ TEST_F(CommandsTest, EveryApplyWritesTheCurrentValuesIntoACopyOfTheOpenedDocumen
     Apply(obstacle + "/sortie.rtf");
     EXPECT_EQ(TakeErrors().size(), 1u);
 
-    Cm("paperw").SetText(u"2");
+    Cm("paperw").SetText(u"20");
     Cm("deftab").SetText(u"1");
     const std::string first = folder / "premier.rtf";
     Apply(first);
-    Cm("paperw").SetText(u"3");
+    Cm("paperw").SetText(u"30");
     Cm("deftab").SetText(u"1,5");
     const std::string second = folder / "second.rtf";
     Apply(second);
     EXPECT_EQ(dialogs.saveShown.back().fileName, FromUtf8(first));
 
-    EXPECT_EQ(ReadBytes(first), "{\\rtf1\\ansi\\paperw1134\\margl1418\\margr1134\r\n\\deftab567 Bonjour\\par}\r\n");
-    EXPECT_EQ(ReadBytes(second), "{\\rtf1\\ansi\\paperw1701\\margl1418\\margr1134\r\n\\deftab850 Bonjour\\par}\r\n");
+    EXPECT_EQ(ReadBytes(first), "{\\rtf1\\ansi\\paperw11340\\margl1418\\margr1134\r\n\\deftab567 Bonjour\\par}\r\n");
+    EXPECT_EQ(ReadBytes(second), "{\\rtf1\\ansi\\paperw17010\\margl1418\\margr1134\r\n\\deftab850 Bonjour\\par}\r\n");
     EXPECT_EQ(SavedPath(), QStringLiteral("Engr.:") + QString::fromStdString(second));
-    EXPECT_EQ(StoredSettings()[0], u"1701");
+    EXPECT_EQ(StoredSettings()[0], u"17010");
     EXPECT_EQ(StoredSettings()[14], u"850");
     EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
     EXPECT_TRUE(dialogs.errors.empty());
@@ -656,6 +657,27 @@ TEST_F(CommandsTest, ADesiredTextThatIsNotAnIntegerStopsTheApplyBeforeTheSaveDia
         Button("applyButton").click();
         EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{error});
     }
+    EXPECT_TRUE(dialogs.saveShown.empty());
+    EXPECT_EQ(State(), QStringLiteral("Chargé"));
+    EXPECT_FALSE(std::filesystem::exists(settingsPath));
+}
+
+// Margins that leave no room for the text are refused before the save
+// dialog: nothing is written, neither copy nor settings.
+TEST_F(CommandsTest, APageThatCannotExistStopsTheApplyBeforeTheSaveDialog)
+{
+    ShowAndActivate();
+    Open(document);
+    for (const char* key : {"margl", "margr"}) {
+        EditField& field = Twips(key);
+        field.selectAll();
+        QTest::keyClicks(&field, QStringLiteral("6000"));
+        QTest::keyClick(&field, Qt::Key_Tab);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(TakeErrors(),
+        std::vector<std::u16string>{u"page impossible, section 1 : margl 6000 + margr 6000 ≥ "
+                                    u"paperw 11906 : aucune place pour le texte."});
     EXPECT_TRUE(dialogs.saveShown.empty());
     EXPECT_EQ(State(), QStringLiteral("Chargé"));
     EXPECT_FALSE(std::filesystem::exists(settingsPath));

@@ -380,7 +380,7 @@ TEST_F(TypingTest, CentimetresTakeAPointOrACommaInEitherLocale)
     for (const auto& [regional, shown] : locales) {
         StartWindow(regional);
         ShowAndActivate();
-        for (const QString typed : {QStringLiteral("2.5"), QStringLiteral("2,5")}) {
+        for (const QString& typed : {QStringLiteral("2.5"), QStringLiteral("2,5")}) {
             SCOPED_TRACE(typed.toStdString() + " -> " + ToUtf8(shown));
             Enter(Cm("margr"));
             QTest::keyClicks(&Cm("margr"), typed);

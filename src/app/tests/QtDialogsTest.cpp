@@ -141,7 +141,7 @@ TEST(QtDialogsTest, FileDialogsCarryTheirSettingsAndAcceptAMissingFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         const FileDialogSettings settings{
-            c.save ? u"Enregistrer modèle" : u"Modèle RTF", u"Fichier RTF|*.rtf", u"rtf", ToU16(earlier)};
+            c.save ? u"Enregistrer modèle" : u"Modèle RTF", u"Fichier RTF|*.rtf", u"rtf", ToU16(earlier), {}};
         WhenModalShows([&](QWidget* widget) {
             auto* dialog = qobject_cast<QFileDialog*>(widget);
             ASSERT_NE(dialog, nullptr);

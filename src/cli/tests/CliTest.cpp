@@ -1026,7 +1026,7 @@ TEST_F(Cli, ReadingErrorsNameTheirFile)
         SCOPED_TRACE(args[0]);
         EXPECT_EQ(Call(args).err, undecodable);
     }
-    for (const std::string& text : {"{ \\rtf1}", "{{\\rtf1}", "{\\rt f1}"}) {
+    for (const char* text : {"{ \\rtf1}", "{{\\rtf1}", "{\\rt f1}"}) {
         SCOPED_TRACE(text);
         WriteBytes(input, text);
         EXPECT_EQ(Call({"show", input}).err, BrokenError(input) + "\n");

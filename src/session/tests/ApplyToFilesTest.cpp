@@ -135,9 +135,9 @@ namespace {
 // the default mode and in complete mode turning every page landscape, then
 // run twice more: each file's original is always under its name or a backup
 // name, whole; what a kill leaves is only hidden temporaries named after
-// their file. The default mode's reruns finish the batch and keep the
-// original in FILE.bak; so does complete mode once applying it to its own
-// copy changes nothing (else each changing rerun adds a numbered backup).
+// their file. Since either mode applied to its own copy changes nothing,
+// the reruns finish the batch and keep the original in FILE.bak, with no
+// numbered backup.
 TEST(RewriteInPlace, AKilledBatchNeverLosesAnOriginal)
 {
     using testing::IsHiddenTemporaryOf;
@@ -190,17 +190,14 @@ TEST(RewriteInPlace, AKilledBatchNeverLosesAnOriginal)
             for (int i = 0; i < kFiles; ++i)
                 twice.push_back(ReadBytes(dir / (std::to_string(i) + ".rtf")));
         }
-        const bool idempotent = once == twice;
-        if (c.mode == PageMode{})
-            ASSERT_TRUE(idempotent);
+        ASSERT_TRUE(once == twice) << "applying the mode to its own copy changes it";
         // Where the original is: the file or its plain backup; numbered
         // backups hold the states runs replaced after it.
         const auto checkOriginals = [&](const TempDir& dir) {
             for (int i = 0; i < kFiles; ++i) {
                 const std::string name = dir / (std::to_string(i) + ".rtf");
                 ASSERT_TRUE(ReadBytes(name) == original(i) || ReadBytes(name + ".bak") == original(i)) << name;
-                if (idempotent)
-                    ASSERT_FALSE(std::filesystem::exists(name + ".bak.1")) << name;
+                ASSERT_FALSE(std::filesystem::exists(name + ".bak.1")) << name;
             }
         };
         std::mt19937 random(16);
@@ -220,8 +217,7 @@ TEST(RewriteInPlace, AKilledBatchNeverLosesAnOriginal)
             for (int i = 0; i < kFiles; ++i) {
                 const std::string name = dir / (std::to_string(i) + ".rtf");
                 const std::string now = ReadBytes(name);
-                if (idempotent)
-                    ASSERT_TRUE(now == original(i) || now == once[static_cast<std::size_t>(i)]) << name;
+                ASSERT_TRUE(now == original(i) || now == once[static_cast<std::size_t>(i)]) << name;
             }
             checkOriginals(dir);
             for (const std::string& entry : Listing(dir.path())) {
@@ -235,15 +231,14 @@ TEST(RewriteInPlace, AKilledBatchNeverLosesAnOriginal)
                 SCOPED_TRACE(rerun);
                 runBatch(dir);
                 checkOriginals(dir);
-                for (int i = 0; i < kFiles && idempotent; ++i) {
+                for (int i = 0; i < kFiles; ++i) {
                     const std::string name = dir / (std::to_string(i) + ".rtf");
                     ASSERT_EQ(ReadBytes(name), once[static_cast<std::size_t>(i)]) << name;
                     ASSERT_EQ(ReadBytes(name + ".bak"), original(i)) << name;
                 }
             }
         }
-        std::cout << c.name << ": " << leftovers << " hidden temporaries left by 30 kills"
-                  << (idempotent ? "" : "; applying the mode to its own copy changes it") << "\n";
+        std::cout << c.name << ": " << leftovers << " hidden temporaries left by 30 kills\n";
     }
 }
 
