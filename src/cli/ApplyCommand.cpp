@@ -1,4 +1,7 @@
+#include <optional>
+
 #include "cli/Commands.h"
+#include "cli/JsonOutput.h"
 #include "convert/Error.h"
 #include "convert/Translation.h"
 #include "convert/Utf.h"
@@ -53,20 +56,54 @@ void RefuseImpossiblePages(const std::string& file, bool named, const std::vecto
     throw Error(message);
 }
 
-// Each value asked that the default mode could not change, as notes:
+// What a file's copy is worth telling: each note as a line of text and as
+// a JSON object.
+struct ApplyNotes {
+    std::string text;  // whole lines, after the file's name when the batch names files
+    nlohmann::ordered_json json = nlohmann::ordered_json::array();
+
+    void Add(const std::string& file, bool named, const std::string& note, nlohmann::ordered_json object)
+    {
+        text += (named ? FormatMessage(Tr("%s : %s"), EscapedName(file), note) : note) + "\n";
+        object["message"] = note;
+        json.push_back(std::move(object));
+    }
+};
+
+// Each value asked that the default mode could not change:
 // "margl : absent du document, rien n'a été changé (voir --complete)".
-std::string UnappliedNotes(const std::string& file, bool named, const RewriteReport& report)
+void AddUnapplied(ApplyNotes& notes, const std::string& file, bool named, const RewriteReport& report)
 {
-    std::string notes;
     for (const UnappliedValue& value : report.unapplied) {
         const std::string key(MarginKeywords[value.keyword].key);
-        std::string note = value.found.state == PageValue::State::Damaged
-            ? FormatMessage(Tr("%s : endommagé dans le document ('%s'), rien n'a été changé (voir --complete)"), key,
-                  value.found.digits + (value.found.cut ? "…" : ""))
-            : FormatMessage(Tr("%s : absent du document, rien n'a été changé (voir --complete)"), key);
-        notes += (named ? FormatMessage(Tr("%s : %s"), EscapedName(file), note) : note) + "\n";
+        const bool damaged = value.found.state == PageValue::State::Damaged;
+        const std::string shown = value.found.digits + (value.found.cut ? "…" : "");
+        nlohmann::ordered_json object = {{"keyword", key}, {"found", damaged ? "damaged" : "missing"}};
+        if (damaged)
+            object["digits"] = shown;
+        notes.Add(file, named,
+            damaged ? FormatMessage(Tr("%s : endommagé dans le document ('%s'), rien n'a été changé (voir --complete)"),
+                          key, shown)
+                    : FormatMessage(Tr("%s : absent du document, rien n'a été changé (voir --complete)"), key),
+            std::move(object));
     }
-    return notes;
+}
+
+// Where a file's notes go: standard error as text, or with --json into the
+// file's object on standard output, {"file": ..., "written": TARGET,
+// "notes": [...]}.
+void PutNotes(FileOutcome& outcome, const CommandLine& line, const std::string& file, const std::string& target,
+    const ApplyNotes& notes)
+{
+    if (!line.json) {
+        outcome.notes = notes.text;
+        return;
+    }
+    nlohmann::ordered_json object = JsonFileObject(file);
+    object["written"] = target;
+    if (!notes.json.empty())
+        object["notes"] = notes.json;
+    outcome.output = Dumped(object) + "\n";
 }
 
 }  // namespace
@@ -85,9 +122,13 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
             const RewriteReport report = RewriteDocument(line.files.front(), *line.output, values, mode, overwrite);
             if (!report)
                 RefuseExisting(*line.output);
-            result.notes = UnappliedNotes(line.files.front(), false, report);
+            ApplyNotes notes;
+            AddUnapplied(notes, line.files.front(), false, report);
+            PutNotes(result, line, line.files.front(), *line.output, notes);
         });
         err << outcome.notes << (outcome.failed ? outcome.error + "\n" : "") << std::flush;
+        if (line.json)
+            out << (outcome.failed ? JsonFailure(line.files.front(), outcome.reason) : outcome.output) << std::flush;
         return outcome.failed ? 1 : 0;
     }
     if (line.directory)
@@ -108,32 +149,40 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
             if (!line.inPlace && overwrite == Overwrite::Refuse && FileExists(plan.targets[i]))
                 RefuseExisting(plan.targets[i]);
             RefuseImpossiblePages(files[i], named, faults);
-            RewriteReport report;
+            ApplyNotes notes;
+            std::optional<InPlaceReport> inPlace;
             if (line.inPlace) {
-                const InPlaceReport done = RewriteInPlace(files[i], values, mode, line.backupSuffix);
-                report = done.rewrite;
-                if (!done.numberedBackup.empty())
-                    outcome.notes += ToUtf8(FormatMessage(Tr(kBackupKept), Quoted(files[i] + *line.backupSuffix),
-                                         Quoted(done.numberedBackup))) +
-                        "\n";
+                inPlace = RewriteInPlace(files[i], values, mode, line.backupSuffix);
+                AddUnapplied(notes, files[i], named, inPlace->rewrite);
             } else {
-                report = RewriteDocument(files[i], plan.targets[i], values, mode, overwrite);
+                const RewriteReport report = RewriteDocument(files[i], plan.targets[i], values, mode, overwrite);
                 if (!report)
                     RefuseExisting(plan.targets[i]);
+                AddUnapplied(notes, files[i], named, report);
             }
-            outcome.notes = UnappliedNotes(files[i], named, report) + outcome.notes;
+            if (inPlace && !inPlace->numberedBackup.empty()) {
+                const std::string kept = files[i] + *line.backupSuffix;
+                notes.text +=
+                    ToUtf8(FormatMessage(Tr(kBackupKept), Quoted(kept), Quoted(inPlace->numberedBackup))) + "\n";
+                notes.json.push_back({{"backup", inPlace->numberedBackup}, {"kept", kept},
+                    {"message",
+                        ToUtf8(FormatMessage(Tr(kBackupKept), Quoted(kept), Quoted(inPlace->numberedBackup)))}});
+            }
+            PutNotes(outcome, line, files[i], plan.targets[i], notes);
         });
     };
     bool anyFailed = false;
     const BatchEnd end = RunBatch(
         files.size(), ParallelFiles(line, environment, err), task,
-        [&](std::size_t, const FileOutcome& outcome) {
+        [&](std::size_t i, const FileOutcome& outcome) {
             err << outcome.notes;
             if (outcome.failed) {
                 anyFailed = true;
                 err << outcome.error << "\n";
             }
             err << std::flush;
+            if (line.json)
+                out << (outcome.failed ? JsonFailure(files[i], outcome.reason) : outcome.output) << std::flush;
             return true;
         },
         environment.progress, out, err, environment.interruption);

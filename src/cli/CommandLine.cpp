@@ -50,7 +50,7 @@ std::string DetailsText()
               "                       section, mot, trouvé, voulu) ; état 1 s'il y en a une\n"
               "\n"
               "Options :\n"
-              "  --json               show : un objet JSON par fichier, sur une ligne\n"
+              "  --json               show, apply : un objet JSON par fichier, sur une ligne\n"
               "  -H, --with-filename  show : nomme chaque FICHIER, même seul\n"
               "  --no-filename        show : ne nomme aucun FICHIER\n"
               "  -o, --output SORTIE  écrit la copie réécrite de l'unique FICHIER dans SORTIE\n"
@@ -285,6 +285,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         app.add_flag("--force", line.force);
         app.add_flag("--force-page", line.forcePage);
         app.add_flag("--complete", line.complete);
+        app.add_flag("--json", line.json);
     }
     if (apply || check) {
         settings = valueOption("--settings");

@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Commands.h"
+#include "cli/JsonOutput.h"
 #include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "files/Paths.h"
@@ -23,29 +24,6 @@ std::string TextValues(const PerKeyword<std::u16string>& shown, const PerKeyword
         text += "\n";
     }
     return text;
-}
-
-// The name of a file in a JSON object: "file" as UTF-8 text; a name that is
-// not UTF-8 also gets "fileBytes", its bytes with every byte outside
-// printable ASCII, and "%", written %XX, which percent-decoding undoes.
-void PutFileName(nlohmann::ordered_json& object, const std::string& file)
-{
-    object["file"] = file;  // dumped with U+FFFD for what is not UTF-8
-    if (ToUtf8(FromUtf8(file)) == file)
-        return;
-    std::string escaped;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char c : file) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte > 0x20 && byte < 0x7F && byte != '%') {
-            escaped += c;
-        } else {
-            escaped += '%';
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 0xF];
-        }
-    }
-    object["fileBytes"] = escaped;
 }
 
 std::string TextSection(const SectionReport& section)
@@ -81,17 +59,10 @@ void JsonValues(nlohmann::ordered_json& object, const PerKeyword<std::optional<s
         object["notes"] = notes;
 }
 
-// A file name that is not UTF-8 is shown with U+FFFD rather than refused.
-std::string Dumped(const nlohmann::ordered_json& object)
-{
-    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 // The object without its closing brace: the sections may follow.
 std::string JsonReportOpen(const std::string& file, const DocumentReport& report)
 {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    PutFileName(object, file);
+    nlohmann::ordered_json object = JsonFileObject(file);
     object["encoding"] = report.encoding;
     JsonValues(object, report.digits, report.damage, report.onlyInDestination);
     std::string text = Dumped(object);
@@ -104,14 +75,6 @@ std::string JsonSection(const SectionReport& section)
     nlohmann::ordered_json object = {{"section", section.number}, {"landscape", section.landscape}};
     JsonValues(object, section.digits, section.damage, {});
     return Dumped(object);
-}
-
-std::string JsonFailure(const std::string& file, const std::string& reason)
-{
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    PutFileName(object, file);
-    object["error"] = reason;
-    return Dumped(object) + "\n";
 }
 
 }  // namespace

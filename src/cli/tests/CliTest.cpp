@@ -243,7 +243,7 @@ TEST_F(Cli, ErrorsAndWrongUsage)
         {{"apply", input, "-d", dir.path(), "--in-place"}, 2, "tavirel-cli : -o, -d et --in-place s'excluent"},
         {{"apply", input, "-d", dir.path(), "--backup"}, 2, "tavirel-cli : --backup ne va qu'avec --in-place"},
         {{"apply", input, "--in-place", "--backup=x/y"}, 2, "tavirel-cli : le SUFFIXE de --backup"},
-        {{"apply", input, "-o", output, "--json"}, 2, "tavirel-cli : option inconnue : --json"},
+        {{"check", input, "--json"}, 2, "tavirel-cli : option inconnue : --json"},
         {{"apply", input, "-o", output, "--marge=1"}, 2, "tavirel-cli : clé inconnue : marge"},
         {{"apply", input, "-o", output, "--margl"}, 2, "tavirel-cli : l'option --margl attend une valeur"},
         {{"apply", input, "-o"}, 2, "tavirel-cli : l'option -o attend une valeur"},
@@ -975,6 +975,34 @@ TEST_F(Cli, ApplyNamesTheValuesItCouldNotChange)
     run = Call({"apply", "-d", dir / "out", input, second, "--margl=2cm"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, input + " : " + absent);
+}
+
+// With --json, each file's notes are in its object on standard output, and a
+// file that fails has its error there too.
+TEST_F(Cli, ApplyWithJsonGivesEachFileItsObject)
+{
+    WriteBytes(input, "{\\rtf1\\margr-x a}");
+    CliRun run = Call({"apply", input, "-o", output, "--margl=2cm", "--margr=2cm", "--json"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+        "{\"file\":\"" + input + "\",\"written\":\"" + output +
+            "\",\"notes\":[{\"keyword\":\"margl\",\"found\":\"missing\",\"message\":\"margl : absent du document, rien "
+            "n'a été changé (voir --complete)\"},{\"keyword\":\"margr\",\"found\":\"damaged\",\"digits\":\"-\","
+            "\"message\":\"margr : endommagé dans le document ('-'), rien n'a été changé (voir --complete)\"}]}\n");
+
+    const std::string changed = dir / "changed.rtf", missing = dir / "absent.rtf";
+    WriteBytes(changed, "{\\rtf1\\margl1800 a}");
+    WriteBytes(changed + ".bak", "autre");
+    run = Call({"apply", "--in-place", "--backup", "-j", "1", changed, missing, "--margl=2cm", "--json"});
+    EXPECT_EQ(run.status, 1);
+    const nlohmann::json first = nlohmann::json::parse(run.out.substr(0, run.out.find('\n')));
+    EXPECT_EQ(first["written"], changed);
+    EXPECT_EQ(first["notes"][0]["backup"], changed + ".bak.1");
+    EXPECT_EQ(first["notes"][0]["kept"], changed + ".bak");
+    const nlohmann::json second = nlohmann::json::parse(run.out.substr(run.out.find('\n') + 1));
+    EXPECT_EQ(second["file"], missing);
+    EXPECT_TRUE(second["error"].get<std::string>().starts_with("Impossible d'ouvrir le fichier")) << run.out;
 }
 
 // Every option given twice takes its last value, as --KEY= always did.
