@@ -1,5 +1,3 @@
-#include <optional>
-
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
 #include "convert/Error.h"
@@ -35,13 +33,6 @@ void ReportLeftovers(const std::vector<std::string>& leftovers, std::ostream& er
     err << std::flush;
 }
 
-// The faults of the page file would get, unless --force-page writes it all the same.
-std::vector<PageFault> FaultsOf(
-    const std::string& file, const CommandLine& line, const DesiredValues& values, const PageMode& mode)
-{
-    return line.forcePage ? std::vector<PageFault>{} : PageFaultsAfterApply(file, values, mode);
-}
-
 // Refuses a copy of file whose page could not exist: "section 2 : margl 6236
 // + margr 6236 ≥ paperw 11906 : aucune place pour le texte", after the
 // file's name unless the batch names it already.
@@ -59,13 +50,14 @@ void RefuseImpossiblePages(const std::string& file, bool named, const std::vecto
 // What a file's copy is worth telling: each note as a line of text and as
 // a JSON object.
 struct ApplyNotes {
-    std::string text;  // whole lines, after the file's name when the batch names files
+    std::string text;  // whole lines
     nlohmann::ordered_json json = nlohmann::ordered_json::array();
 
-    void Add(const std::string& file, bool named, const std::string& note, nlohmann::ordered_json object)
+    // line: message, after the file's name when the batch names files.
+    void Add(const std::string& line, const std::string& message, nlohmann::ordered_json object)
     {
-        text += (named ? FormatMessage(Tr("%s : %s"), EscapedName(file), note) : note) + "\n";
-        object["message"] = note;
+        text += line + "\n";
+        object["message"] = message;
         json.push_back(std::move(object));
     }
 };
@@ -81,20 +73,43 @@ void AddUnapplied(ApplyNotes& notes, const std::string& file, bool named, const 
         nlohmann::ordered_json object = {{"keyword", key}, {"found", damaged ? "damaged" : "missing"}};
         if (damaged)
             object["digits"] = shown;
-        notes.Add(file, named,
-            damaged ? FormatMessage(Tr("%s : endommagé dans le document ('%s'), rien n'a été changé (voir --complete)"),
-                          key, shown)
-                    : FormatMessage(Tr("%s : absent du document, rien n'a été changé (voir --complete)"), key),
-            std::move(object));
+        const std::string note = damaged
+            ? FormatMessage(
+                  Tr("%s : endommagé dans le document ('%s'), rien n'a été changé (voir --complete)"), key, shown)
+            : FormatMessage(Tr("%s : absent du document, rien n'a été changé (voir --complete)"), key);
+        notes.Add(named ? FormatMessage(Tr("%s : %s"), EscapedName(file), note) : note, note, std::move(object));
     }
 }
 
-// Where a file's notes go: standard error as text, or with --json into the
-// file's object on standard output, {"file": ..., "written": TARGET,
-// "notes": [...]}.
-void PutNotes(FileOutcome& outcome, const CommandLine& line, const std::string& file, const std::string& target,
-    const ApplyNotes& notes)
+// Writes the copy of file to target (file itself with --in-place), unless
+// target exists and may not be replaced or the page could not exist, and
+// puts what is worth telling in outcome: on standard error as text, or with
+// --json in the file's object on standard output, {"file": ..., "written":
+// TARGET, "notes": [...]}.
+void ApplyToFile(FileOutcome& outcome, const std::string& file, const std::string& target, bool named,
+    const CommandLine& line, const DesiredValues& values, const PageMode& mode)
 {
+    const Overwrite overwrite = line.force ? Overwrite::Replace : Overwrite::Refuse;
+    const std::vector<PageFault> faults =
+        line.forcePage ? std::vector<PageFault>{} : PageFaultsAfterApply(file, values, mode);
+    if (!line.inPlace && overwrite == Overwrite::Refuse && FileExists(target))
+        RefuseExisting(target);
+    RefuseImpossiblePages(file, named, faults);
+    ApplyNotes notes;
+    if (line.inPlace) {
+        const InPlaceReport done = RewriteInPlace(file, values, mode, line.backupSuffix);
+        AddUnapplied(notes, file, named, done.rewrite);
+        if (!done.numberedBackup.empty()) {
+            const std::string kept = file + *line.backupSuffix;
+            const std::string note = ToUtf8(FormatMessage(Tr(kBackupKept), Quoted(kept), Quoted(done.numberedBackup)));
+            notes.Add(note, note, {{"backup", done.numberedBackup}, {"kept", kept}});
+        }
+    } else {
+        const RewriteReport report = RewriteDocument(file, target, values, mode, overwrite);
+        if (!report)
+            RefuseExisting(target);
+        AddUnapplied(notes, file, named, report);
+    }
     if (!line.json) {
         outcome.notes = notes.text;
         return;
@@ -106,29 +121,27 @@ void PutNotes(FileOutcome& outcome, const CommandLine& line, const std::string& 
     outcome.output = Dumped(object) + "\n";
 }
 
+// Tells what became of file: its notes and error on standard error, and with
+// --json its object (or its error's) on standard output.
+void Deliver(
+    const FileOutcome& outcome, const std::string& file, const CommandLine& line, std::ostream& out, std::ostream& err)
+{
+    err << outcome.notes << (outcome.failed ? outcome.error + "\n" : "") << std::flush;
+    if (line.json)
+        out << (outcome.failed ? JsonFailure(file, outcome.reason) : outcome.output) << std::flush;
+}
+
 }  // namespace
 
 int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
     const DesiredValues values = DesiredFrom(line, environment);
     const PageMode mode{line.complete ? ApplyMode::Complete : ApplyMode::Rewrite, line.orientation};
-    const Overwrite overwrite = line.force ? Overwrite::Replace : Overwrite::Refuse;
     if (line.output) {
-        const FileOutcome outcome = Attempt(line.files.front(), false, [&](FileOutcome& result) {
-            const std::vector<PageFault> faults = FaultsOf(line.files.front(), line, values, mode);
-            if (overwrite == Overwrite::Refuse && FileExists(*line.output))
-                RefuseExisting(*line.output);
-            RefuseImpossiblePages(line.files.front(), false, faults);
-            const RewriteReport report = RewriteDocument(line.files.front(), *line.output, values, mode, overwrite);
-            if (!report)
-                RefuseExisting(*line.output);
-            ApplyNotes notes;
-            AddUnapplied(notes, line.files.front(), false, report);
-            PutNotes(result, line, line.files.front(), *line.output, notes);
-        });
-        err << outcome.notes << (outcome.failed ? outcome.error + "\n" : "") << std::flush;
-        if (line.json)
-            out << (outcome.failed ? JsonFailure(line.files.front(), outcome.reason) : outcome.output) << std::flush;
+        const std::string& file = line.files.front();
+        const FileOutcome outcome = Attempt(file, false,
+            [&](FileOutcome& result) { ApplyToFile(result, file, *line.output, false, line, values, mode); });
+        Deliver(outcome, file, line, out, err);
         return outcome.failed ? 1 : 0;
     }
     if (line.directory)
@@ -143,46 +156,16 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
         return Attempt(files[i], named, [&](FileOutcome& outcome) {
             if (plan.clashesWith[i])
                 RefuseClash(plan.targets[i], files[*plan.clashesWith[i]]);
-            if (plan.skipped[i])
-                return;
-            const std::vector<PageFault> faults = FaultsOf(files[i], line, values, mode);
-            if (!line.inPlace && overwrite == Overwrite::Refuse && FileExists(plan.targets[i]))
-                RefuseExisting(plan.targets[i]);
-            RefuseImpossiblePages(files[i], named, faults);
-            ApplyNotes notes;
-            std::optional<InPlaceReport> inPlace;
-            if (line.inPlace) {
-                inPlace = RewriteInPlace(files[i], values, mode, line.backupSuffix);
-                AddUnapplied(notes, files[i], named, inPlace->rewrite);
-            } else {
-                const RewriteReport report = RewriteDocument(files[i], plan.targets[i], values, mode, overwrite);
-                if (!report)
-                    RefuseExisting(plan.targets[i]);
-                AddUnapplied(notes, files[i], named, report);
-            }
-            if (inPlace && !inPlace->numberedBackup.empty()) {
-                const std::string kept = files[i] + *line.backupSuffix;
-                notes.text +=
-                    ToUtf8(FormatMessage(Tr(kBackupKept), Quoted(kept), Quoted(inPlace->numberedBackup))) + "\n";
-                notes.json.push_back({{"backup", inPlace->numberedBackup}, {"kept", kept},
-                    {"message",
-                        ToUtf8(FormatMessage(Tr(kBackupKept), Quoted(kept), Quoted(inPlace->numberedBackup)))}});
-            }
-            PutNotes(outcome, line, files[i], plan.targets[i], notes);
+            if (!plan.skipped[i])
+                ApplyToFile(outcome, files[i], plan.targets[i], named, line, values, mode);
         });
     };
     bool anyFailed = false;
     const BatchEnd end = RunBatch(
         files.size(), ParallelFiles(line, environment, err), task,
         [&](std::size_t i, const FileOutcome& outcome) {
-            err << outcome.notes;
-            if (outcome.failed) {
-                anyFailed = true;
-                err << outcome.error << "\n";
-            }
-            err << std::flush;
-            if (line.json)
-                out << (outcome.failed ? JsonFailure(files[i], outcome.reason) : outcome.output) << std::flush;
+            anyFailed = anyFailed || outcome.failed;
+            Deliver(outcome, files[i], line, out, err);
             return true;
         },
         environment.progress, out, err, environment.interruption);

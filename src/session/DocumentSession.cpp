@@ -13,6 +13,19 @@
 #include "settings/SettingsFile.h"
 
 namespace tavirel {
+
+std::optional<std::int32_t> TwipsOf(const PageValue& value)
+{
+    if (value.state != PageValue::State::Valid)
+        return std::nullopt;
+    std::int32_t twips = 0;
+    const char* end = value.digits.data() + value.digits.size();
+    const auto [stop, error] = std::from_chars(value.digits.data(), end, twips);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return twips;
+}
+
 namespace {
 
 const char* EncodingName(Encoding encoding)
@@ -28,18 +41,6 @@ const char* EncodingName(Encoding encoding)
         break;
     }
     return "windows-1252";
-}
-
-std::optional<std::int32_t> TwipsOf(const PageValue& value)
-{
-    if (value.state != PageValue::State::Valid)
-        return std::nullopt;
-    std::int32_t twips = 0;
-    const char* end = value.digits.data() + value.digits.size();
-    const auto [stop, error] = std::from_chars(value.digits.data(), end, twips);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    return twips;
 }
 
 std::int32_t TwipsOr(const PageValue& value, std::int32_t otherwise) { return TwipsOf(value).value_or(otherwise); }

@@ -151,6 +151,9 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The twips of a value read, or nothing for a missing or damaged one.
+std::optional<std::int32_t> TwipsOf(const PageValue& value);
+
 // Whether readers lay the section out in landscape: "\landscape" or
 // "\lndscpsxn" in force, or its width (paper width where it has none) above
 // its height. Never raises.

@@ -5,7 +5,6 @@
 #include <set>
 #include <utility>
 
-#include "convert/Conversions.h"
 #include "convert/Error.h"
 #include "convert/Translation.h"
 #include "convert/Utf.h"
@@ -35,13 +34,6 @@ bool IsSize(std::size_t i) { return i == kPaperW || i == kPaperH || i == kPgW ||
 bool MayBeNegative(std::size_t i)
 {
     return i == kDocumentPage.top || i == kDocumentPage.bottom || i == kSectionPage.top || i == kSectionPage.bottom;
-}
-
-std::int32_t Twips(const PageValue& value) { return TextToInteger(FromUtf8(value.digits)); }
-
-std::optional<std::int32_t> ValueOf(const PageValue& value)
-{
-    return value.state == PageValue::State::Valid ? std::optional(Twips(value)) : std::nullopt;
 }
 
 // "margl 6236"
@@ -106,15 +98,15 @@ WrittenPage CompletedPage(const SectionValues& section, const PageRequest& reque
 {
     WrittenPage page;
     for (std::size_t i = 0; i < MarginCount; ++i) {
-        page.twips[i] = request.twips[i] ? request.twips[i] : ValueOf(section.values[i]);
+        page.twips[i] = request.twips[i] ? request.twips[i] : TwipsOf(section.values[i]);
         page.written[i] = request.twips[i].has_value();
     }
     const auto& t = request.twips;
     const bool landscape = IsLandscape(section);
     const bool wantedLandscape =
         request.orientation == PageOrientation::Keep ? landscape : request.orientation == PageOrientation::Landscape;
-    const std::int32_t paperW = ValueOf(section.values[kPaperW]).value_or(ReaderDefaultTwips[kPaperW]);
-    const std::int32_t paperH = ValueOf(section.values[kPaperH]).value_or(ReaderDefaultTwips[kPaperH]);
+    const std::int32_t paperW = TwipsOf(section.values[kPaperW]).value_or(ReaderDefaultTwips[kPaperW]);
+    const std::int32_t paperH = TwipsOf(section.values[kPaperH]).value_or(ReaderDefaultTwips[kPaperH]);
     const bool documentLandscape = request.orientation == PageOrientation::Keep
         ? section.landscape || paperW > paperH
         : request.orientation == PageOrientation::Landscape;
@@ -124,8 +116,8 @@ WrittenPage CompletedPage(const SectionValues& section, const PageRequest& reque
         page.written[kPaperW] = page.written[kPaperH] = true;
     }
     if (t[kPgW] || t[kPgH]) {
-        const std::int32_t w = ValueOf(section.values[kPgW]).value_or(paperW);
-        const std::int32_t h = ValueOf(section.values[kPgH]).value_or(paperH);
+        const std::int32_t w = TwipsOf(section.values[kPgW]).value_or(paperW);
+        const std::int32_t h = TwipsOf(section.values[kPgH]).value_or(paperH);
         std::tie(page.twips[kPgW], page.twips[kPgH]) =
             Turned(wantedLandscape, t[kPgW].value_or(w), t[kPgH].value_or(h));
         page.written[kPgW] = page.written[kPgH] = true;
@@ -149,7 +141,7 @@ std::vector<PageFault> SectionPageFaults(
                 const PageValue& value = section.values[i];
                 page.written[i] =
                     request.twips[i] && value.state == PageValue::State::Valid && first[i] && value.digits == *first[i];
-                page.twips[i] = page.written[i] ? request.twips[i] : ValueOf(value);
+                page.twips[i] = page.written[i] ? request.twips[i] : TwipsOf(value);
             }
         }
         for (std::u16string& text : PageFaults(page))

@@ -121,22 +121,36 @@ std::vector<std::string> TokensBesidesThePage(std::string_view rtf)
     return tokens;
 }
 
+// Complete mode's request of a paper (as for portrait) with its margins on
+// every side, for the page and the sections alike.
+PageRequest PageWithMargins(std::int32_t width, std::int32_t height, std::int32_t margin)
+{
+    PageRequest request;
+    for (const char* key : {"paperw", "pgwsxn"})
+        request.twips[MarginKeywordIndex(key)] = width;
+    for (const char* key : {"paperh", "pghsxn"})
+        request.twips[MarginKeywordIndex(key)] = height;
+    for (const char* key : {"margl", "margr", "margt", "margb", "marglsxn", "margrsxn", "margtsxn", "margbsxn"})
+        request.twips[MarginKeywordIndex(key)] = margin;
+    return request;
+}
+
+std::string Completed(const std::string& document, const PageRequest& request)
+{
+    MemorySource source(document);
+    std::string copy;
+    WriteCompleted(source, request, [&copy](std::string_view written) { copy.append(written); });
+    return copy;
+}
+
 TEST_P(Corpus, CompleteModeChangesOnlyThePageAndGivesItToEverySection)
 {
     const std::string bytes = testing::ReadBytes(GetParam());
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
         GTEST_SKIP() << "UTF-16: the byte tokens above do not apply";
     // A4 with 2 cm margins, each section in its own orientation.
-    PageRequest request;
-    for (const char* key : {"paperw", "pgwsxn"})
-        request.twips[MarginKeywordIndex(key)] = 11906;
-    for (const char* key : {"paperh", "pghsxn"})
-        request.twips[MarginKeywordIndex(key)] = 16838;
-    for (const char* key : {"margl", "margr", "margt", "margb", "marglsxn", "margrsxn", "margtsxn", "margbsxn"})
-        request.twips[MarginKeywordIndex(key)] = 1134;
-    MemorySource source(bytes);
-    std::string copy;
-    WriteCompleted(source, request, [&copy](std::string_view written) { copy.append(written); });
+    const PageRequest request = PageWithMargins(11906, 16838, 1134);
+    const std::string copy = Completed(bytes, request);
 
     const std::vector<std::string> before = TokensBesidesThePage(bytes), after = TokensBesidesThePage(copy);
     const auto [differsBefore, differsAfter] = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
@@ -185,19 +199,7 @@ TEST_P(Corpus, EachModeRunAgainOnItsCopyChangesNoByte)
     ASSERT_TRUE(once.error.empty()) << ToUtf8(once.error);
     EXPECT_TRUE(RunEngine(once.output, NewValues()).output == once.output) << "default mode";
 
-    const auto completed = [](const std::string& document, const PageRequest& request) {
-        MemorySource source(document);
-        std::string copy;
-        WriteCompleted(source, request, [&copy](std::string_view written) { copy.append(written); });
-        return copy;
-    };
-    PageRequest request;
-    for (const char* key : {"paperw", "pgwsxn"})
-        request.twips[MarginKeywordIndex(key)] = 12240;
-    for (const char* key : {"paperh", "pghsxn"})
-        request.twips[MarginKeywordIndex(key)] = 15840;
-    for (const char* key : {"margl", "margr", "margt", "margb", "marglsxn", "margrsxn", "margtsxn", "margbsxn"})
-        request.twips[MarginKeywordIndex(key)] = 1440;
+    const PageRequest request = PageWithMargins(12240, 15840, 1440);
     PageRequest oneSide;
     oneSide.twips[MarginKeywordIndex("paperw")] = 12000;
     oneSide.twips[MarginKeywordIndex("headery")] = 700;
@@ -206,8 +208,8 @@ TEST_P(Corpus, EachModeRunAgainOnItsCopyChangesNoByte)
             {PageOrientation::Keep, PageOrientation::Portrait, PageOrientation::Landscape}) {
             PageRequest r = asked;
             r.orientation = orientation;
-            const std::string copy = completed(bytes, r);
-            EXPECT_TRUE(completed(copy, r) == copy) << "complete mode, orientation " << static_cast<int>(orientation)
+            const std::string copy = Completed(bytes, r);
+            EXPECT_TRUE(Completed(copy, r) == copy) << "complete mode, orientation " << static_cast<int>(orientation)
                                                     << ", paper alone " << !asked.twips[2];
         }
 }
