@@ -715,7 +715,6 @@ public:
         text(begin);
         settle();
         out_.verbatim(piece_ + begin, end - begin);
-        wordEndsOutput_ = wordEndsOutput_ && begin == end;
         written_ = end;
     }
     void parameterRest(std::size_t begin, std::size_t end)
@@ -742,15 +741,12 @@ public:
     void textBegins(std::size_t at)
     {
         text(at);
-        endRun(false);
-        // The blank ends a word the writer wrote just before the text, which
-        // the text's letters or digits would otherwise run on
-        // ("\lndscpsxnHello"); readers drop it. A word that is already
-        // followed by its blank, as in a copy written before, gets no second.
-        if (wordEndsOutput_) {
+        // The blank ends the words added just before the text, which the
+        // text's letters or digits would otherwise run on ("\lndscpsxnHello");
+        // readers drop it. A copy written before has its words already, and
+        // their blank: it gets no second.
+        if (endRun(false))
             out_.ascii(" ");
-            wordEndsOutput_ = false;
-        }
     }
     bool documentClosed()
     {
@@ -865,8 +861,6 @@ private:
 
     void emit(const Unit* p, std::size_t n)
     {
-        if (n > 0)
-            wordEndsOutput_ = false;
         if (!holding_) {
             out_.text(p, n);
             return;
@@ -885,13 +879,6 @@ private:
             held_.insert(held_.end(), word.begin(), word.end());
         else
             out_.ascii(word);
-    }
-
-    // Adds a word the document lacks where its run ends.
-    void addWord(std::string_view controlWord, std::optional<std::int32_t> number)
-    {
-        emitWord(controlWord, number);
-        wordEndsOutput_ = true;
     }
 
     void word(const KeywordToken<Unit>& token)
@@ -922,9 +909,6 @@ private:
         } else {
             emitWord(MarginKeywords[k].controlWord, value(k));
         }
-        // A word written in place of one of the document's keeps what
-        // delimited it.
-        wordEndsOutput_ = false;
         written_ = token.end;
         dropRest_ = token.digitsContinue;
     }
@@ -962,7 +946,6 @@ private:
             emitWord(document ? "\\landscape" : "\\lndscpsxn", std::nullopt);
             written = true;
         }
-        wordEndsOutput_ = false;
     }
 
     void startRun(bool reset)
@@ -1053,9 +1036,6 @@ private:
             return;
         decide();
         holding_ = false;
-        // What was held is written as it was read: whether it ends with a
-        // word of the writer's is known already.
-        const bool wordEnds = wordEndsOutput_;
         std::size_t from = 0;
         for (const Mark& mark : marks_) {
             out_.text(held_.data() + from, mark.at - from);
@@ -1068,15 +1048,20 @@ private:
         out_.text(held_.data() + from, held_.size() - from);
         held_.clear();
         marks_.clear();
-        wordEndsOutput_ = wordEnds;
     }
 
     // Ends the run where its text begins: writes what was held back, then
-    // the words the run lacks. bySectd: the implicit first section is reset
-    // by the "\sectd" that follows, so it gets no section words.
-    void endRun(bool bySectd)
+    // the words the run lacks, and returns whether it added any. bySectd: the
+    // implicit first section is reset by the "\sectd" that follows, so it
+    // gets no section words.
+    bool endRun(bool bySectd)
     {
         settle();
+        bool added = false;
+        const auto addWord = [&](std::string_view controlWord, std::optional<std::int32_t> number) {
+            emitWord(controlWord, number);
+            added = true;
+        };
         if (inHeader_) {
             for (std::size_t k = 0; k < MarginCount; ++k)
                 if (!IsSectionKeyword(k) && replaced(k) && !appeared_[k])
@@ -1100,6 +1085,7 @@ private:
             }
         }
         runOpen_ = false;
+        return added;
     }
 
     static constexpr std::int32_t ReaderPaperW = 12240, ReaderPaperH = 15840;
@@ -1118,9 +1104,6 @@ private:
     bool runOpen_ = false;
     bool decided_ = false;
     bool holding_ = false;
-    // The copy so far ends with a word the writer added where a run ends,
-    // with no blank or other unit after it.
-    bool wordEndsOutput_ = false;
     // A flag of the run has been written, or marked to be written where it
     // stands once the run is decided.
     bool docFlagWritten_ = false;
