@@ -710,12 +710,20 @@ public:
         written_ = 0;
     }
     void end(std::size_t consumed) { text(consumed); }
+    // Binary data is held with the run's text, copied as it is, so that
+    // the run is decided from all its words wherever the data stands.
     void binary(std::size_t begin, std::size_t end)
     {
         text(begin);
-        settle();
-        out_.verbatim(piece_ + begin, end - begin);
         written_ = end;
+        if (!holding_) {
+            out_.verbatim(piece_ + begin, end - begin);
+            return;
+        }
+        marks_.push_back({held_.size(), kBinaryMark, end - begin});
+        held_.insert(held_.end(), piece_ + begin, piece_ + end);
+        if (held_.size() > HeldPropertyUnits)
+            settle();
     }
     void parameterRest(std::size_t begin, std::size_t end)
     {
@@ -825,10 +833,12 @@ public:
 
 private:
     static constexpr std::size_t kPaperW = 0, kPaperH = 1, kPgW = 8, kPgH = 9;
-    static constexpr std::size_t kLandscapeMark = MarginCount, kLndscpsxnMark = MarginCount + 1;
+    static constexpr std::size_t kLandscapeMark = MarginCount, kLndscpsxnMark = MarginCount + 1,
+                                 kBinaryMark = MarginCount + 2;
     struct Mark {
         std::size_t at;  // in held_
-        std::size_t what;  // kPaperW, kPaperH, kPgW, kPgH or one of the flag marks
+        std::size_t what;  // kPaperW, kPaperH, kPgW, kPgH, one of the flag marks, or kBinaryMark
+        std::size_t length = 0;  // kBinaryMark: the units of binary data held from at
     };
 
     static bool IsDocSize(std::size_t k) { return k == kPaperW || k == kPaperH; }
@@ -1040,7 +1050,10 @@ private:
         for (const Mark& mark : marks_) {
             out_.text(held_.data() + from, mark.at - from);
             from = mark.at;
-            if (mark.what < MarginCount)
+            if (mark.what == kBinaryMark) {
+                out_.verbatim(held_.data() + mark.at, mark.length);
+                from += mark.length;
+            } else if (mark.what < MarginCount)
                 emitWord(MarginKeywords[mark.what].controlWord, value(mark.what));
             else if (mark.what == kLandscapeMark ? docW_ > docH_ : sectionW_ > sectionH_)
                 emitWord(mark.what == kLandscapeMark ? "\\landscape" : "\\lndscpsxn", std::nullopt);

@@ -145,6 +145,7 @@ TEST(CompleteMode, RunningAgainOnTheCopyChangesNothing)
         "{\\rtf1{\\*\\x ",
         "{\\rtf1{\\*\\pgdsctbl{\\pgdsc0\\pgwsxn12240 D;}}\\sectd\\pard a}",
         "{\\rtf1{\\pict\\bin9 \\margl1",
+        "{\\rtf1\\paperw28834{\\pict\\bin3 a\rb}\\pard a}",
     };
     const std::vector<PageRequest> requests = {kA4,
         Request({{"paperw", 11906}, {"paperh", 16838}, {"marglsxn", 1134}}, PageOrientation::Landscape),
