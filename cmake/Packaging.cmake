@@ -33,10 +33,17 @@ foreach(page IN LISTS TAVIREL_MANUALS)
   endif()
   foreach(language IN ITEMS en fr)
     set(compressed ${CMAKE_BINARY_DIR}/man/${language}/${page}.gz)
+    # A page ending in .in gets the keyword table's lists filled in first.
+    set(source ${CMAKE_SOURCE_DIR}/docs/man/${language}/${page})
+    if(EXISTS ${source}.in)
+      set(source ${CMAKE_BINARY_DIR}/man/${language}/${page})
+      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man/${language})
+      tavirel_fill_keyword_lists(${CMAKE_SOURCE_DIR}/docs/man/${language}/${page}.in ${source})
+    endif()
     add_custom_command(OUTPUT ${compressed}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man/${language}
-      COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${CMAKE_SOURCE_DIR}/docs/man/${language}/${page} ${compressed}
-      DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/${language}/${page}
+      COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${source} ${compressed}
+      DEPENDS ${source}
       COMMENT "Compressing the manual page ${language}/${page}"
       VERBATIM)
     list(APPEND TAVIREL_PACKAGE_FILES ${compressed})

@@ -41,49 +41,10 @@ namespace tavirel {
 
 namespace {
 
-// What the window adds to each keyword of MarginKeywords, in the same order.
-struct RowLook {
-    std::string_view key;
-    std::u16string_view description;
-    int currentLeft = 368;
-    int keywordRaise = 0;
-    bool twipsCaretToEndAfterWrite = false;
-};
-
 // From the section left margin down, the keyword labels are longer: the
-// current values stand 8 pixels further right, clear of them.
-constexpr int ClearOfLongKeywords = 376;
-
-constexpr RowLook RowLooks[] = {
-    {"paperw", TrMark(u"Largeur papier en TWIPS (défault :12240).")},
-    {"paperh", TrMark(u"Hauteur papier en TWIPS (défault :15840).")},
-    {.key = "margl",
-        .description = TrMark(u"Marge gauche en TWIPS (défault :1800)."),
-        .twipsCaretToEndAfterWrite = true},
-    {"margr", TrMark(u"Marge droite en TWIPS (défault :1800).")},
-    {"margt", TrMark(u"Marge haute en TWIPS (défault :1440).")},
-    {"margb", TrMark(u"Marge basse en TWIPS (défault :1440).")},
-    {"headery", TrMark(u"En-Tête en TWIPS (défault :720).")},
-    {"footery", TrMark(u"Pied de Page en TWIPS (défault :720).")},
-    {"pgwsxn", TrMark(u"Largeur de page en TWIPS")},
-    {"pghsxn", TrMark(u"Hauteur de page en TWIPS")},
-    {"marglsxn", TrMark(u"Marge gauche de la page en TWIPS"), ClearOfLongKeywords},
-    {"margtsxn", TrMark(u"Marge haute de la page en TWIPS"), ClearOfLongKeywords},
-    {"margrsxn", TrMark(u"Marge droite de la page en TWIPS"), ClearOfLongKeywords, 3},
-    {"margbsxn", TrMark(u"Marge basse de la page en TWIPS"), ClearOfLongKeywords},
-    {"deftab", TrMark(u"Largeur tab par défaut (720) en TWIPS"), ClearOfLongKeywords},
-};
-
-constexpr bool RowsFollowTheKeywords()
-{
-    if (std::size(RowLooks) != MarginCount)
-        return false;
-    for (std::size_t i = 0; i < MarginCount; ++i)
-        if (RowLooks[i].key != MarginKeywords[i].key)
-            return false;
-    return true;
-}
-static_assert(RowsFollowTheKeywords());
+// current values of rows with a long label stand 8 pixels further right.
+constexpr int kCurrentLeft = 368;
+constexpr int kClearOfLongKeywords = 376;
 
 // The label tops of the first row, and from one row to the next.
 constexpr int FirstRowTop = 117;
@@ -236,15 +197,15 @@ MainWindow::~MainWindow() = default;
 void MainWindow::BuildRows()
 {
     for (std::size_t i = 0; i < MarginCount; ++i) {
-        const RowLook& look = RowLooks[i];
+        const WindowRowFacts& look = MarginKeywords[i].window;
         const int top = FirstRowTop + RowPitch * static_cast<int>(i);
         const MarginRowDesign design{
             .index = i,
             .description = look.description,
             .top = top,
             .keywordTop = top - look.keywordRaise,
-            .currentLeft = look.currentLeft,
-            .twipsCaretToEndAfterWrite = look.twipsCaretToEndAfterWrite,
+            .currentLeft = look.longLabel ? kClearOfLongKeywords : kCurrentLeft,
+            .twipsCaretToEndAfterWrite = look.caretToEndAfterWrite,
         };
         rows_.push_back(
             std::make_unique<MarginRow>(*content_, design, regional_.number, dialogs_, [this, i] { RowChanged(i); }));

@@ -5,6 +5,8 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "convert/Error.h"
 #include "convert/Lengths.h"
@@ -13,25 +15,58 @@
 
 namespace tavirel {
 
+namespace {
+
+// words joined by blanks for a place of pattern: the "%s" at `at`, wrapped
+// before 80 columns, each further line indented to that place's column.
+std::string WrappedAt(std::string_view pattern, std::size_t at, const std::vector<std::string_view>& words)
+{
+    const std::size_t lineStart = pattern.rfind('\n', at) == std::string_view::npos ? 0 : pattern.rfind('\n', at) + 1;
+    const std::size_t indent = at - lineStart;
+    std::string text;
+    std::size_t column = indent;
+    for (const std::string_view word : words) {
+        if (!text.empty() && column + 1 + word.size() > 79) {
+            text += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (!text.empty()) {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += word.size();
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string UsageText()
 {
-    return Tr("Utilisation :\n"
-              "  tavirel-cli show [--json] [-H | --no-filename] [LISTE] [--] FICHIER...\n"
-              "  tavirel-cli apply FICHIER -o SORTIE [--force] [MODE] VALEURS\n"
-              "  tavirel-cli apply FICHIER... --in-place [--backup[=SUFFIXE]] [LISTE] [MODE]\n"
-              "                    VALEURS\n"
-              "  tavirel-cli apply FICHIER... -d DOSSIER [--force] [LISTE] [MODE] VALEURS\n"
-              "  tavirel-cli check FICHIER... [LISTE] [--orientation ORIENTATION] VALEURS\n"
-              "  tavirel-cli --help | --version\n"
-              "LISTE : [-j N] [--files-from FICHIER_LISTE [-0]]\n"
-              "MODE : [--complete [--orientation keep|portrait|landscape]] [--force-page]\n"
-              "VALEURS : [--template | --settings INI] [--format FORMAT] [--margins LONGUEUR]\n"
-              "          [--CLE=LONGUEUR]...\n"
-              "CLE : paperw paperh margl margr margt margb headery footery pgwsxn pghsxn\n"
-              "      marglsxn margtsxn margrsxn margbsxn deftab\n"
-              "FORMAT : A3 A4 A5 B5 Letter Legal Executive\n"
-              "LONGUEUR : des twips (1418) ou un nombre suivi de cm, mm, in ou pt\n"
-              "           (2,5cm, 25mm, 1in).\n");
+    const std::string pattern = Tr("Utilisation :\n"
+                                   "  tavirel-cli show [--json] [-H | --no-filename] [LISTE] [--] FICHIER...\n"
+                                   "  tavirel-cli apply FICHIER -o SORTIE [--force] [MODE] VALEURS\n"
+                                   "  tavirel-cli apply FICHIER... --in-place [--backup[=SUFFIXE]] [LISTE] [MODE]\n"
+                                   "                    VALEURS\n"
+                                   "  tavirel-cli apply FICHIER... -d DOSSIER [--force] [LISTE] [MODE] VALEURS\n"
+                                   "  tavirel-cli check FICHIER... [LISTE] [--orientation ORIENTATION] VALEURS\n"
+                                   "  tavirel-cli --help | --version\n"
+                                   "LISTE : [-j N] [--files-from FICHIER_LISTE [-0]]\n"
+                                   "MODE : [--complete [--orientation keep|portrait|landscape]] [--force-page]\n"
+                                   "VALEURS : [--template | --settings INI] [--format FORMAT] [--margins LONGUEUR]\n"
+                                   "          [--CLE=LONGUEUR]...\n"
+                                   "CLE : %s\n"
+                                   "FORMAT : %s\n"
+                                   "LONGUEUR : des twips (1418) ou un nombre suivi de cm, mm, in ou pt\n"
+                                   "           (2,5cm, 25mm, 1in).\n");
+    std::vector<std::string_view> keys, formats;
+    for (const MarginKeyword& keyword : MarginKeywords)
+        keys.push_back(keyword.key);
+    for (const PaperFormat& format : PaperFormats)
+        formats.push_back(format.name);
+    const std::size_t keysAt = pattern.find("%s");
+    const std::size_t formatsAt = pattern.find("%s", keysAt + 2);
+    return FormatMessage(pattern, WrappedAt(pattern, keysAt, keys), WrappedAt(pattern, formatsAt, formats));
 }
 
 std::string DetailsText()

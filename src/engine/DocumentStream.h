@@ -17,6 +17,7 @@
 #include "files/ByteStreams.h"
 #include "files/TextCodec.h"
 #include "keywords/MarginKeywords.h"
+#include "page/Page.h"
 
 namespace tavirel {
 
@@ -124,20 +125,6 @@ Encoding ReadSections(ByteSource& source, const SectionReceiver& receiver, std::
 }  // namespace tavirel
 
 namespace tavirel {
-
-// The orientation complete mode gives each section: its own (a section is
-// landscape when its width exceeds its height, or it carries "\lndscpsxn",
-// or the document carries "\landscape" and the section has no size of its
-// own), or one for every section.
-enum class PageOrientation { Keep, Portrait, Landscape };
-
-// What complete mode writes: each keyword's value (nothing keeps the
-// document's own), and the orientation. Sizes are given as for a portrait
-// page; a landscape page receives them turned.
-struct PageRequest {
-    PerKeyword<std::optional<std::int32_t>> twips;
-    PageOrientation orientation = PageOrientation::Keep;
-};
 
 // The longest run of a section's properties (or of the document's header)
 // held back while its orientation is not known, in code units. Past it the

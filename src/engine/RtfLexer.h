@@ -84,21 +84,45 @@ bool NameIs(const Unit* name, std::size_t length, std::string_view word)
     return true;
 }
 
+// The name of reported word i.
+constexpr std::string_view LexedWordName(std::size_t i)
+{
+    return i < MarginCount ? MarginKeywords[i].key : OtherLexedWords[i - MarginCount];
+}
+
+// What every reported word's name has, so that most words are passed over
+// after one look: its length range and the set of its first letters.
+struct LexedNameFilter {
+    std::size_t shortest = SIZE_MAX;
+    std::size_t longest = 0;
+    std::uint32_t firstLetters = 0;  // bit c - 'a'
+
+    bool MayMatch(unsigned first, std::size_t length) const
+    {
+        return length >= shortest && length <= longest && first - 'a' < 26u && (firstLetters >> (first - 'a') & 1u);
+    }
+};
+
+inline constexpr LexedNameFilter LexedNames = [] {
+    LexedNameFilter filter;
+    for (std::size_t i = 0; i < LexedWordCount; ++i) {
+        const std::string_view name = LexedWordName(i);
+        filter.shortest = std::min(filter.shortest, name.size());
+        filter.longest = std::max(filter.longest, name.size());
+        filter.firstLetters |= std::uint32_t{1} << (name[0] - 'a');
+    }
+    return filter;
+}();
+
 // The reported word whose name is exactly the given letters, or LexedWordCount.
 template <class Unit>
 std::size_t WordNamed(const Unit* name, std::size_t length)
 {
-    // Every reported word starts with one of these letters: most words stop here.
-    const unsigned first = static_cast<unsigned>(name[0]);
-    if (length < 3 || length > 9 ||
-        (first != 'p' && first != 'm' && first != 'h' && first != 'f' && first != 'd' && first != 's' && first != 'l'))
+    if (!LexedNames.MayMatch(static_cast<unsigned>(name[0]), length))
         return LexedWordCount;
-    for (std::size_t i = 0; i < MarginCount; ++i)
-        if (NameIs(name, length, MarginKeywords[i].key))
+    for (std::size_t i = 0; i < LexedWordCount; ++i)
+        if (NameIs(name, length, LexedWordName(i)))
             return i;
-    for (std::size_t i = 0; i < OtherLexedWords.size(); ++i)
-        if (NameIs(name, length, OtherLexedWords[i]))
-            return MarginCount + i;
     return LexedWordCount;
 }
 

@@ -1,49 +1,104 @@
 #pragma once
-// The fifteen page-geometry control words Tavirel reads and rewrites, in the
-// one order every list of them follows: the window's rows, the settings file,
-// the command line's options and its reports.
+// The page-geometry control words Tavirel reads and rewrites, one row each
+// with every fact any layer needs of it, in the one order every list of them
+// follows: the window's rows, the settings file, the command line's options
+// and its reports. Everything else is derived from this table: the words the
+// lexer reports, the value a missing word takes, the page the words describe,
+// the options, the help, the completion and the manual's list.
+//
+// To add a keyword: add its row here (its window description also in
+// po/en.po). Nothing else lists the keywords.
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "convert/Translation.h"
 
 namespace tavirel {
 
-inline constexpr std::size_t MarginCount = 15;
+// What a keyword measures on the page.
+enum class PageSide : unsigned char {
+    Width,  // of the paper
+    Height,
+    Left,  // margins
+    Right,
+    Top,
+    Bottom,
+    Header,  // from the top edge to the header
+    Footer,  // from the bottom edge to the footer
+    Tab,  // the default tab width: no part of the page
+};
 
-// One T per margin keyword, in MarginKeywords order: every fifteen-slot list
-// of the tree is one of these.
+// Whether the word is set once for the whole document or by each section
+// ("\sectd" brings a section's words back to their defaults).
+enum class WordScope : unsigned char { Document, Section };
+
+// How the window shows the keyword's row.
+struct WindowRowFacts {
+    std::u16string_view description;  // French, marked for translation
+    bool longLabel = false;  // the current value stands clear of a long keyword label
+    int keywordRaise = 0;  // pixels the keyword label stands above the row
+    bool caretToEndAfterWrite = false;  // the twips field's caret goes to the end once filled
+};
+
+struct MarginKeyword {
+    std::string_view key;  // settings key, command-line option and RTF name: "paperw"
+    std::string_view controlWord;  // as RTF writes it: "\paperw"
+    std::string_view defaultTwips;  // the settings default: an A4 page
+    PageSide side;
+    WordScope scope;
+    // What readers lay out when neither this word nor the document word it
+    // falls back to is written. Checked with LibreOffice 7.4: a US Letter
+    // page with its text 1440 twips from each edge.
+    std::int32_t readerTwips;
+    WindowRowFacts window;
+};
+
+inline constexpr std::array MarginKeywords{
+    MarginKeyword{"paperw", "\\paperw", "11906", PageSide::Width, WordScope::Document, 12240,
+        {TrMark(u"Largeur papier en TWIPS (défault :12240).")}},
+    MarginKeyword{"paperh", "\\paperh", "16838", PageSide::Height, WordScope::Document, 15840,
+        {TrMark(u"Hauteur papier en TWIPS (défault :15840).")}},
+    MarginKeyword{"margl", "\\margl", "1418", PageSide::Left, WordScope::Document, 1440,
+        {.description = TrMark(u"Marge gauche en TWIPS (défault :1800)."), .caretToEndAfterWrite = true}},
+    MarginKeyword{"margr", "\\margr", "1134", PageSide::Right, WordScope::Document, 1440,
+        {TrMark(u"Marge droite en TWIPS (défault :1800).")}},
+    MarginKeyword{"margt", "\\margt", "851", PageSide::Top, WordScope::Document, 1440,
+        {TrMark(u"Marge haute en TWIPS (défault :1440).")}},
+    MarginKeyword{"margb", "\\margb", "794", PageSide::Bottom, WordScope::Document, 1440,
+        {TrMark(u"Marge basse en TWIPS (défault :1440).")}},
+    MarginKeyword{"headery", "\\headery", "28", PageSide::Header, WordScope::Section, 720,
+        {TrMark(u"En-Tête en TWIPS (défault :720).")}},
+    MarginKeyword{"footery", "\\footery", "400", PageSide::Footer, WordScope::Section, 720,
+        {TrMark(u"Pied de Page en TWIPS (défault :720).")}},
+    MarginKeyword{"pgwsxn", "\\pgwsxn", "11906", PageSide::Width, WordScope::Section, 12240,
+        {TrMark(u"Largeur de page en TWIPS")}},
+    MarginKeyword{"pghsxn", "\\pghsxn", "16838", PageSide::Height, WordScope::Section, 15840,
+        {TrMark(u"Hauteur de page en TWIPS")}},
+    MarginKeyword{"marglsxn", "\\marglsxn", "1418", PageSide::Left, WordScope::Section, 1440,
+        {TrMark(u"Marge gauche de la page en TWIPS"), true}},
+    MarginKeyword{"margtsxn", "\\margtsxn", "851", PageSide::Top, WordScope::Section, 1440,
+        {TrMark(u"Marge haute de la page en TWIPS"), true}},
+    MarginKeyword{"margrsxn", "\\margrsxn", "1134", PageSide::Right, WordScope::Section, 1440,
+        {TrMark(u"Marge droite de la page en TWIPS"), true, 3}},
+    MarginKeyword{"margbsxn", "\\margbsxn", "794", PageSide::Bottom, WordScope::Section, 1440,
+        {TrMark(u"Marge basse de la page en TWIPS"), true}},
+    MarginKeyword{"deftab", "\\deftab", "1134", PageSide::Tab, WordScope::Document, 720,
+        {TrMark(u"Largeur tab par défaut (720) en TWIPS"), true}},
+};
+
+inline constexpr std::size_t MarginCount = MarginKeywords.size();
+
+// One T per margin keyword, in MarginKeywords order: every list of one
+// thing per keyword is one of these.
 template <class T>
 using PerKeyword = std::array<T, MarginCount>;
 
-struct MarginKeyword {
-    std::string_view key;  // settings key and command-line option: "paperw"
-    std::string_view controlWord;  // as RTF writes it: "\paperw"
-    std::string_view defaultTwips;  // the settings default: an A4 page
-};
-
-inline constexpr PerKeyword<MarginKeyword> MarginKeywords{{
-    {"paperw", "\\paperw", "11906"},
-    {"paperh", "\\paperh", "16838"},
-    {"margl", "\\margl", "1418"},
-    {"margr", "\\margr", "1134"},
-    {"margt", "\\margt", "851"},
-    {"margb", "\\margb", "794"},
-    {"headery", "\\headery", "28"},
-    {"footery", "\\footery", "400"},
-    {"pgwsxn", "\\pgwsxn", "11906"},
-    {"pghsxn", "\\pghsxn", "16838"},
-    {"marglsxn", "\\marglsxn", "1418"},
-    {"margtsxn", "\\margtsxn", "851"},
-    {"margrsxn", "\\margrsxn", "1134"},
-    {"margbsxn", "\\margbsxn", "794"},
-    {"deftab", "\\deftab", "1134"},
-}};
-
-// Whether the keyword is a section word (\headery \footery and the six
-// "sxn" words), which each section sets for itself; the others are document
-// words, set once for the whole document.
-constexpr bool IsSectionKeyword(std::size_t index) { return index >= 6 && index <= 13; }
+// Whether the keyword is a section word, which each section sets for itself;
+// the others are document words, set once for the whole document.
+constexpr bool IsSectionKeyword(std::size_t index) { return MarginKeywords[index].scope == WordScope::Section; }
 
 // The position of key in MarginKeywords, or MarginCount when no keyword has it.
 constexpr std::size_t MarginKeywordIndex(std::string_view key)
@@ -53,5 +108,54 @@ constexpr std::size_t MarginKeywordIndex(std::string_view key)
             return i;
     return MarginCount;
 }
+
+// The keyword measuring side with scope, or MarginCount when none does.
+constexpr std::size_t KeywordOf(PageSide side, WordScope scope)
+{
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        if (MarginKeywords[i].side == side && MarginKeywords[i].scope == scope)
+            return i;
+    return MarginCount;
+}
+
+// The document word a missing section word takes its value from (the one
+// measuring the same side), or index itself for the words that have none.
+constexpr std::size_t SectionFallback(std::size_t index)
+{
+    const MarginKeyword& word = MarginKeywords[index];
+    if (word.scope == WordScope::Document)
+        return index;
+    const std::size_t document = KeywordOf(word.side, WordScope::Document);
+    return document == MarginCount ? index : document;
+}
+
+// The page-size keywords (paper and section).
+constexpr bool IsSizeKeyword(std::size_t index)
+{
+    return MarginKeywords[index].side == PageSide::Width || MarginKeywords[index].side == PageSide::Height;
+}
+
+namespace keyword_checks {
+
+constexpr bool ControlWordsFollowKeys()
+{
+    for (const MarginKeyword& word : MarginKeywords)
+        if (word.controlWord.size() != word.key.size() + 1 || word.controlWord[0] != '\\' ||
+            word.controlWord.substr(1) != word.key)
+            return false;
+    return true;
+}
+static_assert(ControlWordsFollowKeys(), "a control word is its key after a backslash");
+
+constexpr bool KeysAreUnique()
+{
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        if (MarginKeywordIndex(MarginKeywords[i].key) != i)
+            return false;
+    return true;
+}
+static_assert(KeysAreUnique(), "each key names one keyword");
+
+}  // namespace keyword_checks
 
 }  // namespace tavirel

@@ -6,7 +6,6 @@
 #include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "engine/Document.h"
-#include "engine/ReaderDefaults.h"
 #include "files/AtomicFile.h"
 #include "files/DocumentFiles.h"
 #include "files/Paths.h"
@@ -43,8 +42,6 @@ const char* EncodingName(Encoding encoding)
     return "windows-1252";
 }
 
-std::int32_t TwipsOr(const PageValue& value, std::int32_t otherwise) { return TwipsOf(value).value_or(otherwise); }
-
 SectionReport ReportOf(const SectionValues& section, const NumberFormat& numbers)
 {
     ScanResult found;
@@ -59,20 +56,20 @@ SectionReport ReportOf(const SectionValues& section, const NumberFormat& numbers
         if (!tokens.digits[i].empty())
             one.digits[i] = tokens.digits[i];
     }
-    one.landscape = IsLandscape(section);
+    one.landscape = IsLandscape(PageOf(section));
     return one;
 }
 
 }  // namespace
 
-bool IsLandscape(const SectionValues& section)
+SectionPage PageOf(const SectionValues& section)
 {
-    constexpr std::size_t paperw = MarginKeywordIndex("paperw"), paperh = MarginKeywordIndex("paperh");
-    const std::int32_t paperW = TwipsOr(section.values[paperw], ReaderDefaultTwips[paperw]);
-    const std::int32_t paperH = TwipsOr(section.values[paperh], ReaderDefaultTwips[paperh]);
-    return section.landscape || section.sectionLandscape ||
-        TwipsOr(section.values[MarginKeywordIndex("pgwsxn")], paperW) >
-        TwipsOr(section.values[MarginKeywordIndex("pghsxn")], paperH);
+    SectionPage page;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        page.twips[i] = TwipsOf(section.values[i]);
+    page.documentLandscape = section.landscape;
+    page.sectionLandscape = section.sectionLandscape;
+    return page;
 }
 
 DesiredValues CheckDesiredTexts(const DesiredTexts& typed)

@@ -17,6 +17,7 @@
 #include "engine/MarginValues.h"
 #include "files/AtomicFile.h"
 #include "keywords/MarginKeywords.h"
+#include "page/Page.h"
 #include "session/PageFaults.h"
 #include "session/PageMode.h"
 #include "settings/IniFile.h"
@@ -154,10 +155,9 @@ private:
 // The twips of a value read, or nothing for a missing or damaged one.
 std::optional<std::int32_t> TwipsOf(const PageValue& value);
 
-// Whether readers lay the section out in landscape: "\landscape" or
-// "\lndscpsxn" in force, or its width (paper width where it has none) above
-// its height. Never raises.
-bool IsLandscape(const SectionValues& section);
+// The section's values as the page model takes them: the twips of each
+// valid value, and its flags. Never raises.
+SectionPage PageOf(const SectionValues& section);
 
 // One document's current values, read without keeping the document.
 struct DocumentReport {

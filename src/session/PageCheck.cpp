@@ -8,7 +8,6 @@
 #include "convert/Error.h"
 #include "convert/Translation.h"
 #include "convert/Utf.h"
-#include "engine/ReaderDefaults.h"
 #include "files/DocumentFiles.h"
 #include "session/DocumentSession.h"
 #include "session/PageFaults.h"
@@ -16,20 +15,12 @@
 namespace tavirel {
 namespace {
 
-std::int32_t Twips(const PageValue& value) { return TextToInteger(FromUtf8(value.digits)); }
-
 // The value readers lay out for keyword index in section, or nothing when it is damaged.
 std::optional<std::int32_t> InForce(const SectionValues& section, std::size_t index)
 {
-    const PageValue& value = section.values[index];
-    if (value.state == PageValue::State::Valid)
-        return Twips(value);
-    if (value.state == PageValue::State::Damaged)
+    if (section.values[index].state == PageValue::State::Damaged)
         return std::nullopt;
-    const std::size_t fallback = SectionFallback(index);
-    if (fallback != index && section.values[fallback].state == PageValue::State::Valid)
-        return Twips(section.values[fallback]);
-    return ReaderDefaultTwips[index];
+    return tavirel::InForce(PageOf(section).twips, index);
 }
 
 std::string FoundText(const SectionValues& section, std::size_t index)
@@ -64,12 +55,13 @@ void CheckDocument(const std::string& path, const PageRequest& request, const Pa
     std::set<std::u16string> faults;
     InputFile file(path);
     ReadSections(file, [&](const SectionValues& section) {
-        const bool landscape = IsLandscape(section);
+        const SectionPage own = PageOf(section);
+        const bool landscape = IsLandscape(own);
         const bool wantedLandscape = request.orientation == PageOrientation::Keep
             ? landscape
             : request.orientation == PageOrientation::Landscape;
         // Where values are asked, they are wanted as complete mode writes them.
-        const WrittenPage page = CompletedPage(section, request);
+        const WrittenPage page = CompletedPage(own, request);
         for (std::size_t i = 0; i < MarginCount; ++i) {
             if (!page.written[i] || InForce(section, i) == page.twips[i])
                 continue;

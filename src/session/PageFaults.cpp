@@ -8,43 +8,35 @@
 #include "convert/Error.h"
 #include "convert/Translation.h"
 #include "convert/Utf.h"
-#include "engine/ReaderDefaults.h"
 #include "files/DocumentFiles.h"
 #include "session/DocumentSession.h"
 
 namespace tavirel {
 namespace {
 
-constexpr std::size_t kPaperW = MarginKeywordIndex("paperw");
-constexpr std::size_t kPaperH = MarginKeywordIndex("paperh");
-constexpr std::size_t kPgW = MarginKeywordIndex("pgwsxn");
-constexpr std::size_t kPgH = MarginKeywordIndex("pghsxn");
-
 // The words of each page: width, height, then left, right, top and bottom margins.
 struct PageWords {
     std::size_t width, height, left, right, top, bottom;
 };
-constexpr PageWords kDocumentPage{kPaperW, kPaperH, MarginKeywordIndex("margl"), MarginKeywordIndex("margr"),
-    MarginKeywordIndex("margt"), MarginKeywordIndex("margb")};
-constexpr PageWords kSectionPage{kPgW, kPgH, MarginKeywordIndex("marglsxn"), MarginKeywordIndex("margrsxn"),
-    MarginKeywordIndex("margtsxn"), MarginKeywordIndex("margbsxn")};
+constexpr PageWords WordsOf(WordScope scope)
+{
+    return {KeywordOf(PageSide::Width, scope), KeywordOf(PageSide::Height, scope), KeywordOf(PageSide::Left, scope),
+        KeywordOf(PageSide::Right, scope), KeywordOf(PageSide::Top, scope), KeywordOf(PageSide::Bottom, scope)};
+}
+constexpr PageWords kDocumentPage = WordsOf(WordScope::Document);
+constexpr PageWords kSectionPage = WordsOf(WordScope::Section);
 
-bool IsSize(std::size_t i) { return i == kPaperW || i == kPaperH || i == kPgW || i == kPgH; }
-
+// Word writes a negative top or bottom margin for a text that does not move
+// with the header: they count by their size.
 bool MayBeNegative(std::size_t i)
 {
-    return i == kDocumentPage.top || i == kDocumentPage.bottom || i == kSectionPage.top || i == kSectionPage.bottom;
+    return MarginKeywords[i].side == PageSide::Top || MarginKeywords[i].side == PageSide::Bottom;
 }
 
 // "margl 6236"
 std::u16string Named(std::size_t index, std::int64_t twips)
 {
     return FromUtf8(std::string(MarginKeywords[index].key) + " " + std::to_string(twips));
-}
-
-std::pair<std::int32_t, std::int32_t> Turned(bool landscape, std::int32_t w, std::int32_t h)
-{
-    return landscape ? std::pair{std::max(w, h), std::min(w, h)} : std::pair{std::min(w, h), std::max(w, h)};
 }
 
 }  // namespace
@@ -57,16 +49,16 @@ std::vector<std::u16string> PageFaults(const WrittenPage& page)
     for (std::size_t i = 0; i < MarginCount; ++i) {
         // A missing section word is its document word, the readers' default included.
         from[i] = page.twips[i] ? i : SectionFallback(i);
-        twips[i] = page.twips[from[i]].value_or(ReaderDefaultTwips[from[i]]);
+        twips[i] = page.twips[from[i]].value_or(MarginKeywords[from[i]].readerTwips);
         concerned[i] = page.written[from[i]] && page.twips[from[i]].has_value();
     }
     std::vector<std::u16string> faults;
     for (std::size_t i = 0; i < MarginCount; ++i) {
         if (!concerned[i] || from[i] != i)
             continue;  // reported under the word whose value it is
-        if (IsSize(i) && twips[i] <= 0)
+        if (IsSizeKeyword(i) && twips[i] <= 0)
             faults.push_back(FormatMessage(Tr(u"%s : taille nulle ou négative"), Named(i, twips[i])));
-        else if (!IsSize(i) && !MayBeNegative(i) && twips[i] < 0)
+        else if (!IsSizeKeyword(i) && !MayBeNegative(i) && twips[i] < 0)
             faults.push_back(FormatMessage(Tr(u"%s : longueur négative"), Named(i, twips[i])));
         else if (std::abs(static_cast<std::int64_t>(twips[i])) > LongestPageTwips)
             faults.push_back(FormatMessage(Tr(u"%s : au-delà de %s twips (22 pouces), la plus grande page"),
@@ -94,37 +86,6 @@ std::vector<std::u16string> PageFaults(const WrittenPage& page)
     return once;
 }
 
-WrittenPage CompletedPage(const SectionValues& section, const PageRequest& request)
-{
-    WrittenPage page;
-    for (std::size_t i = 0; i < MarginCount; ++i) {
-        page.twips[i] = request.twips[i] ? request.twips[i] : TwipsOf(section.values[i]);
-        page.written[i] = request.twips[i].has_value();
-    }
-    const auto& t = request.twips;
-    const bool landscape = IsLandscape(section);
-    const bool wantedLandscape =
-        request.orientation == PageOrientation::Keep ? landscape : request.orientation == PageOrientation::Landscape;
-    const std::int32_t paperW = TwipsOf(section.values[kPaperW]).value_or(ReaderDefaultTwips[kPaperW]);
-    const std::int32_t paperH = TwipsOf(section.values[kPaperH]).value_or(ReaderDefaultTwips[kPaperH]);
-    const bool documentLandscape = request.orientation == PageOrientation::Keep
-        ? section.landscape || paperW > paperH
-        : request.orientation == PageOrientation::Landscape;
-    if (t[kPaperW] || t[kPaperH]) {
-        std::tie(page.twips[kPaperW], page.twips[kPaperH]) =
-            Turned(documentLandscape, t[kPaperW].value_or(paperW), t[kPaperH].value_or(paperH));
-        page.written[kPaperW] = page.written[kPaperH] = true;
-    }
-    if (t[kPgW] || t[kPgH]) {
-        const std::int32_t w = TwipsOf(section.values[kPgW]).value_or(paperW);
-        const std::int32_t h = TwipsOf(section.values[kPgH]).value_or(paperH);
-        std::tie(page.twips[kPgW], page.twips[kPgH]) =
-            Turned(wantedLandscape, t[kPgW].value_or(w), t[kPgH].value_or(h));
-        page.written[kPgW] = page.written[kPgH] = true;
-    }
-    return page;
-}
-
 std::vector<PageFault> SectionPageFaults(
     const FoundDigits& first, const SectionReader& readSections, const DesiredValues& values, const PageMode& mode)
 {
@@ -134,7 +95,7 @@ std::vector<PageFault> SectionPageFaults(
     readSections([&](const SectionValues& section) {
         WrittenPage page;
         if (mode.apply == ApplyMode::Complete) {
-            page = CompletedPage(section, request);
+            page = CompletedPage(PageOf(section), request);
         } else {
             // Each number equal to the first section's value takes the desired one.
             for (std::size_t i = 0; i < MarginCount; ++i) {

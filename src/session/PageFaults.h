@@ -14,6 +14,7 @@
 #include "engine/DocumentStream.h"
 #include "engine/MarginValues.h"
 #include "keywords/MarginKeywords.h"
+#include "page/Page.h"
 #include "session/PageMode.h"
 
 namespace tavirel {
@@ -21,14 +22,6 @@ namespace tavirel {
 // The longest length a page can have, in twips: 22 inches, the largest paper
 // RTF writers offer (Word refuses more, LibreOffice's dialog too).
 inline constexpr std::int32_t LongestPageTwips = 31680;
-
-// One page as it will be written: each keyword's value, or nothing where the
-// page does not carry it (a missing or damaged word); and which of the values
-// the write changes (or, for the window, which ones the user asks).
-struct WrittenPage {
-    PerKeyword<std::optional<std::int32_t>> twips;
-    PerKeyword<bool> written{};
-};
 
 // What makes page impossible, as readers lay it out: a missing section word
 // takes its document word, then the readers' default (ReaderDefaults.h), and
@@ -48,11 +41,6 @@ struct WrittenPage {
 // through its document word counts as written when that one is): a page the
 // write leaves as it was is the document's own business. Never raises.
 std::vector<std::u16string> PageFaults(const WrittenPage& page);
-
-// The page complete mode writes in section for request: the values asked
-// (page sizes turned as the section's orientation asks), the section's own
-// values elsewhere. Never raises.
-WrittenPage CompletedPage(const SectionValues& section, const PageRequest& request);
 
 // A fault of one section of a document.
 struct PageFault {

@@ -10,22 +10,6 @@ namespace tavirel {
 
 namespace {
 
-// The value taken where neither the section nor the document sets one.
-struct PageSide {
-    std::string_view documentKey;
-    std::string_view sectionKey;  // empty: the section has no value of its own
-    std::int32_t assumed;
-};
-
-std::int32_t Resolve(const PageValues& values, const PageSide& side)
-{
-    if (!side.sectionKey.empty()) {
-        if (const auto& section = values[MarginKeywordIndex(side.sectionKey)])
-            return *section;
-    }
-    return values[MarginKeywordIndex(side.documentKey)].value_or(side.assumed);
-}
-
 // Sets makesPage from the page's numbers.
 PageDescription Checked(PageDescription page);
 
@@ -59,33 +43,21 @@ PageValues ValuesAfterApply(const PageValues& desired, const PageValues& current
     return applied;
 }
 
-PageDescription DescribePage(const PageValues& values)
+PageDescription Described(const LaidOutPage& page)
 {
-    PageDescription page;
-    page.width = Resolve(values, {"paperw", "pgwsxn", AssumedPage.width});
-    page.height = Resolve(values, {"paperh", "pghsxn", AssumedPage.height});
-    page.left = Resolve(values, {"margl", "marglsxn", AssumedPage.left});
-    page.right = Resolve(values, {"margr", "margrsxn", AssumedPage.right});
-    page.top = Resolve(values, {"margt", "margtsxn", AssumedPage.top});
-    page.bottom = Resolve(values, {"margb", "margbsxn", AssumedPage.bottom});
-    page.header = Resolve(values, {"headery", {}, AssumedPage.header});
-    page.footer = Resolve(values, {"footery", {}, AssumedPage.footer});
-    return Checked(page);
+    return Checked(
+        {page.size.width, page.size.height, page.left, page.right, page.top, page.bottom, page.header, page.footer});
 }
+
+PageDescription DescribePage(const PageValues& values) { return Described(LayOut(values)); }
 
 PageDescription CompletedPage(
     const PageValues& desired, const PageValues& current, bool currentLandscape, PageOrientation orientation)
 {
-    PageValues values;
-    for (std::size_t i = 0; i < MarginCount; ++i)
-        values[i] = desired[i] ? desired[i] : current[i];
-    PageDescription page = DescribePage(values);
-    const PageDescription own = DescribePage(current);
-    const bool landscape = orientation == PageOrientation::Landscape ||
-        (orientation == PageOrientation::Keep && (currentLandscape || own.width > own.height));
-    if (landscape != (page.width > page.height) && page.width != page.height)
-        std::swap(page.width, page.height);
-    return Checked(page);
+    // The window asks every value at once: what it leaves empty keeps the document's.
+    const SectionPage own{current, currentLandscape, currentLandscape};
+    const WrittenPage written = CompletedPage(own, PageRequest{desired, orientation});
+    return DescribePage(written.twips);
 }
 
 namespace {

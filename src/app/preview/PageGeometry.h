@@ -9,14 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DocumentStream.h"
-#include "engine/ReaderDefaults.h"
 #include "keywords/MarginKeywords.h"
+#include "page/Page.h"
 
 namespace tavirel {
 
 // One twips value per keyword in MarginKeywords order; nothing where not set.
-using PageValues = PerKeyword<std::optional<std::int32_t>>;
+using PageValues = PageTwips;
 
 // One text per keyword in MarginKeywords order: twips as typed, or the digits
 // a document writes; the empty text where there is none.
@@ -53,20 +52,24 @@ struct PageDescription {
 };
 
 // What RTF readers lay out where neither the section nor the document sets a
-// value: a US Letter page with 1440-twips margins (engine/ReaderDefaults.h).
-inline constexpr PageDescription AssumedPage{ReaderDefaultTwips[0], ReaderDefaultTwips[1], ReaderDefaultTwips[2],
-    ReaderDefaultTwips[3], ReaderDefaultTwips[4], ReaderDefaultTwips[5], ReaderDefaultTwips[6], ReaderDefaultTwips[7],
-    true};
+// value (the keyword table's readers' values): a US Letter page with
+// 1440-twips margins.
+inline constexpr PageDescription AssumedPage = [] {
+    const auto twips = [](PageSide side) { return MarginKeywords[KeywordOf(side, WordScope::Document)].readerTwips; };
+    return PageDescription{twips(PageSide::Width), twips(PageSide::Height), twips(PageSide::Left),
+        twips(PageSide::Right), twips(PageSide::Top), twips(PageSide::Bottom),
+        MarginKeywords[KeywordOf(PageSide::Header, WordScope::Section)].readerTwips,
+        MarginKeywords[KeywordOf(PageSide::Footer, WordScope::Section)].readerTwips, true};
+}();
 
 // The section's size and margins where they are set, else the document's,
 // else AssumedPage's. The default tab width plays no part.
 PageDescription DescribePage(const PageValues& values);
 
-// The first section's page in a copy written in complete mode: each desired
-// value where one is set, else the document's, with width and height turned
-// to the orientation asked. Keep turns it as the document's first section
-// stands: landscape when currentLandscape (its "\landscape" or
-// "\lndscpsxn") or when its own page is wider than high.
+// The first section's page in a copy written in complete mode, as the page
+// model gives it: each desired value where one is set, else the document's,
+// with the sizes turned to the orientation asked. currentLandscape is the
+// document's "\landscape" (or its first section's "\lndscpsxn").
 PageDescription CompletedPage(
     const PageValues& desired, const PageValues& current, bool currentLandscape, PageOrientation orientation);
 

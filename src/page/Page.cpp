@@ -1,0 +1,129 @@
+#include "page/Page.h"
+
+#include <algorithm>
+
+namespace tavirel {
+namespace {
+
+constexpr std::size_t kPaperW = KeywordOf(PageSide::Width, WordScope::Document);
+constexpr std::size_t kPaperH = KeywordOf(PageSide::Height, WordScope::Document);
+constexpr std::size_t kSectionW = KeywordOf(PageSide::Width, WordScope::Section);
+constexpr std::size_t kSectionH = KeywordOf(PageSide::Height, WordScope::Section);
+
+bool Forced(const PageRequest& request) { return request.orientation != PageOrientation::Keep; }
+
+// Landscape as request forces it, or as the page's own stands.
+bool WantedLandscape(const PageRequest& request, bool ownLandscape)
+{
+    return request.orientation == PageOrientation::Landscape ||
+        (request.orientation == PageOrientation::Keep && ownLandscape);
+}
+
+}  // namespace
+
+std::size_t SourceOf(const PageTwips& twips, std::size_t index)
+{
+    if (twips[index])
+        return index;
+    const std::size_t fallback = SectionFallback(index);
+    return twips[fallback] ? fallback : index;
+}
+
+std::int32_t InForce(const PageTwips& twips, std::size_t index)
+{
+    const std::size_t source = SourceOf(twips, index);
+    return twips[source].value_or(MarginKeywords[source].readerTwips);
+}
+
+Sides Turned(bool landscape, Sides sides)
+{
+    const std::int32_t shorter = std::min(sides.width, sides.height), longer = std::max(sides.width, sides.height);
+    return landscape ? Sides{longer, shorter} : Sides{shorter, longer};
+}
+
+Sides PortraitSides(std::optional<std::int32_t> width, std::optional<std::int32_t> height, Sides own)
+{
+    const Sides portrait = Turned(false, own);
+    if (width && height)
+        return {*width, *height};
+    if (width)
+        return {*width, *width == portrait.height ? portrait.width : portrait.height};
+    if (height)
+        return {*height == portrait.width ? portrait.height : portrait.width, *height};
+    return portrait;
+}
+
+Sides PaperOf(const PageTwips& twips) { return {InForce(twips, kPaperW), InForce(twips, kPaperH)}; }
+
+bool IsLandscape(const SectionPage& section)
+{
+    const Sides size{InForce(section.twips, kSectionW), InForce(section.twips, kSectionH)};
+    return section.documentLandscape || section.sectionLandscape || size.width > size.height;
+}
+
+bool WritesPaperSize(const PageRequest& request)
+{
+    return Forced(request) || request.twips[kPaperW] || request.twips[kPaperH];
+}
+
+bool WritesSectionSize(const PageRequest& request)
+{
+    return Forced(request) || request.twips[kSectionW] || request.twips[kSectionH];
+}
+
+Sides CompletedPaper(std::optional<std::int32_t> width, std::optional<std::int32_t> height, bool landscapeFlag,
+    const PageRequest& request)
+{
+    const Sides own{
+        width.value_or(MarginKeywords[kPaperW].readerTwips), height.value_or(MarginKeywords[kPaperH].readerTwips)};
+    const auto& t = request.twips;
+    return Turned(
+        WantedLandscape(request, landscapeFlag || own.width > own.height), PortraitSides(t[kPaperW], t[kPaperH], own));
+}
+
+Sides CompletedSection(std::optional<std::int32_t> width, std::optional<std::int32_t> height, bool sectionFlag,
+    bool documentFlag, Sides copyPaper, const PageRequest& request)
+{
+    const Sides own{width.value_or(copyPaper.width), height.value_or(copyPaper.height)};
+    const bool ownSize = width || height;
+    const auto& t = request.twips;
+    return Turned(WantedLandscape(request, sectionFlag || (documentFlag && !ownSize) || own.width > own.height),
+        PortraitSides(t[kSectionW] ? t[kSectionW] : t[kPaperW], t[kSectionH] ? t[kSectionH] : t[kPaperH], own));
+}
+
+WrittenPage CompletedPage(const SectionPage& section, const PageRequest& request)
+{
+    WrittenPage page;
+    const auto& t = request.twips;
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        page.twips[i] = t[i] ? t[i] : section.twips[i];
+        page.written[i] = t[i].has_value();
+    }
+    Sides paper{InForce(section.twips, kPaperW), InForce(section.twips, kPaperH)};
+    if (WritesPaperSize(request)) {
+        paper = CompletedPaper(section.twips[kPaperW], section.twips[kPaperH], section.documentLandscape, request);
+        page.twips[kPaperW] = paper.width;
+        page.twips[kPaperH] = paper.height;
+        page.written[kPaperW] = page.written[kPaperH] = t[kPaperW] || t[kPaperH];
+    }
+    if (WritesSectionSize(request)) {
+        const Sides size = CompletedSection(section.twips[kSectionW], section.twips[kSectionH],
+            section.sectionLandscape, section.documentLandscape, paper, request);
+        page.twips[kSectionW] = size.width;
+        page.twips[kSectionH] = size.height;
+        page.written[kSectionW] = page.written[kSectionH] = t[kSectionW] || t[kSectionH];
+    }
+    return page;
+}
+
+LaidOutPage LayOut(const PageTwips& twips)
+{
+    const auto side = [&](PageSide which) {
+        const std::size_t section = KeywordOf(which, WordScope::Section);
+        return InForce(twips, section != MarginCount ? section : KeywordOf(which, WordScope::Document));
+    };
+    return {{side(PageSide::Width), side(PageSide::Height)}, side(PageSide::Left), side(PageSide::Right),
+        side(PageSide::Top), side(PageSide::Bottom), side(PageSide::Header), side(PageSide::Footer)};
+}
+
+}  // namespace tavirel

@@ -1,0 +1,127 @@
+#pragma once
+// The one model of the page that every part asks: which value of each
+// keyword is in force in a section, the page's orientation, the turned
+// size, the page complete mode writes, and the page a reader lays out. The
+// writer, check, show, the preview and the window all ask it, so that they
+// cannot drift apart. Plain values, no reading or writing.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "keywords/MarginKeywords.h"
+
+namespace tavirel {
+
+// One twips value per keyword, in MarginKeywords order; nothing where the
+// page does not carry the keyword (a missing or damaged word).
+using PageTwips = PerKeyword<std::optional<std::int32_t>>;
+
+// The words of one section as a reader has them at its text: each
+// keyword's value as last written (the document words so far, the section
+// words since the section's "\sectd"), and the two orientation flags.
+struct SectionPage {
+    PageTwips twips;
+    bool documentLandscape = false;  // "\landscape" written so far
+    bool sectionLandscape = false;  // "\lndscpsxn" in force in the section
+};
+
+// The keyword whose value is in force for keyword index: index itself when
+// written, else the document word a section word falls back to when that
+// one is written, else index (whose readers' default then counts).
+std::size_t SourceOf(const PageTwips& twips, std::size_t index);
+
+// The value readers lay out for keyword index: see SourceOf.
+std::int32_t InForce(const PageTwips& twips, std::size_t index);
+
+// A page's size, in twips.
+struct Sides {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool operator==(const Sides&) const = default;
+};
+
+// sides with its longer side across for a landscape page, down otherwise.
+Sides Turned(bool landscape, Sides sides);
+
+// The two sides of a page asked as a portrait page's width and height,
+// either of which may be left to the page's own sides. A side asked alone
+// replaces the page's side of the same kind, unless the page already has a
+// side of that length: so a page written before, even one turned to
+// landscape, reads back the same. Returned as a portrait page's.
+Sides PortraitSides(std::optional<std::int32_t> width, std::optional<std::int32_t> height, Sides own);
+
+// The paper in force ("\paperw", "\paperh", readers' default Letter).
+Sides PaperOf(const PageTwips& twips);
+
+// Whether a section lays out landscape: it carries "\lndscpsxn" or
+// "\landscape", or its size in force (its own, else the paper's) is wider
+// than high.
+bool IsLandscape(const SectionPage& section);
+
+// The orientation complete mode gives each section: its own, or one for
+// every section.
+enum class PageOrientation { Keep, Portrait, Landscape };
+
+// What complete mode writes: each keyword's value (nothing keeps the
+// document's own), and the orientation. Sizes are given as for a portrait
+// page; a landscape page receives them turned.
+struct PageRequest {
+    PageTwips twips;
+    PageOrientation orientation = PageOrientation::Keep;
+};
+
+// Whether complete mode writes the paper size ("\paperw", "\paperh") or a
+// section's size ("\pgwsxn", "\pghsxn") for request: when one of the pair
+// is asked, or the orientation is forced.
+bool WritesPaperSize(const PageRequest& request);
+bool WritesSectionSize(const PageRequest& request);
+
+// The paper size complete mode writes, from the document's own paper words
+// (each nothing when missing) and its "\landscape": the sides asked, turned
+// as the document's paper stands (landscape when flagged or wider than
+// high) unless the orientation is forced.
+Sides CompletedPaper(std::optional<std::int32_t> width, std::optional<std::int32_t> height, bool landscapeFlag,
+    const PageRequest& request);
+
+// The section size complete mode writes, from the section's own size words
+// (each nothing when missing), its "\lndscpsxn", the document's
+// "\landscape" and the paper the copy carries: a section without a size of
+// its own takes that paper's, and the document's flag turns only such a
+// section (the flag added to a landscape paper must not turn a portrait
+// section of its own when the copy is written again). The sides asked are
+// the section's words, else the paper's.
+Sides CompletedSection(std::optional<std::int32_t> width, std::optional<std::int32_t> height, bool sectionFlag,
+    bool documentFlag, Sides copyPaper, const PageRequest& request);
+
+// One page as a write leaves it: each keyword's value, or nothing where the
+// page does not carry it; and which values the write sets from what was
+// asked (a size is set when either side of its pair is asked).
+struct WrittenPage {
+    PageTwips twips;
+    PerKeyword<bool> written{};
+};
+
+// The page complete mode writes in section for request: the values asked,
+// the page sizes as CompletedPaper and CompletedSection give them (turned
+// even when only the orientation is forced), the section's own values
+// elsewhere.
+WrittenPage CompletedPage(const SectionPage& section, const PageRequest& request);
+
+// The page a reader lays out from a section's values, in twips: each side
+// as SourceOf says (so the section's size and margins where they are set,
+// else the document's, else the readers' defaults). Header and footer
+// distances are measured from the top and bottom edges of the paper.
+struct LaidOutPage {
+    Sides size;
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    std::int32_t top = 0;
+    std::int32_t bottom = 0;
+    std::int32_t header = 0;
+    std::int32_t footer = 0;
+    bool operator==(const LaidOutPage&) const = default;
+};
+LaidOutPage LayOut(const PageTwips& twips);
+
+}  // namespace tavirel

@@ -1,0 +1,115 @@
+#include "page/Page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavirel {
+namespace {
+
+constexpr std::size_t Key(std::string_view key) { return MarginKeywordIndex(key); }
+
+PageTwips Words(std::initializer_list<std::pair<std::string_view, std::int32_t>> words)
+{
+    PageTwips twips;
+    for (const auto& [key, value] : words)
+        twips[Key(key)] = value;
+    return twips;
+}
+
+TEST(PageModel, AMissingWordTakesItsDocumentWordThenTheReadersValue)
+{
+    const PageTwips twips = Words({{"paperw", 11906}, {"marglsxn", 567}});
+    EXPECT_EQ(InForce(twips, Key("pgwsxn")), 11906) << "a section size falls back to the paper";
+    EXPECT_EQ(SourceOf(twips, Key("pgwsxn")), Key("paperw"));
+    EXPECT_EQ(InForce(twips, Key("marglsxn")), 567) << "its own value first";
+    EXPECT_EQ(InForce(twips, Key("pghsxn")), 15840) << "then the readers' Letter";
+    EXPECT_EQ(InForce(twips, Key("headery")), 720) << "a header distance has no document word";
+    EXPECT_EQ(InForce(twips, Key("deftab")), 720);
+}
+
+TEST(PageModel, ASideAskedAloneReplacesTheSideOfItsKind)
+{
+    struct Case {
+        std::optional<std::int32_t> width, height;
+        Sides own, expected;
+    };
+    const Case cases[] = {
+        {12240, 15840, {11906, 16838}, {12240, 15840}},
+        {12240, {}, {11906, 16838}, {12240, 16838}},
+        {{}, 15840, {16838, 11906}, {11906, 15840}},
+        // A landscape page written before reads back the same.
+        {16838, {}, {16838, 11906}, {16838, 11906}},
+        {{}, 11906, {16838, 11906}, {16838, 11906}},
+        {{}, {}, {16838, 11906}, {11906, 16838}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PortraitSides(c.width, c.height, c.own), c.expected) << c.own.width << "x" << c.own.height;
+}
+
+TEST(PageModel, CompleteModeTurnsEachPageAsItsOwnStandsUnlessForced)
+{
+    PageRequest a4;
+    a4.twips[Key("paperw")] = a4.twips[Key("pgwsxn")] = 11906;
+    a4.twips[Key("paperh")] = a4.twips[Key("pghsxn")] = 16838;
+    PageRequest landscape = a4;
+    landscape.orientation = PageOrientation::Landscape;
+    const Sides portraitA4{11906, 16838}, landscapeA4{16838, 11906};
+
+    EXPECT_EQ(CompletedPaper(12240, 15840, false, a4), portraitA4);
+    EXPECT_EQ(CompletedPaper(15840, 12240, false, a4), landscapeA4) << "wider than high";
+    EXPECT_EQ(CompletedPaper({}, {}, true, a4), landscapeA4) << "flagged";
+    EXPECT_EQ(CompletedPaper(15840, 12240, false, landscape), landscapeA4);
+    PageRequest portrait = a4;
+    portrait.orientation = PageOrientation::Portrait;
+    EXPECT_EQ(CompletedPaper(15840, 12240, true, portrait), portraitA4);
+
+    // A section without a size takes the copy's paper, and the document's flag turns it.
+    EXPECT_EQ(CompletedSection({}, {}, false, false, landscapeA4, a4), landscapeA4);
+    EXPECT_EQ(CompletedSection({}, {}, false, true, portraitA4, a4), landscapeA4);
+    // The document's flag leaves a portrait section of its own alone.
+    EXPECT_EQ(CompletedSection(12240, 15840, false, true, landscapeA4, a4), portraitA4);
+    EXPECT_EQ(CompletedSection(12240, 15840, true, false, portraitA4, a4), landscapeA4);
+}
+
+TEST(PageModel, TheCompletedPageSaysWhatTheWriteSets)
+{
+    SectionPage section{Words({{"paperw", 15840}, {"paperh", 12240}, {"margl", 1800}}), false, false};
+    PageRequest request;
+    request.twips[Key("paperw")] = 11906;
+    request.twips[Key("margr")] = 567;
+    const WrittenPage page = CompletedPage(section, request);
+    EXPECT_EQ(page.twips[Key("paperw")], 15840) << "the width asked is a landscape paper's height";
+    EXPECT_EQ(page.twips[Key("paperh")], 11906);
+    EXPECT_TRUE(page.written[Key("paperh")]) << "a size asked sets its pair";
+    EXPECT_EQ(page.twips[Key("margl")], 1800);
+    EXPECT_FALSE(page.written[Key("margl")]);
+    EXPECT_EQ(page.twips[Key("margr")], 567);
+    EXPECT_FALSE(page.twips[Key("pgwsxn")]) << "no section size asked, none written";
+
+    request.orientation = PageOrientation::Portrait;
+    const WrittenPage turned = CompletedPage(section, request);
+    EXPECT_EQ(turned.twips[Key("pgwsxn")], 11906) << "a forced orientation writes the section's size";
+    EXPECT_EQ(turned.twips[Key("pghsxn")], 15840);
+    EXPECT_FALSE(turned.written[Key("pgwsxn")]);
+}
+
+TEST(PageModel, ASectionIsLandscapeByItsFlagsOrItsSize)
+{
+    EXPECT_FALSE(IsLandscape({}));
+    EXPECT_TRUE(IsLandscape({Words({{"paperw", 15840}, {"paperh", 12240}}), false, false}));
+    EXPECT_FALSE(IsLandscape({Words({{"paperw", 15840}, {"paperh", 12240}, {"pgwsxn", 12240}}), false, false}));
+    EXPECT_TRUE(IsLandscape({{}, true, false}));
+    EXPECT_TRUE(IsLandscape({{}, false, true}));
+}
+
+TEST(PageModel, AReaderLaysOutTheSectionWordsFirst)
+{
+    const LaidOutPage page = LayOut(Words({{"paperw", 11906}, {"pghsxn", 16000}, {"margl", 1000}, {"margbsxn", 99},
+        {"margr", 500}, {"margrsxn", 700}, {"footery", 300}}));
+    EXPECT_EQ(page, (LaidOutPage{{11906, 16000}, 1000, 700, 1440, 99, 720, 300}));
+}
+
+}  // namespace
+}  // namespace tavirel
