@@ -3,6 +3,7 @@
 #include "convert/Error.h"
 #include "convert/Translation.h"
 #include "convert/Utf.h"
+#include "files/FileSystem.h"
 #include "files/Paths.h"
 #include "session/ApplyToFiles.h"
 #include "session/DocumentSession.h"

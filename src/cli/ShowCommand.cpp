@@ -77,6 +77,53 @@ std::string JsonSection(const SectionReport& section)
     return Dumped(object);
 }
 
+// How show writes each file: its sections as they are read, then the whole
+// report around them, and what stands for a file that failed.
+class ShowWriter {
+public:
+    virtual ~ShowWriter() = default;
+    virtual std::string Section(const SectionReport& section, bool first) const = 0;
+    virtual std::string Report(
+        const std::string& file, const DocumentReport& report, const std::string& sections) const = 0;
+    // Written on standard output after the error itself.
+    virtual std::string Failure(const std::string& file, const std::string& reason) const = 0;
+};
+
+// Lines of text, the file's name first when named.
+class TextWriter final : public ShowWriter {
+public:
+    explicit TextWriter(bool named) : named_(named) { }
+
+    std::string Section(const SectionReport& section, bool) const override { return TextSection(section); }
+    std::string Report(
+        const std::string& file, const DocumentReport& report, const std::string& sections) const override
+    {
+        return TextReport(file, report, named_) + sections;
+    }
+    std::string Failure(const std::string&, const std::string&) const override { return {}; }
+
+private:
+    bool named_;
+};
+
+// One JSON object per file, on one line; the sections in its "sections".
+class JsonWriter final : public ShowWriter {
+public:
+    std::string Section(const SectionReport& section, bool first) const override
+    {
+        return (first ? ",\"sections\":[" : ",") + JsonSection(section);
+    }
+    std::string Report(
+        const std::string& file, const DocumentReport& report, const std::string& sections) const override
+    {
+        return JsonReportOpen(file, report) + sections + (sections.empty() ? "}\n" : "]}\n");
+    }
+    std::string Failure(const std::string& file, const std::string& reason) const override
+    {
+        return JsonFailure(file, reason);
+    }
+};
+
 }  // namespace
 
 int Show(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
@@ -84,21 +131,16 @@ int Show(const CommandLine& line, const CliEnvironment& environment, std::ostrea
     const std::vector<std::string> files = BatchFiles(line);
     const bool named = line.withFilename.value_or(files.size() > 1);
     const bool errorsNamed = files.size() > 1 || line.withFilename.value_or(false);
+    const TextWriter text(named);
+    const JsonWriter json;
+    const ShowWriter& writer = line.json ? static_cast<const ShowWriter&>(json) : text;
     const auto task = [&](std::size_t i) {
         return Attempt(files[i], errorsNamed, [&](FileOutcome& outcome) {
             // Each section is added as it is read, so that only the text shown grows with their number.
             std::string sections;
-            const DocumentReport report =
-                ReadDocument(files[i], environment.numbers, [&](const SectionReport& section) {
-                    if (line.json)
-                        sections += (sections.empty() ? ",\"sections\":[" : ",") + JsonSection(section);
-                    else
-                        sections += TextSection(section);
-                });
-            if (line.json)
-                outcome.output = JsonReportOpen(files[i], report) + sections + (sections.empty() ? "}\n" : "]}\n");
-            else
-                outcome.output = TextReport(files[i], report, named) + sections;
+            const DocumentReport report = ReadDocument(files[i], environment.numbers,
+                [&](const SectionReport& section) { sections += writer.Section(section, sections.empty()); });
+            outcome.output = writer.Report(files[i], report, sections);
         });
     };
     bool anyFailed = false;
@@ -109,8 +151,7 @@ int Show(const CommandLine& line, const CliEnvironment& environment, std::ostrea
                 anyFailed = true;
                 out.flush();
                 err << outcome.error << "\n" << std::flush;
-                if (line.json)
-                    out << JsonFailure(files[i], outcome.reason);
+                out << writer.Failure(files[i], outcome.reason);
             }
             out << outcome.output;
             return static_cast<bool>(out);  // once output fails, nothing more can be shown

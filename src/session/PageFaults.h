@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/DocumentStream.h"
-#include "engine/MarginValues.h"
 #include "keywords/MarginKeywords.h"
+#include "session/DesiredValues.h"
 #include "session/PageMode.h"
 
 namespace tavirel {

@@ -6,12 +6,6 @@
 #include <cstdlib>
 
 namespace tavirel {
-std::u16string ReadMarginSetting(const IniFile& file, std::size_t index)
-{
-    const MarginKeyword& keyword = MarginKeywords.at(index);
-    return file.ReadString(SettingsSection, FromUtf8(keyword.key), FromUtf8(keyword.defaultTwips));
-}
-
 PerKeyword<std::u16string> ReadMarginSettings(const IniFile& file) { return ReadMarginSettingsReporting(file).values; }
 
 MarginSettingsReading ReadMarginSettingsReporting(const IniFile& file)

@@ -14,10 +14,6 @@ namespace tavirel {
 
 inline constexpr char16_t SettingsSection[] = u"TAVIREL";
 
-// Reads the key of keyword index (in MarginKeywords order) of section
-// "TAVIREL", with its default; never raises.
-std::u16string ReadMarginSetting(const IniFile& file, std::size_t index);
-
 // The fifteen keys of section "TAVIREL", each with its default, from one
 // reading of the file; never raises.
 PerKeyword<std::u16string> ReadMarginSettings(const IniFile& file);

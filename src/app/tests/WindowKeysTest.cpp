@@ -201,26 +201,26 @@ TEST_F(WindowKeysTest, TheSaveDialogProposesANameAndSavingOverTheDocumentShowsIt
 TEST(ProposedCopyNameTest, ThePaperNamesTheCopy)
 {
     const struct {
-        const char* paperw;
-        const char* paperh;
+        std::optional<std::int32_t> paperw;
+        std::optional<std::int32_t> paperh;
         std::u16string expected;
     } cases[] = {
-        {"11906", "16838", u"/d/lettre-A4.rtf"},
-        {"11907", "16840", u"/d/lettre-A4.rtf"},
-        {"16838", "11906", u"/d/lettre-A4-paysage.rtf"},
-        {"12240", "15840", u"/d/lettre-Letter.rtf"},
-        {"8391", "11906", u"/d/lettre-A5.rtf"},
-        {"15120", "10440", u"/d/lettre-Executive-paysage.rtf"},
-        {"9978", "14173", u"/d/lettre-B5.rtf"},
-        {"10000", "16838", u"/d/lettre-copie.rtf"},
-        {"", "16838", u"/d/lettre-copie.rtf"},
+        {11906, 16838, u"/d/lettre-A4.rtf"},
+        {11907, 16840, u"/d/lettre-A4.rtf"},
+        {16838, 11906, u"/d/lettre-A4-paysage.rtf"},
+        {12240, 15840, u"/d/lettre-Letter.rtf"},
+        {8391, 11906, u"/d/lettre-A5.rtf"},
+        {15120, 10440, u"/d/lettre-Executive-paysage.rtf"},
+        {9978, 14173, u"/d/lettre-B5.rtf"},
+        {10000, 16838, u"/d/lettre-copie.rtf"},
+        {std::nullopt, 16838, u"/d/lettre-copie.rtf"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.paperw) + " x " + c.paperh);
+        SCOPED_TRACE(std::to_string(c.paperw.value_or(0)) + " x " + std::to_string(c.paperh.value_or(0)));
         EXPECT_EQ(ProposedCopyName(u"/d/lettre.rtf", c.paperw, c.paperh), c.expected);
     }
-    EXPECT_EQ(ProposedCopyName(u"/d/mes.modèles.RTF", "11906", "16838"), u"/d/mes.modèles-A4.RTF");
-    EXPECT_EQ(ProposedCopyName(u"/d/note", "11906", "16838"), u"/d/note-A4.rtf");
+    EXPECT_EQ(ProposedCopyName(u"/d/mes.modèles.RTF", 11906, 16838), u"/d/mes.modèles-A4.RTF");
+    EXPECT_EQ(ProposedCopyName(u"/d/note", 11906, 16838), u"/d/note-A4.rtf");
 }
 
 }  // namespace
