@@ -34,7 +34,7 @@ void SettingsStore::RequireFile() const { RequireSettingsFile(file_.path()); }
 
 DesiredSettings SettingsStore::ReadDesired() const
 {
-    MarginSettingsReading read = ReadMarginSettingsReporting(file_);
+    MarginSettingsReading read = ReadMarginSettings(file_);
     DesiredSettings settings;
     for (std::size_t i = 0; i < MarginCount; ++i) {
         const std::u16string& text = read.values[i];

@@ -54,6 +54,12 @@ const char* EncodingName(Encoding encoding)
     return "windows-1252";
 }
 
+UnappliedValue UnappliedOf(std::size_t keyword, const PageValue& found)
+{
+    const bool damaged = found.state == PageValue::State::Damaged;
+    return {keyword, damaged, damaged ? found.digits + (found.cut ? "…" : "") : std::string()};
+}
+
 std::int32_t TwipsOr(const PageValue& value, std::int32_t otherwise) { return TwipsOf(value).value_or(otherwise); }
 
 SectionReport ReportOf(const SectionValues& section, const NumberFormat& numbers)
@@ -233,7 +239,7 @@ RewriteReport RewriteDocument(const std::string& input, const std::string& targe
         tokens = TokensOf(found);
         for (std::size_t i = 0; i < MarginCount; ++i)
             if (mode.apply == ApplyMode::Rewrite && values[i] && found.values[i].state != PageValue::State::Valid)
-                report.unapplied.push_back({i, found.values[i]});
+                report.unapplied.push_back(UnappliedOf(i, found.values[i]));
     }
     const PageRequest request = PageRequestFor(values, mode.orientation);
     if (overwrite == Overwrite::Refuse && FileExists(target))

@@ -153,11 +153,12 @@ DocumentReport ReadDocument(
 PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientation);
 
 // A value asked that a rewrite (ApplyMode::Rewrite) leaves as it was: the
-// document does not carry it (Missing) or carries it damaged (Damaged, with
-// what was written).
+// document does not carry it, or carries it damaged.
 struct UnappliedValue {
     std::size_t keyword = 0;  // its index in MarginKeywords
-    PageValue found;
+    bool damaged = false;  // false: missing
+    // A damaged value as written, followed by "…" when more was; empty otherwise.
+    std::string written;
 };
 
 // What RewriteDocument did.

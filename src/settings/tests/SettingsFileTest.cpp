@@ -39,7 +39,7 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndIsNotCreated)
     const IniFile file(Ini());
     for (std::size_t i = 0; i < MarginCount; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(ReadMarginSettings(file)[i], Defaults[i]);
+        EXPECT_EQ(ReadMarginSettings(file).values[i], Defaults[i]);
     }
     EXPECT_FALSE(Exists(Ini()));
 }
@@ -75,7 +75,7 @@ TEST_F(SettingsFileTest, WriteUpdatesAPartialFileAndKeepsTheRest)
         "[Other]\r\ndeftab=3\r\n");
     const PerKeyword<std::u16string> values = NewValues();
     for (std::size_t i = 0; i < MarginCount; ++i)
-        EXPECT_EQ(ReadMarginSettings(IniFile(Ini()))[i], values[i]);
+        EXPECT_EQ(ReadMarginSettings(IniFile(Ini())).values[i], values[i]);
 }
 
 TEST_F(SettingsFileTest, FailedWriteRaisesWithTheFullPathAndChangesNothing)
