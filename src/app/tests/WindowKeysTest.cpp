@@ -23,7 +23,7 @@ using testing::ReadBytes;
 using testing::WriteBytes;
 
 // A Letter page with no margins: the A4 copy is some bytes longer.
-constexpr char Letter[] =
+constexpr char kLetter[] =
     "{\\rtf1\\ansi\\paperw12240\\paperh15840\\margl0\\margr0\\margt0\\margb0\\headery0\\footery0 Bonjour\\par}\r\n";
 
 class WindowKeysTest : public testing::WindowFixture {
@@ -32,7 +32,7 @@ public:
 
     void SetUp() override
     {
-        WriteBytes(document, Letter);
+        WriteBytes(document, kLetter);
         StartWindow();
         ShowAndActivate();
     }
@@ -190,7 +190,7 @@ TEST_F(WindowKeysTest, TheSaveDialogProposesANameAndSavingOverTheDocumentShowsIt
     dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
     Type(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(dialogs.errors.empty());
-    EXPECT_NE(ReadBytes(document), Letter);
+    EXPECT_NE(ReadBytes(document), kLetter);
     EXPECT_EQ(Current("paperw").text(), QStringLiteral("11906 TWIPS :21,00 cm"));
     EXPECT_EQ(Current("paperh").text(), QStringLiteral("16838 TWIPS :29,70 cm"));
     EXPECT_TRUE(Label("fileInfoLabel").text().endsWith(QStringLiteral("0,11 ko")))
