@@ -26,18 +26,6 @@ std::string TextValues(const PerKeyword<std::u16string>& shown, const PerKeyword
     return text;
 }
 
-std::string TextSection(const SectionReport& section)
-{
-    return "section " + std::to_string(section.number) + (section.landscape ? " (" + Tr("paysage") + ")" : "") + "\n" +
-        TextValues(section.shown, section.damage, {});
-}
-
-std::string TextReport(const std::string& file, const DocumentReport& report, bool named)
-{
-    std::string text = named ? EscapedName(file) + "\n" : std::string();
-    return text + TextValues(report.shown, report.damage, report.onlyInDestination);
-}
-
 // "values": each keyword's digits or null; "notes", only for the keywords
 // that have one: the message of a damaged value ("error") or a value no
 // reader applies ("inDestinationOnly": true).
@@ -59,24 +47,6 @@ void JsonValues(nlohmann::ordered_json& object, const PerKeyword<std::optional<s
         object["notes"] = notes;
 }
 
-// The object without its closing brace: the sections may follow.
-std::string JsonReportOpen(const std::string& file, const DocumentReport& report)
-{
-    nlohmann::ordered_json object = JsonFileObject(file);
-    object["encoding"] = report.encoding;
-    JsonValues(object, report.digits, report.damage, report.onlyInDestination);
-    std::string text = Dumped(object);
-    text.pop_back();
-    return text;
-}
-
-std::string JsonSection(const SectionReport& section)
-{
-    nlohmann::ordered_json object = {{"section", section.number}, {"landscape", section.landscape}};
-    JsonValues(object, section.digits, section.damage, {});
-    return Dumped(object);
-}
-
 // How show writes each file: its sections as they are read, then the whole
 // report around them, and what stands for a file that failed.
 class ShowWriter {
@@ -94,11 +64,16 @@ class TextWriter final : public ShowWriter {
 public:
     explicit TextWriter(bool named) : named_(named) { }
 
-    std::string Section(const SectionReport& section, bool) const override { return TextSection(section); }
+    std::string Section(const SectionReport& section, bool) const override
+    {
+        return "section " + std::to_string(section.number) + (section.landscape ? " (" + Tr("paysage") + ")" : "") +
+            "\n" + TextValues(section.shown, section.damage, {});
+    }
     std::string Report(
         const std::string& file, const DocumentReport& report, const std::string& sections) const override
     {
-        return TextReport(file, report, named_) + sections;
+        return (named_ ? EscapedName(file) + "\n" : std::string()) +
+            TextValues(report.shown, report.damage, report.onlyInDestination) + sections;
     }
     std::string Failure(const std::string&, const std::string&) const override { return {}; }
 
@@ -111,12 +86,19 @@ class JsonWriter final : public ShowWriter {
 public:
     std::string Section(const SectionReport& section, bool first) const override
     {
-        return (first ? ",\"sections\":[" : ",") + JsonSection(section);
+        nlohmann::ordered_json object = {{"section", section.number}, {"landscape", section.landscape}};
+        JsonValues(object, section.digits, section.damage, {});
+        return (first ? ",\"sections\":[" : ",") + Dumped(object);
     }
     std::string Report(
         const std::string& file, const DocumentReport& report, const std::string& sections) const override
     {
-        return JsonReportOpen(file, report) + sections + (sections.empty() ? "}\n" : "]}\n");
+        nlohmann::ordered_json object = JsonFileObject(file);
+        object["encoding"] = report.encoding;
+        JsonValues(object, report.digits, report.damage, report.onlyInDestination);
+        std::string text = Dumped(object);
+        text.pop_back();  // the sections go before the closing brace
+        return text + sections + (sections.empty() ? "}\n" : "]}\n");
     }
     std::string Failure(const std::string& file, const std::string& reason) const override
     {
