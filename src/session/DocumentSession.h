@@ -1,8 +1,8 @@
 #pragma once
 // What both front ends do with documents: open one and read its current
-// values, write a rewritten copy carrying the desired values, and remember the
-// desired values in the settings file. The window and tavirel-cli keep only
-// their own way of asking and showing.
+// values, and write a rewritten copy carrying the desired values (the
+// settings file is session/DesiredSettings.h's). The window and tavirel-cli
+// keep only their own way of asking and showing.
 
 #include <array>
 #include <functional>
