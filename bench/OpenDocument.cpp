@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     }
     try {
         tavirel::Document document;
-        document.open(argv[1]);
+        document.Open(argv[1]);
         return document.isEmpty() ? 1 : 0;
     } catch (const tavirel::Error& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -34,5 +34,5 @@ check_cxx_source_compiles("
 if(NOT TAVIREL_HAS_EXTENDED_LONG_DOUBLE)
   message(FATAL_ERROR "Tavirel needs long double to be the 80-bit extended format (x86-64).")
 endif()
-# Headers are included by their folder under src/ ("engine/Margins.h").
+# Headers are included by their folder under src/ ("engine/MarginValues.h").
 target_include_directories(tavirel_flags INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../src)

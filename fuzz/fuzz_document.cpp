@@ -141,16 +141,16 @@ void CheckComplete(const std::string& document, const PageRequest& request, std:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider provider(data, size);
-    DesiredValues desired;
+    DesiredDigits desired;
     const std::uint16_t keep = provider.ConsumeIntegral<std::uint16_t>();
     for (std::size_t i = 0; i < MarginCount; ++i)
         if ((keep >> i & 1) == 0)
-            desired.twips[i] = std::to_string(provider.ConsumeIntegralInRange<int>(-99999, 99999));
+            desired.digits[i] = std::to_string(provider.ConsumeIntegralInRange<int>(-99999, 99999));
     const std::size_t piece = provider.ConsumeIntegralInRange<std::size_t>(1, 64);
     PageRequest request;
     for (std::size_t i = 0; i < MarginCount; ++i)
-        if (!desired.twips[i].empty())
-            request.twips[i] = std::stoi(desired.twips[i]);
+        if (!desired.digits[i].empty())
+            request.twips[i] = std::stoi(desired.digits[i]);
     request.orientation = static_cast<PageOrientation>(provider.ConsumeIntegralInRange<int>(0, 2));
     const std::string document = provider.ConsumeRemainingBytesAsString();
 
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     if (whole.error.empty()) {
-        const Run again = reference::RunEngine(whole.output, DesiredValues{});
+        const Run again = reference::RunEngine(whole.output, DesiredDigits{});
         Check(again.error.empty(), "the rewritten document cannot be read", again.error);
         Check(
             reference::RunEngine(whole.output, desired, piece).output == whole.output, "a second run changes the copy");

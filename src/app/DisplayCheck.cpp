@@ -12,10 +12,10 @@ namespace {
 
 // Qt's options that take the next argument as their value, and those that
 // stand alone (QGuiApplication, QApplication and the X11 plugin).
-constexpr std::string_view QtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+constexpr std::string_view kQtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
     "qmljsdebugger", "qwindowgeometry", "geometry", "qwindowicon", "icon", "qwindowtitle", "title", "session", "style",
     "stylesheet", "display", "name", "fontengine", "dialogs"};
-constexpr std::string_view QtOptionsAlone[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "visual"};
+constexpr std::string_view kQtOptionsAlone[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "visual"};
 
 // The option's name without its one or two dashes, or empty for an argument
 // that is not an option.
@@ -67,12 +67,12 @@ ArgumentsWithoutQtOptions SetQtOptionsApart(const std::vector<std::string>& argu
             else if (option == "display")
                 result.display = std::move(value);
         };
-        if (equals != std::string_view::npos && IsOneOf(name.substr(0, equals), QtOptionsWithValue)) {
+        if (equals != std::string_view::npos && IsOneOf(name.substr(0, equals), kQtOptionsWithValue)) {
             keep(name.substr(0, equals), std::string(name.substr(equals + 1)));
-        } else if (IsOneOf(name, QtOptionsWithValue) && i + 1 < arguments.size()) {
+        } else if (IsOneOf(name, kQtOptionsWithValue) && i + 1 < arguments.size()) {
             keep(name, arguments[i + 1]);
             ++i;
-        } else if (!IsOneOf(name, QtOptionsAlone)) {
+        } else if (!IsOneOf(name, kQtOptionsAlone)) {
             result.ours.push_back(argument);
         }
     }

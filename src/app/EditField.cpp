@@ -16,7 +16,7 @@ namespace tavirel {
 
 namespace {
 
-const QColor InvalidFrame(204, 0, 0);
+const QColor kInvalidFrame(204, 0, 0);
 
 }  // namespace
 
@@ -147,7 +147,7 @@ void EditField::paintEvent(QPaintEvent* event)
     if (invalidMessage_.isEmpty())
         return;
     QPainter painter(this);
-    painter.setPen(InvalidFrame);
+    painter.setPen(kInvalidFrame);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

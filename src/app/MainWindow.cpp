@@ -34,7 +34,6 @@
 #include "files/Paths.h"
 #include "keywords/MarginKeywords.h"
 #include "session/SettingsLocation.h"
-#include "settings/SettingsFile.h"
 #include "ui_MainWindow.h"
 
 namespace tavirel {
@@ -50,39 +49,38 @@ constexpr int kClearOfLongKeywords = 376;
 constexpr int FirstRowTop = 117;
 constexpr int RowPitch = 32;
 
-constexpr int TitlePixelSize = 19;  // 14 points
+constexpr int kTitlePixelSize = 19;  // 14 points
 
 // The saved path runs from its place to the right edge of the buttons.
-constexpr int SavedPathWidth = 862 - 16;
+constexpr int kSavedPathWidth = 862 - 16;
 
 // The page controls stand right of the title, on its line, clear of the
 // maker's lines (from x 744): a band no other control uses.
-constexpr QRect CompleteBoxPlace{320, 34, 160, 17};
-constexpr QRect OrientationBoxPlace{484, 32, 84, 20};
-constexpr QPoint FormatCaptionPlace{596, 36};
-constexpr QRect FormatBoxPlace{644, 32, 92, 20};
+constexpr QRect kCompleteBoxPlace{320, 34, 160, 17};
+constexpr QRect kOrientationBoxPlace{484, 32, 84, 20};
+constexpr QPoint kFormatCaptionPlace{596, 36};
+constexpr QRect kFormatBoxPlace{644, 32, 92, 20};
 // The section choice stands in the current values' heading, right of
 // "Actuel :", for a document of several sections only.
-constexpr QRect SectionBoxPlace{376, 96, 124, 20};
+constexpr QRect kSectionBoxPlace{376, 96, 124, 20};
 
 // The form's size and the places of what moves or grows beyond it.
-constexpr QSize DesignSize{877, 588};
-constexpr QRect PathFieldPlace{64, 71, 768, 19};
-constexpr QPoint BrowseButtonPlace{835, 69};
-constexpr QRect PreviewPlace{752, 232, 110, 284};
-constexpr QPoint ApplyButtonPlace{760, 524};
-constexpr QPoint CloseButtonPlace{760, 555};
+constexpr QSize kDesignSize{877, 588};
+constexpr QRect kPathFieldPlace{64, 71, 768, 19};
+constexpr QPoint kBrowseButtonPlace{835, 69};
+constexpr QRect kPreviewPlace{752, 232, 110, 284};
+constexpr QPoint kApplyButtonPlace{760, 524};
+constexpr QPoint kCloseButtonPlace{760, 555};
 
-// The orientation choices, in the order shown, with their settings texts.
+// The orientation choices, in the order shown.
 struct OrientationChoice {
     std::u16string_view shown;
-    std::u16string_view setting;
     PageOrientation orientation;
 };
-constexpr OrientationChoice OrientationChoices[] = {
-    {TrMark(u"Conserver"), u"keep", PageOrientation::Keep},
-    {TrMark(u"Portrait"), u"portrait", PageOrientation::Portrait},
-    {TrMark(u"Paysage"), u"landscape", PageOrientation::Landscape},
+constexpr OrientationChoice kOrientationChoices[] = {
+    {TrMark(u"Conserver"), PageOrientation::Keep},
+    {TrMark(u"Portrait"), PageOrientation::Portrait},
+    {TrMark(u"Paysage"), PageOrientation::Landscape},
 };
 
 // The file name of a path: what follows its last separator.
@@ -159,16 +157,16 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
     setWindowTitle(QStringLiteral("Tavirel"));
-    resize(DesignSize);
+    resize(kDesignSize);
     // A form gives font sizes in points, which follow the screen's DPI.
     QFont title = ui_->titleLabel->font();
     title.setBold(true);
-    title.setPixelSize(TitlePixelSize);
+    title.setPixelSize(kTitlePixelSize);
     ui_->titleLabel->setFont(title);
     // The form sets label texts through QLabel, which leaves their sizes.
     for (AutoLabel* label : findChildren<AutoLabel*>())
         label->FitToText();
-    ui_->savedPathLabel->SetMaximumLineWidth(SavedPathWidth);
+    ui_->savedPathLabel->SetMaximumLineWidth(kSavedPathWidth);
 
     BuildRows();
     BuildPageControls();
@@ -216,26 +214,26 @@ void MainWindow::BuildPageControls()
 {
     completeBox_ = new QCheckBox(ToQString(Tr(u"Co&mpléter la mise en page")), content_);
     completeBox_->setObjectName(QStringLiteral("completeCheckBox"));
-    completeBox_->setGeometry(CompleteBoxPlace);
+    completeBox_->setGeometry(kCompleteBoxPlace);
 
     orientationBox_ = new QComboBox(content_);
     orientationBox_->setObjectName(QStringLiteral("orientationCombo"));
     orientationBox_->setAccessibleName(ToQString(Tr(u"Orientation")));
-    orientationBox_->setGeometry(OrientationBoxPlace);
-    for (const OrientationChoice& choice : OrientationChoices)
+    orientationBox_->setGeometry(kOrientationBoxPlace);
+    for (const OrientationChoice& choice : kOrientationChoices)
         orientationBox_->addItem(ToQString(Tr(choice.shown)));
 
     formatBox_ = new QComboBox(content_);
     formatBox_->setObjectName(QStringLiteral("formatCombo"));
     formatBox_->setAccessibleName(ToQString(Tr(u"Format")));
-    formatBox_->setGeometry(FormatBoxPlace);
+    formatBox_->setGeometry(kFormatBoxPlace);
     for (const PaperFormat& format : PaperFormats)
         formatBox_->addItem(QString::fromLatin1(format.name.data(), static_cast<qsizetype>(format.name.size())));
     formatBox_->setCurrentIndex(-1);  // no format is chosen until the user picks one
 
     auto* caption = new AutoLabel(content_);
     caption->setObjectName(QStringLiteral("formatCaptionLabel"));
-    caption->move(FormatCaptionPlace);
+    caption->move(kFormatCaptionPlace);
     caption->setBuddy(formatBox_);
     caption->SetText(Tr(u"F&ormat :"));
 
@@ -247,7 +245,7 @@ void MainWindow::BuildPageControls()
     sectionBox_ = new QSpinBox(content_);
     sectionBox_->setObjectName(QStringLiteral("sectionSpin"));
     sectionBox_->setAccessibleName(ToQString(Tr(u"Section montrée")));
-    sectionBox_->setGeometry(SectionBoxPlace);
+    sectionBox_->setGeometry(kSectionBoxPlace);
     sectionBox_->setPrefix(ToQString(Tr(u"Section ")));
     sectionBox_->hide();
     connect(sectionBox_, &QSpinBox::valueChanged, this,
@@ -266,8 +264,8 @@ PageMode MainWindow::ChosenPageMode() const
     if (completeBox_->isChecked())
         mode.apply = ApplyMode::Complete;
     const int index = orientationBox_->currentIndex();
-    if (index >= 0 && index < static_cast<int>(std::size(OrientationChoices)))
-        mode.orientation = OrientationChoices[index].orientation;
+    if (index >= 0 && index < static_cast<int>(std::size(kOrientationChoices)))
+        mode.orientation = kOrientationChoices[index].orientation;
     return mode;
 }
 
@@ -381,7 +379,7 @@ ChosenRows MainWindow::Chosen() const
 DesiredTexts MainWindow::WrittenTexts() const
 {
     const DesiredTexts typed = DesiredTwipsTexts();
-    return ChosenPageMode().apply == ApplyMode::Complete ? CompleteModeTexts(typed, Chosen()) : typed;
+    return ChosenPageMode().apply == ApplyMode::Complete ? CompleteModeValues(typed, Chosen()) : typed;
 }
 
 void MainWindow::FillPaperFormat(int index)
@@ -459,11 +457,11 @@ void MainWindow::Start()
 {
     ui_->pagePreview->SetNumberFormat(regional_.number);
     session_.emplace(regional_.number);
-    settings_.emplace(settingsPath_ ? IniFile(*settingsPath_) : MakeSettingsFile(ExecutableDirectory()));
+    settings_.emplace(settingsPath_ ? SettingsStore(*settingsPath_) : SettingsStore::ForProgram(ExecutableDirectory()));
     ui_->makerLabel->SetText(ToQString(MakerText) + QDate::currentDate().toString(QStringLiteral("yyyy")));
     // Read once. A file that cannot be read gives the defaults and is told;
     // saving then refuses to replace it.
-    const DesiredSettings desired = ReadDesiredSettings(*settings_);
+    const DesiredSettings desired = settings_->ReadDesired();
     std::u16string problems;
     if (!desired.problem.empty())
         problems = DisplayMessage(desired.problem) + u" " + Tr(u"Les valeurs par défaut sont affichées.");
@@ -471,21 +469,25 @@ void MainWindow::Start()
     // value that stops it is told with its key, and the other rows are filled.
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         try {
-            rows_[i]->WriteDesiredTwips(desired.texts[i]);
+            // A value that is no number is shown as written, and told.
+            const DesiredSetting& value = desired.values[i];
+            if (value.unusable.empty())
+                rows_[i]->WriteDesiredValue(value.twips);
+            else
+                rows_[i]->WriteDesiredTwips(value.unusable);
         } catch (const Error& error) {
             problems += (problems.empty() ? u"" : u"\n") +
                 DisplayMessage(SettingsValueMessage(settings_->path(), i, error.message()));
         }
     }
-    const std::vector<std::u16string> mode = settings_->ReadStrings(
-        SettingsSection, {{CompleteKey, u"0"}, {OrientationKey, u"keep"}, {OpenFolderKey, u""}, {WindowSizeKey, u""}});
-    openDialog_.folder = mode[2];
-    rememberedSize_ = SizeFromText(ToQString(mode[3]));
+    const WindowSettings window = settings_->ReadWindow();
+    openDialog_.folder = window.folder;
+    rememberedSize_ = SizeFromText(ToQString(window.size));
     if (rememberedSize_.isValid())
         resize(rememberedSize_);
-    completeBox_->setChecked(mode[0] == u"1");
-    for (std::size_t i = 0; i < std::size(OrientationChoices); ++i)
-        if (mode[1] == OrientationChoices[i].setting)
+    completeBox_->setChecked(window.mode.apply == ApplyMode::Complete);
+    for (std::size_t i = 0; i < std::size(kOrientationChoices); ++i)
+        if (window.mode.orientation == kOrientationChoices[i].orientation)
             orientationBox_->setCurrentIndex(static_cast<int>(i));
     ShowPageMode();
     history_ = {CurrentState()};
@@ -507,16 +509,12 @@ void MainWindow::RememberWindow()
         return;
     const QString folder = documentPath_.empty() ? QString() : QFileInfo(ToQString(documentPath_)).absolutePath();
     const bool newFolder = !folder.isEmpty() && ToU16(folder) != openDialog_.folder;
-    const bool newSize = size() != (rememberedSize_.isValid() ? rememberedSize_ : DesignSize);
+    const bool newSize = size() != (rememberedSize_.isValid() ? rememberedSize_ : kDesignSize);
     if (!newFolder && !newSize)
         return;
-    std::vector<IniEntry> entries;
-    if (newFolder)
-        entries.push_back({OpenFolderKey, ToU16(folder)});
-    if (newSize)
-        entries.push_back({WindowSizeKey, ToU16(QStringLiteral("%1x%2").arg(width()).arg(height()))});
     try {
-        settings_->WriteStrings(SettingsSection, entries);
+        settings_->RememberWindow(newFolder ? std::optional(ToU16(folder)) : std::nullopt,
+            newSize ? std::optional(ToU16(QStringLiteral("%1x%2").arg(width()).arg(height()))) : std::nullopt);
     } catch (const Error&) {
         // Nothing to tell at closing: the window merely opens as by default.
     }
@@ -683,16 +681,18 @@ void MainWindow::Apply()
     SettleUnsettledEdit();
     if (!session_ || !settings_ || !session_->HasText())
         return;
-    const DesiredTexts desired = DesiredTwipsTexts();
-    // Checked before anything is asked, so that no text other than a whole
+    // Read before anything is asked, so that no text other than a whole
     // number ever reaches a document; the settings keep the texts as they are.
-    const DesiredValues values = CheckDesiredTexts(WrittenTexts());
+    const DesiredTexts typed = DesiredTwipsTexts();
+    const DesiredValues desired = CheckDesiredTexts(typed);
+    const DesiredValues values =
+        ChosenPageMode().apply == ApplyMode::Complete ? CompleteModeValues(desired, Chosen()) : desired;
     // A page that cannot exist is refused before anything is asked or written.
     if (const std::vector<PageFault> faults = session_->PageFaultsOfCopy(values, ChosenPageMode()); !faults.empty())
         throw Error(ImpossiblePageMessage(faults));
 
     if (saveDialog_.fileName.empty())
-        saveDialog_.fileName = ProposedCopyName(documentPath_, values.twips[0], values.twips[1]);
+        saveDialog_.fileName = ProposedCopyName(documentPath_, values[0], values[1]);
     const std::optional<std::u16string> chosen = dialogs_.SaveFile(saveDialog_);
     if (!chosen)
         return;
@@ -719,10 +719,7 @@ void MainWindow::Apply()
     ui_->stateLabel->SetText(Tr(u"Enregistré"));
     ShowSavedPath(ToQString(Tr(u"Engr.:")) + ToQString(*chosen), ToQString(*chosen));
     // The mode is remembered with the values, in the same replace of the file.
-    const auto orientation = static_cast<std::size_t>(std::max(orientationBox_->currentIndex(), 0));
-    WriteMarginSettings(*settings_, desired,
-        {{CompleteKey, mode.apply == ApplyMode::Complete ? u"1" : u"0"},
-            {OrientationKey, std::u16string(OrientationChoices[orientation].setting)}});
+    settings_->RememberApplied(typed, mode);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -736,13 +733,13 @@ void MainWindow::GiveFreeSpaceToPreview(QSize size)
 {
     // Beyond the design size the path field widens, "..." and the buttons
     // keep to the right and bottom edges, and the preview takes the rest.
-    const int wider = std::max(0, size.width() - DesignSize.width());
-    const int higher = std::max(0, size.height() - DesignSize.height());
-    ui_->pathEdit->setGeometry(PathFieldPlace.adjusted(0, 0, wider, 0));
-    ui_->browseButton->move(BrowseButtonPlace + QPoint(wider, 0));
-    ui_->pagePreview->setGeometry(PreviewPlace.adjusted(0, 0, wider, higher));
-    ui_->applyButton->move(ApplyButtonPlace + QPoint(wider, higher));
-    ui_->closeButton->move(CloseButtonPlace + QPoint(wider, higher));
+    const int wider = std::max(0, size.width() - kDesignSize.width());
+    const int higher = std::max(0, size.height() - kDesignSize.height());
+    ui_->pathEdit->setGeometry(kPathFieldPlace.adjusted(0, 0, wider, 0));
+    ui_->browseButton->move(kBrowseButtonPlace + QPoint(wider, 0));
+    ui_->pagePreview->setGeometry(kPreviewPlace.adjusted(0, 0, wider, higher));
+    ui_->applyButton->move(kApplyButtonPlace + QPoint(wider, higher));
+    ui_->closeButton->move(kCloseButtonPlace + QPoint(wider, higher));
 }
 
 void MainWindow::RequestClose()

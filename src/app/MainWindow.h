@@ -15,8 +15,8 @@
 #include "app/Platform.h"
 #include "app/preview/PageGeometry.h"
 #include "convert/Translation.h"
+#include "session/DesiredSettings.h"
 #include "session/DocumentSession.h"
-#include "settings/IniFile.h"
 
 class QCheckBox;
 class QComboBox;
@@ -158,7 +158,7 @@ private:
 
     // Made at start-up, freed when the window closes.
     std::optional<DocumentSession> session_;
-    std::optional<IniFile> settings_;
+    std::optional<SettingsStore> settings_;
     // The opened document's path as the system names it (openDialog_ holds
     // it as shown).
     std::string openedFile_;

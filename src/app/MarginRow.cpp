@@ -17,18 +17,18 @@ namespace tavirel {
 
 namespace {
 
-const QColor DescriptionBlue(0, 128, 192);
+const QColor kDescriptionBlue(0, 128, 192);
 
-constexpr int DescriptionLeft = 64;
-constexpr int TwipsLeft = 512;
-constexpr int TwipsUnitLeft = 592;
-constexpr int CmLeft = 632;
-constexpr int CmUnitLeft = 712;
-constexpr QSize FieldSize(73, 19);
-constexpr int FieldRaise = 5;
+constexpr int kDescriptionLeft = 64;
+constexpr int kTwipsLeft = 512;
+constexpr int kTwipsUnitLeft = 592;
+constexpr int kCmLeft = 632;
+constexpr int kCmUnitLeft = 712;
+constexpr QSize kFieldSize(73, 19);
+constexpr int kFieldRaise = 5;
 
 // After a current value found only where no reader uses it.
-constexpr std::u16string_view UnusedValueNote = TrMark(u"(inutilisé)");
+constexpr std::u16string_view kUnusedValueNote = TrMark(u"(inutilisé)");
 
 AutoLabel* MakeLabel(QWidget& window, const QString& name, QPoint position, std::u16string_view text)
 {
@@ -43,7 +43,7 @@ EditField* MakeField(QWidget& window, const QString& name, QPoint position, cons
 {
     auto* field = new EditField(&window);
     field->setObjectName(name);
-    field->setGeometry(QRect(position, FieldSize));
+    field->setGeometry(QRect(position, kFieldSize));
     field->setAccessibleName(accessibleName);
     return field;
 }
@@ -68,22 +68,22 @@ MarginRow::MarginRow(QWidget& window, const MarginRowDesign& design, const Numbe
       twipsCaretToEndAfterWrite_(design.twipsCaretToEndAfterWrite)
 {
     const QString key = QString::fromLatin1(MarginKeywords.at(design.index).key);
-    const int fieldTop = design.top - FieldRaise;
+    const int fieldTop = design.top - kFieldRaise;
 
     AutoLabel* description = MakeLabel(
-        window, key + QStringLiteral("DescriptionLabel"), {DescriptionLeft, design.top}, Tr(design.description));
+        window, key + QStringLiteral("DescriptionLabel"), {kDescriptionLeft, design.top}, Tr(design.description));
     QPalette palette = description->palette();
-    palette.setColor(QPalette::WindowText, DescriptionBlue);
+    palette.setColor(QPalette::WindowText, kDescriptionBlue);
     description->setPalette(palette);
     MakeLabel(
         window, key + QStringLiteral("KeywordLabel"), {320, design.keywordTop}, ToU16(key + QStringLiteral(" :")));
     current_ = MakeLabel(window, key + QStringLiteral("CurrentLabel"), {design.currentLeft, design.top}, u"...");
-    twips_ = MakeField(window, key + QStringLiteral("TwipsEdit"), {TwipsLeft, fieldTop},
+    twips_ = MakeField(window, key + QStringLiteral("TwipsEdit"), {kTwipsLeft, fieldTop},
         ToQString(FormatMessage(Tr(u"%s souhaité (twips)"), ToU16(key))));
-    MakeLabel(window, key + QStringLiteral("TwipsUnitLabel"), {TwipsUnitLeft, design.top}, u"Twips");
-    cm_ = MakeField(window, key + QStringLiteral("CmEdit"), {CmLeft, fieldTop},
+    MakeLabel(window, key + QStringLiteral("TwipsUnitLabel"), {kTwipsUnitLeft, design.top}, u"Twips");
+    cm_ = MakeField(window, key + QStringLiteral("CmEdit"), {kCmLeft, fieldTop},
         ToQString(FormatMessage(Tr(u"%s souhaité (cm)"), ToU16(key))));
-    MakeLabel(window, key + QStringLiteral("CmUnitLabel"), {CmUnitLeft, design.top}, u"cm");
+    MakeLabel(window, key + QStringLiteral("CmUnitLabel"), {kCmUnitLeft, design.top}, u"cm");
 
     // An empty field keeps the document's value.
     twips_->setPlaceholderText(ToQString(Tr(u"conserver")));
@@ -105,10 +105,10 @@ void MarginRow::ShowCurrentValue(std::u16string_view shown, std::u16string_view 
 {
     std::u16string text(damage.empty() ? shown : damage);
     if (onlyInDestination && !text.empty())
-        text += u" " + Tr(UnusedValueNote);
+        text += u" " + Tr(kUnusedValueNote);
     const bool longText = !damage.empty() || (onlyInDestination && !text.empty());
     // Up to the desired fields, with a few pixels between.
-    current_->SetMaximumLineWidth(longText ? TwipsLeft - 6 - current_->x() : 0);
+    current_->SetMaximumLineWidth(longText ? kTwipsLeft - 6 - current_->x() : 0);
     current_->SetText(text);
     current_->setToolTip(longText ? ToQString(text) : QString());
 }
@@ -116,6 +116,11 @@ void MarginRow::ShowCurrentValue(std::u16string_view shown, std::u16string_view 
 std::u16string MarginRow::DesiredTwipsText() const { return twips_->Text(); }
 
 void MarginRow::WriteDesiredTwips(std::u16string_view text) { twips_->SetText(text); }
+
+void MarginRow::WriteDesiredValue(std::optional<std::int32_t> twips)
+{
+    twips_->SetText(twips ? TwipsText(*twips) : std::u16string());
+}
 
 void MarginRow::WriteExactTwips(std::int32_t twips)
 {

@@ -62,7 +62,7 @@ public:
     EditField& TwipsField() const { return *twips_; }
     EditField& CmField() const { return *cm_; }
 
-    // The current value as the document writes it (see ShownValueReceiver).
+    // The current value as the document writes it (see ShowOne).
     void ShowCurrentValue(std::u16string_view shown);
     // The same with what else the reading says: a damaged value shows its
     // message, a value found only where no reader uses it is marked so. The
@@ -73,6 +73,8 @@ public:
     // A program write into the twips field: the chain runs, and its errors
     // reach the caller.
     void WriteDesiredTwips(std::u16string_view text);
+    // A program write of a desired value: its twips, or nothing for the empty text.
+    void WriteDesiredValue(std::optional<std::int32_t> twips);
     // A program write of a twips value (a paper format's size).
     void WriteExactTwips(std::int32_t twips);
 

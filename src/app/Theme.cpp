@@ -46,7 +46,7 @@ struct Theme {
     QPalette (*palette)();
 };
 
-constexpr Theme Themes[] = {
+constexpr Theme kThemes[] = {
     {"Copper", CopperPalette},
 };
 
@@ -54,7 +54,7 @@ constexpr Theme Themes[] = {
 
 bool ApplyTheme(QApplication& application, const QString& name)
 {
-    for (const Theme& theme : Themes) {
+    for (const Theme& theme : kThemes) {
         if (name != QLatin1String(theme.name))
             continue;
         QFile sheet(QStringLiteral(":/themes/") + name + QStringLiteral(".qss"));

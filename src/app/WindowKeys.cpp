@@ -1,6 +1,5 @@
 #include "app/WindowKeys.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <optional>
 
@@ -30,22 +29,12 @@ void Bind(QWidget& window, const QKeySequence& keys, const std::function<void()>
 }
 
 // A desired size within a millimetre (57 twips) of a paper format counts.
-constexpr int PaperTolerance = 57;
+constexpr int kPaperTolerance = 57;
 
-std::optional<int> Twips(std::string_view text)
+bool Near(int value, int expected) { return std::abs(value - expected) <= kPaperTolerance; }
+
+std::u16string PaperSuffix(std::optional<std::int32_t> width, std::optional<std::int32_t> height)
 {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-bool Near(int value, int expected) { return std::abs(value - expected) <= PaperTolerance; }
-
-std::u16string PaperSuffix(std::string_view paperw, std::string_view paperh)
-{
-    const std::optional<int> width = Twips(paperw), height = Twips(paperh);
     if (width && height) {
         for (const PaperFormat& paper : PaperFormats) {
             const std::u16string name = u"-" + FromUtf8(paper.name);
@@ -114,7 +103,8 @@ void ShowShortHelp(QWidget& window)
     box->open();
 }
 
-std::u16string ProposedCopyName(std::u16string_view documentPath, std::string_view paperw, std::string_view paperh)
+std::u16string ProposedCopyName(
+    std::u16string_view documentPath, std::optional<std::int32_t> paperw, std::optional<std::int32_t> paperh)
 {
     const QFileInfo document(ToQString(documentPath));
     const QString name = document.completeBaseName() + ToQString(PaperSuffix(paperw, paperh)) +

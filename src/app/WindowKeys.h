@@ -2,7 +2,9 @@
 // The window's keyboard shortcuts and the small helpers of the open and apply
 // commands that need no widget of their own.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,8 +37,10 @@ void ShowShortHelp(QWidget& window);
 
 // The name the save dialog proposes for the copy of the document at path:
 // beside it, its name followed by the paper the desired width and height
-// (twips) make ("-A4", "-Letter-paysage"), or "-copie" for another paper.
-std::u16string ProposedCopyName(std::u16string_view documentPath, std::string_view paperw, std::string_view paperh);
+// (twips; nothing where none is desired) make ("-A4", "-Letter-paysage"),
+// or "-copie" for another paper.
+std::u16string ProposedCopyName(
+    std::u16string_view documentPath, std::optional<std::int32_t> paperw, std::optional<std::int32_t> paperh);
 
 // Whether two paths name the same existing file (through links and "..").
 bool IsSameFile(const QString& first, const QString& second);

@@ -3,6 +3,7 @@
 #include "convert/Error.h"
 #include "convert/Translation.h"
 #include "convert/Utf.h"
+#include "files/FileSystem.h"
 #include "files/Paths.h"
 #include "session/ApplyToFiles.h"
 #include "session/DocumentSession.h"
@@ -68,14 +69,12 @@ void AddUnapplied(ApplyNotes& notes, const std::string& file, bool named, const 
 {
     for (const UnappliedValue& value : report.unapplied) {
         const std::string key(MarginKeywords[value.keyword].key);
-        const bool damaged = value.found.state == PageValue::State::Damaged;
-        const std::string shown = value.found.digits + (value.found.cut ? "…" : "");
-        nlohmann::ordered_json object = {{"keyword", key}, {"found", damaged ? "damaged" : "missing"}};
-        if (damaged)
-            object["digits"] = shown;
-        const std::string note = damaged
-            ? FormatMessage(
-                  Tr("%s : endommagé dans le document ('%s'), rien n'a été changé (voir --complete)"), key, shown)
+        nlohmann::ordered_json object = {{"keyword", key}, {"found", value.damaged ? "damaged" : "missing"}};
+        if (value.damaged)
+            object["digits"] = value.written;
+        const std::string note = value.damaged
+            ? FormatMessage(Tr("%s : endommagé dans le document ('%s'), rien n'a été changé (voir --complete)"), key,
+                  value.written)
             : FormatMessage(Tr("%s : absent du document, rien n'a été changé (voir --complete)"), key);
         notes.Add(named ? FormatMessage(Tr("%s : %s"), EscapedName(file), note) : note, note, std::move(object));
     }

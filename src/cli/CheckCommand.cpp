@@ -26,13 +26,13 @@ std::string DifferenceLine(const std::string& file, const PageDifference& differ
 
 int Check(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
-    const PageRequest request = PageRequestFor(DesiredFrom(line, environment), line.orientation);
+    const DesiredValues values = DesiredFrom(line, environment);
     const std::vector<std::string> files = BatchFiles(line);
     const bool named = files.size() > 1;
     const auto task = [&](std::size_t i) {
         // Each difference names its file; an error does when several files are named, as show's do.
         return Attempt(files[i], named, [&](FileOutcome& outcome) {
-            CheckDocument(files[i], request,
+            CheckDocument(files[i], values, line.orientation,
                 [&](const PageDifference& difference) { outcome.output += DifferenceLine(files[i], difference); });
         });
     };

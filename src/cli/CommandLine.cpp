@@ -164,14 +164,14 @@ unsigned JobCount(const std::string& text)
     return jobs;
 }
 
-// A length given to option, in plain decimal twips; "" stays "" (keep the
-// document's number).
-std::string LengthOption(const std::string& option, const std::string& text)
+// A length given to option, in twips; "" gives nothing (keep the document's
+// number).
+DesiredValue LengthOption(const std::string& option, const std::string& text)
 {
     if (text.empty())
-        return text;
+        return std::nullopt;
     try {
-        return std::to_string(LengthToTwips(text));
+        return LengthToTwips(text);
     } catch (const Error& e) {
         throw UsageError{FormatMessage(Tr("%s : %s"), option, ToUtf8(e.message()))};
     }
@@ -179,12 +179,8 @@ std::string LengthOption(const std::string& option, const std::string& text)
 
 PageOrientation OrientationOption(const std::string& text)
 {
-    if (text == "keep")
-        return PageOrientation::Keep;
-    if (text == "portrait")
-        return PageOrientation::Portrait;
-    if (text == "landscape")
-        return PageOrientation::Landscape;
+    if (const std::optional<PageOrientation> named = OrientationNamed(text))
+        return *named;
     throw UsageError{FormatMessage(Tr("--orientation attend keep, portrait ou landscape : %s"), text)};
 }
 
@@ -379,13 +375,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             throw UsageError{
                 FormatMessage(Tr("--format : format inconnu : %s (A3, A4, A5, B5, Letter, Legal, Executive)"), *name)};
         // Portrait sizes: complete mode turns them for a landscape page.
-        const std::string width = std::to_string(paper->widthTwips), height = std::to_string(paper->heightTwips);
+        const DesiredValue width = paper->widthTwips, height = paper->heightTwips;
         line.values[MarginKeywordIndex("paperw")] = line.values[MarginKeywordIndex("pgwsxn")] = width;
         line.values[MarginKeywordIndex("paperh")] = line.values[MarginKeywordIndex("pghsxn")] = height;
     }
     if (const auto length = SingleValue(margins)) {
-        const std::string twips = LengthOption("--margins", *length);
-        if (twips.empty())
+        const DesiredValue twips = LengthOption("--margins", *length);
+        if (!twips)
             throw UsageError{FormatMessage(Tr("l'option %s attend une valeur"), "--margins")};
         for (std::size_t i = 0; i < MarginCount; ++i)
             if (IsMarginKeyword(MarginKeywords[i].key))
@@ -401,7 +397,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             throw UsageError{FormatMessage(Tr("l'option %s attend une valeur"), option)};
         line.values[i] = LengthOption(option, given.back());
     }
-    const bool anyValue = std::ranges::any_of(line.values, [](const auto& v) { return v && !v->empty(); });
+    const bool anyValue = std::ranges::any_of(line.values, [](const auto& v) { return v && v->has_value(); });
     const bool fromFile = line.settings || line.useTemplate;
     if (check) {
         if (line.files.empty() && !line.filesFrom)

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/DocumentStream.h"
 #include "keywords/MarginKeywords.h"
+#include "session/DesiredValues.h"
+#include "session/PageMode.h"
 
 namespace tavirel {
 
@@ -44,11 +45,11 @@ struct CommandLine {
     bool nullSeparated = false;
     bool complete = false;
     PageOrientation orientation = PageOrientation::Keep;
-    // The desired values the options give, as plain decimal twips ("" keeps
-    // the document's number): --format and --margins first, then each
-    // --KEY=VALUE (the last one given of a key wins). Nothing where no option
-    // gives one.
-    PerKeyword<std::optional<std::string>> values;
+    // The desired values the options give, in twips (an empty DesiredValue,
+    // "--margl=", keeps the document's number): --format and --margins
+    // first, then each --KEY=VALUE (the last one given of a key wins).
+    // Nothing where no option gives one.
+    PerKeyword<std::optional<DesiredValue>> values;
 };
 
 // Reads the arguments that follow the program's name. Raises UsageError.

@@ -16,8 +16,8 @@
 #include "files/Paths.h"
 #include "files/SystemReason.h"
 #include "files/TextCodec.h"
+#include "session/DesiredSettings.h"
 #include "session/DocumentSession.h"
-#include "settings/IniFile.h"
 
 namespace tavirel {
 namespace {
@@ -45,32 +45,28 @@ std::string MessageOf(std::exception_ptr error)
 
 DesiredValues DesiredFrom(const CommandLine& line, const CliEnvironment& environment)
 {
-    DesiredTexts texts;
-    std::string settingsPath;
+    DesiredSettings settings;
     if (line.settings || line.useTemplate) {
-        settingsPath = line.settings.value_or(environment.settingsPath);
+        const SettingsStore store(line.settings.value_or(environment.settingsPath));
         if (line.settings)
-            RequireSettingsFile(settingsPath);
-        DesiredSettings settings = ReadDesiredSettings(IniFile(settingsPath));
+            store.RequireFile();
+        settings = store.ReadDesired();
         // A file that is there but cannot be read is an error, whichever
         // option names it: its values, not the defaults, were asked for.
         // (The window's file may be missing: it then gives the defaults.)
         if (!settings.problem.empty())
             throw Error(settings.problem);
-        texts = std::move(settings.texts);
     }
+    DesiredValues values;
     for (std::size_t i = 0; i < MarginCount; ++i) {
-        if (line.values[i]) {
-            texts[i] = FromUtf8(*line.values[i]);
-        } else if (!texts[i].empty()) {
-            try {
-                TextToInteger(texts[i]);
-            } catch (const Error& error) {
-                throw Error(SettingsValueMessage(settingsPath, i, error.message()));
-            }
-        }
+        if (line.values[i])
+            values[i] = *line.values[i];
+        else if (!settings.values[i].message.empty())
+            throw Error(settings.values[i].message);
+        else
+            values[i] = settings.values[i].twips;
     }
-    return CheckDesiredTexts(texts);
+    return values;
 }
 
 FileOutcome Attempt(const std::string& file, bool named, const std::function<void(FileOutcome&)>& work)

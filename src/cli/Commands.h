@@ -10,7 +10,7 @@
 #include "cli/Batch.h"
 #include "cli/Cli.h"
 #include "cli/CommandLine.h"
-#include "engine/MarginValues.h"
+#include "session/DesiredValues.h"
 
 namespace tavirel {
 

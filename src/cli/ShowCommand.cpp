@@ -26,18 +26,6 @@ std::string TextValues(const PerKeyword<std::u16string>& shown, const PerKeyword
     return text;
 }
 
-std::string TextSection(const SectionReport& section)
-{
-    return "section " + std::to_string(section.number) + (section.landscape ? " (" + Tr("paysage") + ")" : "") + "\n" +
-        TextValues(section.shown, section.damage, {});
-}
-
-std::string TextReport(const std::string& file, const DocumentReport& report, bool named)
-{
-    std::string text = named ? EscapedName(file) + "\n" : std::string();
-    return text + TextValues(report.shown, report.damage, report.onlyInDestination);
-}
-
 // "values": each keyword's digits or null; "notes", only for the keywords
 // that have one: the message of a damaged value ("error") or a value no
 // reader applies ("inDestinationOnly": true).
@@ -59,23 +47,64 @@ void JsonValues(nlohmann::ordered_json& object, const PerKeyword<std::optional<s
         object["notes"] = notes;
 }
 
-// The object without its closing brace: the sections may follow.
-std::string JsonReportOpen(const std::string& file, const DocumentReport& report)
-{
-    nlohmann::ordered_json object = JsonFileObject(file);
-    object["encoding"] = report.encoding;
-    JsonValues(object, report.digits, report.damage, report.onlyInDestination);
-    std::string text = Dumped(object);
-    text.pop_back();
-    return text;
-}
+// How show writes each file: its sections as they are read, then the whole
+// report around them, and what stands for a file that failed.
+class ShowWriter {
+public:
+    virtual ~ShowWriter() = default;
+    virtual std::string Section(const SectionReport& section, bool first) const = 0;
+    virtual std::string Report(
+        const std::string& file, const DocumentReport& report, const std::string& sections) const = 0;
+    // Written on standard output after the error itself.
+    virtual std::string Failure(const std::string& file, const std::string& reason) const = 0;
+};
 
-std::string JsonSection(const SectionReport& section)
-{
-    nlohmann::ordered_json object = {{"section", section.number}, {"landscape", section.landscape}};
-    JsonValues(object, section.digits, section.damage, {});
-    return Dumped(object);
-}
+// Lines of text, the file's name first when named.
+class TextWriter final : public ShowWriter {
+public:
+    explicit TextWriter(bool named) : named_(named) { }
+
+    std::string Section(const SectionReport& section, bool) const override
+    {
+        return "section " + std::to_string(section.number) + (section.landscape ? " (" + Tr("paysage") + ")" : "") +
+            "\n" + TextValues(section.shown, section.damage, {});
+    }
+    std::string Report(
+        const std::string& file, const DocumentReport& report, const std::string& sections) const override
+    {
+        return (named_ ? EscapedName(file) + "\n" : std::string()) +
+            TextValues(report.shown, report.damage, report.onlyInDestination) + sections;
+    }
+    std::string Failure(const std::string&, const std::string&) const override { return {}; }
+
+private:
+    bool named_;
+};
+
+// One JSON object per file, on one line; the sections in its "sections".
+class JsonWriter final : public ShowWriter {
+public:
+    std::string Section(const SectionReport& section, bool first) const override
+    {
+        nlohmann::ordered_json object = {{"section", section.number}, {"landscape", section.landscape}};
+        JsonValues(object, section.digits, section.damage, {});
+        return (first ? ",\"sections\":[" : ",") + Dumped(object);
+    }
+    std::string Report(
+        const std::string& file, const DocumentReport& report, const std::string& sections) const override
+    {
+        nlohmann::ordered_json object = JsonFileObject(file);
+        object["encoding"] = report.encoding;
+        JsonValues(object, report.digits, report.damage, report.onlyInDestination);
+        std::string text = Dumped(object);
+        text.pop_back();  // the sections go before the closing brace
+        return text + sections + (sections.empty() ? "}\n" : "]}\n");
+    }
+    std::string Failure(const std::string& file, const std::string& reason) const override
+    {
+        return JsonFailure(file, reason);
+    }
+};
 
 }  // namespace
 
@@ -84,21 +113,16 @@ int Show(const CommandLine& line, const CliEnvironment& environment, std::ostrea
     const std::vector<std::string> files = BatchFiles(line);
     const bool named = line.withFilename.value_or(files.size() > 1);
     const bool errorsNamed = files.size() > 1 || line.withFilename.value_or(false);
+    const TextWriter text(named);
+    const JsonWriter json;
+    const ShowWriter& writer = line.json ? static_cast<const ShowWriter&>(json) : text;
     const auto task = [&](std::size_t i) {
         return Attempt(files[i], errorsNamed, [&](FileOutcome& outcome) {
             // Each section is added as it is read, so that only the text shown grows with their number.
             std::string sections;
-            const DocumentReport report =
-                ReadDocument(files[i], environment.numbers, [&](const SectionReport& section) {
-                    if (line.json)
-                        sections += (sections.empty() ? ",\"sections\":[" : ",") + JsonSection(section);
-                    else
-                        sections += TextSection(section);
-                });
-            if (line.json)
-                outcome.output = JsonReportOpen(files[i], report) + sections + (sections.empty() ? "}\n" : "]}\n");
-            else
-                outcome.output = TextReport(files[i], report, named) + sections;
+            const DocumentReport report = ReadDocument(files[i], environment.numbers,
+                [&](const SectionReport& section) { sections += writer.Section(section, sections.empty()); });
+            outcome.output = writer.Report(files[i], report, sections);
         });
     };
     bool anyFailed = false;
@@ -109,8 +133,7 @@ int Show(const CommandLine& line, const CliEnvironment& environment, std::ostrea
                 anyFailed = true;
                 out.flush();
                 err << outcome.error << "\n" << std::flush;
-                if (line.json)
-                    out << JsonFailure(files[i], outcome.reason);
+                out << writer.Failure(files[i], outcome.reason);
             }
             out << outcome.output;
             return static_cast<bool>(out);  // once output fails, nothing more can be shown

@@ -11,7 +11,6 @@
 #include "cli/Interruption.h"
 #include "convert/Translation.h"
 #include "session/SettingsLocation.h"
-#include "settings/SettingsFile.h"
 
 namespace {
 

@@ -120,13 +120,4 @@ std::optional<PaperFormat> FindPaperFormat(std::string_view name)
     return std::nullopt;
 }
 
-std::optional<PaperFormat> PaperFormatOfSize(std::int32_t width, std::int32_t height)
-{
-    for (const PaperFormat& format : PaperFormats)
-        if ((format.widthTwips == width && format.heightTwips == height) ||
-            (format.widthTwips == height && format.heightTwips == width))
-            return format;
-    return std::nullopt;
-}
-
 }  // namespace tavirel

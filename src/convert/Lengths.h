@@ -41,7 +41,4 @@ inline constexpr std::array<PaperFormat, 7> PaperFormats{{
 // The format named name, ignoring case ("a4", "letter"); nothing when none is.
 std::optional<PaperFormat> FindPaperFormat(std::string_view name);
 
-// The format whose portrait or landscape size is exactly width x height.
-std::optional<PaperFormat> PaperFormatOfSize(std::int32_t width, std::int32_t height);
-
 }  // namespace tavirel

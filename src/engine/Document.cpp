@@ -8,7 +8,7 @@
 
 namespace tavirel {
 
-void Document::open(const std::string& path)
+void Document::Open(const std::string& path)
 {
     InputFile file(path);
     RequireMemoryFor(file.size());
@@ -39,7 +39,7 @@ void Document::open(const std::string& path)
 
 bool Document::isEmpty() const { return bytes_.size() <= ByteOrderMark(found_.encoding).size(); }
 
-void Document::writeCopy(const DigitsChanges& changes, const ByteSink& sink) const
+void Document::WriteCopy(const DigitsChanges& changes, const ByteSink& sink) const
 {
     MemorySource source(bytes_.view());
     WriteRewritten(source, changes, sink);

@@ -18,17 +18,16 @@ public:
     // Reads the whole file at path and finds its current values. Raises
     // "Impossible d'ouvrir le fichier ...", the decoding error or "Mémoire
     // insuffisante"; the document is then left exactly as it was.
-    void open(const std::string& path);
+    void Open(const std::string& path);
 
     // Whether the document has no text: nothing or only a mark.
     bool isEmpty() const;
     Encoding encoding() const { return found_.encoding; }
-    const FoundDigits& found() const { return found_.digits; }
     // The whole reading: values with their state, destinations, RTF start.
     const ScanResult& scan() const { return found_; }
 
     // Writes the document with the changes made: see WriteRewritten.
-    void writeCopy(const DigitsChanges& changes, const ByteSink& sink) const;
+    void WriteCopy(const DigitsChanges& changes, const ByteSink& sink) const;
     // Writes the document with the page asked: see WriteCompleted.
     void WriteCompleted(const PageRequest& request, const ByteSink& sink) const;
     // Hands each section's values to receiver: see ReadSections.

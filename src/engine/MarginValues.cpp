@@ -5,17 +5,6 @@
 
 namespace tavirel {
 
-std::u16string ReadOne(const FoundDigits& found, std::size_t index, const NumberFormat& numbers, MarginTokens& tokens)
-{
-    const std::optional<std::string>& digits = found.at(index);
-    if (!digits || digits->empty())
-        return {};
-    const std::u16string text(digits->begin(), digits->end());  // ASCII
-    const std::int32_t twips = TextToInteger(text);
-    tokens.digits[index] = *digits;
-    return text + u" TWIPS :" + TwipsToCmText(twips, numbers) + u" cm";
-}
-
 ShownValue ShowOne(const ScanResult& found, std::size_t index, const NumberFormat& numbers, MarginTokens& tokens)
 {
     ShownValue shown;
@@ -44,18 +33,20 @@ std::u16string DamagedValueMessage(std::size_t index, const PageValue& value)
         FormatMessage(Tr(u"'%s' n'est pas une valeur entière correcte"), written);
 }
 
-void ReadAll(
-    const FoundDigits& found, const NumberFormat& numbers, MarginTokens& tokens, const ShownValueReceiver& receiver)
+MarginTokens TokensOf(const ScanResult& found)
 {
+    MarginTokens tokens;
     for (std::size_t i = 0; i < MarginCount; ++i)
-        receiver(i, ReadOne(found, i, numbers, tokens));
+        if (found.values[i].state == PageValue::State::Valid)
+            tokens.digits[i] = found.values[i].digits;
+    return tokens;
 }
 
-DigitsChanges ChangesFor(const MarginTokens& tokens, const DesiredValues& values)
+DigitsChanges ChangesFor(const MarginTokens& tokens, const DesiredDigits& desired)
 {
     DigitsChanges changes;
     for (std::size_t i = 0; i < MarginCount; ++i)
-        changes[i] = {tokens.digits[i], values.twips[i]};
+        changes[i] = {tokens.digits[i], desired.digits[i]};
     return changes;
 }
 

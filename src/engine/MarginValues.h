@@ -3,7 +3,6 @@
 // record, and the changes that bring the desired values into a copy.
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,44 +24,33 @@ struct MarginTokens {
     }
 };
 
-// Receives the shown text of each current value in keyword order: the digits
-// as the document writes them, " TWIPS :", the centimetre text and " cm"; the
-// empty text when the document has no value for the keyword.
-using ShownValueReceiver = std::function<void(std::size_t index, const std::u16string& shown)>;
-
-// The shown text of one keyword, recording its token. A keyword without
-// digits shows the empty text and records nothing. Raises
-// "'%s' n'est pas une valeur entière correcte" for digits that are not a
-// whole number (a lone "-" included); nothing is recorded then.
-std::u16string ReadOne(const FoundDigits& found, std::size_t index, const NumberFormat& numbers, MarginTokens& tokens);
-
-// ReadOne for every keyword in order, each text reaching receiver before the
-// next keyword is read; the first error stops the reading there.
-void ReadAll(
-    const FoundDigits& found, const NumberFormat& numbers, MarginTokens& tokens, const ShownValueReceiver& receiver);
-
-// One keyword's value as shown from a whole reading (ScanResult): text as
-// ReadOne shows it (empty when the value is missing or damaged), the
-// message of a damaged value, and whether the value stands only inside
-// destinations, where no reader uses it.
+// One keyword's value as shown from a whole reading (ScanResult): its text,
+// the digits as the document writes them, " TWIPS :", the centimetre text and
+// " cm" ("12240 TWIPS :21,59 cm"; empty when the value is missing or
+// damaged), the message of a damaged value, and whether the value stands
+// only inside destinations, where no reader uses it.
 struct ShownValue {
     std::u16string text;
     std::u16string damage;  // DamagedValueMessage, or empty
     bool onlyInDestination = false;
 };
 
-// Like ReadOne, but a damaged value raises nothing: its message is in
-// damage and no token is recorded for it. Never raises.
+// Records the token of a valid value. A damaged value raises nothing: its
+// message is in damage and no token is recorded for it. Never raises.
 ShownValue ShowOne(const ScanResult& found, std::size_t index, const NumberFormat& numbers, MarginTokens& tokens);
+
+// The tokens of a whole reading: the digits of each valid value, as ShowOne
+// records them, without showing anything. Never raises.
+MarginTokens TokensOf(const ScanResult& found);
 
 // "\margl : '99999999999…' n'est pas une valeur entière correcte": the
 // control word, then what was written, cut with "…" when longer.
 std::u16string DamagedValueMessage(std::size_t index, const PageValue& value);
 
-// The values a document receives: plain decimal twips ("1418", "-567"), or
+// The digits a document receives: plain decimal twips ("1418", "-567"), or
 // the empty text where the document keeps its own number.
-struct DesiredValues {
-    PerKeyword<std::string> twips;
+struct DesiredDigits {
+    PerKeyword<std::string> digits;
 };
 
 // The value a keyword holds in a rewritten copy: applying only replaces a
@@ -76,6 +64,6 @@ std::optional<Value> ValueAfterApply(const std::optional<Value>& current, const 
 }
 
 // Each recorded token becomes its control word followed by the desired value.
-DigitsChanges ChangesFor(const MarginTokens& tokens, const DesiredValues& values);
+DigitsChanges ChangesFor(const MarginTokens& tokens, const DesiredDigits& desired);
 
 }  // namespace tavirel

@@ -19,12 +19,15 @@
 namespace tavirel {
 namespace {
 
-// Six unpredictable characters for a temporary name.
+// A temporary's name: ".", its file's name, ".", TemporaryMark, then this
+// many unpredictable characters.
+constexpr std::size_t kRandomLength = 6;
+
 std::string RandomSuffix()
 {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
-    std::string suffix(6, 'A');
+    std::string suffix(kRandomLength, 'A');
     for (char& c : suffix)
         c = kAlphabet[random() % (sizeof kAlphabet - 1)];
     return suffix;
@@ -39,7 +42,7 @@ std::string TemporaryPathFor(const std::string& target)
     if (nameMax <= 0)
         nameMax = NAME_MAX;
     // The leading ".", the "." before the mark, the mark and six characters.
-    constexpr std::size_t kAdded = 2 + sizeof TemporaryMark - 1 + 6;
+    constexpr std::size_t kAdded = 2 + sizeof TemporaryMark - 1 + kRandomLength;
     const auto limit = static_cast<std::size_t>(nameMax);
     const std::size_t room = limit > kAdded + 8 ? limit - kAdded : 8;
     std::string name = NameOf(target);
@@ -50,6 +53,16 @@ std::string TemporaryPathFor(const std::string& target)
         name.resize(cut);
     }
     return folder + "/." + name + "." + TemporaryMark + RandomSuffix();
+}
+
+std::optional<std::string> TemporaryOwnerName(std::string_view entry)
+{
+    const std::string mark = std::string(".") + TemporaryMark;
+    const std::size_t at = entry.rfind(mark);
+    if (!entry.starts_with('.') || at == std::string_view::npos || at < 1 ||
+        entry.size() != at + mark.size() + kRandomLength)
+        return std::nullopt;
+    return std::string(entry.substr(1, at - 1));
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,5 +68,9 @@ inline constexpr char TemporaryMark[] = "tavirel-";
 // boundary) so that the whole fits the folder's name limit. Every atomic
 // replace and every backup in progress uses it.
 std::string TemporaryPathFor(const std::string& target);
+
+// The name (perhaps cut) a file name in a folder listing stands for when it
+// is one of the temporaries TemporaryPathFor makes; nothing otherwise.
+std::optional<std::string> TemporaryOwnerName(std::string_view entry);
 
 }  // namespace tavirel

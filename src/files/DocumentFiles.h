@@ -47,11 +47,11 @@ class OutputFile {
 public:
     explicit OutputFile(const std::string& path);
 
-    void write(std::string_view bytes) { writer_.Write(bytes); }
-    void commit(const AtomicFileWriter::BeforeReplace& beforeReplace = {}) { writer_.Commit(beforeReplace); }
-    ByteSink sink()
+    void Write(std::string_view bytes) { writer_.Write(bytes); }
+    void Commit(const AtomicFileWriter::BeforeReplace& beforeReplace = {}) { writer_.Commit(beforeReplace); }
+    ByteSink Sink()
     {
-        return [this](std::string_view bytes) { write(bytes); };
+        return [this](std::string_view bytes) { Write(bytes); };
     }
 
 private:

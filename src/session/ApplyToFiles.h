@@ -2,14 +2,14 @@
 // Applying the desired values to files named on a command line: where each
 // copy goes, which files are named twice, and an in-place rewrite that can
 // keep the original as a backup. The single-file rewrite, RewriteDocument, is
-// in session/DocumentSession.h.
+// in session/DocumentSession.h; what the file system says about the names,
+// in files/FileSystem.h.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/MarginValues.h"
 #include "session/DocumentSession.h"
 #include "session/PageMode.h"
 
@@ -37,26 +37,8 @@ struct BatchPlan {
 // its path, and its own error comes when it is read.
 BatchPlan PlanBatch(const std::vector<std::string>& files, const std::optional<std::string>& folder);
 
-// A file as the system knows it: "device:inode", or "path:" and the path
-// when it cannot be looked at.
-std::string FileIdentity(const std::string& path);
-
-// A name in a folder as the system knows it, after following symbolic
-// links: the folder's "device:inode", "/" and the name; or "path:" and the
-// path when the folder cannot be looked at.
-std::string EntryIdentity(const std::string& path);
-
 // Raises "Le fichier "TARGET" est déjà la copie de "FILE"".
 [[noreturn]] void RefuseClash(const std::string& target, const std::string& earlierFile);
-
-// Raises "Impossible d'ouvrir le dossier "…". " and the system's reason when
-// folder is missing or not a folder.
-void RequireFolder(const std::string& folder);
-
-// The hidden temporaries (see TemporaryPathFor) beside the given files and
-// named after one of them: what a killed run left. One listing per folder;
-// never raises.
-std::vector<std::string> LeftoverTemporaries(const std::vector<std::string>& files);
 
 // What an in-place rewrite did.
 struct InPlaceReport {

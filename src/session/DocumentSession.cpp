@@ -6,10 +6,10 @@
 #include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "engine/Document.h"
+#include "engine/MarginValues.h"
 #include "files/AtomicFile.h"
 #include "files/DocumentFiles.h"
 #include "files/Paths.h"
-#include "settings/SettingsFile.h"
 
 namespace tavirel {
 
@@ -27,6 +27,17 @@ std::optional<std::int32_t> TwipsOf(const PageValue& value)
 
 namespace {
 
+// The digits a copy writes for the desired values: the one place twips
+// become text on their way into a document.
+DesiredDigits DigitsOf(const DesiredValues& values)
+{
+    DesiredDigits digits;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        if (values[i])
+            digits.digits[i] = ToUtf8(TwipsText(*values[i]));
+    return digits;
+}
+
 const char* EncodingName(Encoding encoding)
 {
     switch (encoding) {
@@ -40,6 +51,12 @@ const char* EncodingName(Encoding encoding)
         break;
     }
     return "windows-1252";
+}
+
+UnappliedValue UnappliedOf(std::size_t keyword, const PageValue& found)
+{
+    const bool damaged = found.state == PageValue::State::Damaged;
+    return {keyword, damaged, damaged ? found.digits + (found.cut ? "…" : "") : std::string()};
 }
 
 SectionReport ReportOf(const SectionValues& section, const NumberFormat& numbers)
@@ -77,38 +94,9 @@ DesiredValues CheckDesiredTexts(const DesiredTexts& typed)
     DesiredValues values;
     for (std::size_t i = 0; i < MarginCount; ++i)
         if (!typed[i].empty())
-            values.twips[i] = ToUtf8(TwipsText(TextToInteger(typed[i])));
+            values[i] = TextToInteger(typed[i]);
     return values;
 }
-
-DesiredTexts CompleteModeTexts(const DesiredTexts& typed, const ChosenRows& chosen)
-{
-    DesiredTexts texts = typed;
-    for (const auto& [page, section] : SectionMarginPairs)
-        texts[MarginKeywordIndex(section)] = typed[MarginKeywordIndex(page)];
-    for (const std::string_view kept : {"headery", "footery", "deftab"}) {
-        const std::size_t i = MarginKeywordIndex(kept);
-        if (!chosen[i])
-            texts[i].clear();
-    }
-    return texts;
-}
-
-DesiredTexts ReadDesiredTexts(const IniFile& settings) { return ReadMarginSettings(settings); }
-
-DesiredSettings ReadDesiredSettings(const IniFile& settings)
-{
-    MarginSettingsReading read = ReadMarginSettingsReporting(settings);
-    return DesiredSettings{std::move(read.values), std::move(read.problem)};
-}
-
-std::u16string SettingsValueMessage(const std::string& path, std::size_t index, std::u16string_view message)
-{
-    return FormatMessage(Tr(u"Valeur de %s dans %s :"), FromUtf8(MarginKeywords.at(index).key), Quoted(path)) + u" " +
-        std::u16string(message);
-}
-
-void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed) { WriteMarginSettings(settings, typed); }
 
 struct DocumentSession::State {
     NumberFormat numbers;
@@ -127,7 +115,7 @@ void DocumentSession::Open(const std::string& path, const CurrentValueReceiver& 
     // Read whole before anything is replaced: a file that cannot be opened or
     // is refused leaves the opened document, its values and its page as they were.
     Document opened;
-    opened.open(path);
+    opened.Open(path);
     RequireRtf(opened.scan(), FromUtf8(NameOf(path)));
     DocumentPages pages;
     opened.ReadSections([&](const SectionValues& section) {
@@ -165,10 +153,10 @@ bool DocumentSession::SaveCopy(
         return false;
     OutputFile out(target);
     if (mode.apply == ApplyMode::Complete)
-        state_->document.WriteCompleted(PageRequestFor(values, mode.orientation), out.sink());
+        state_->document.WriteCompleted(PageRequestFor(values, mode.orientation), out.Sink());
     else
-        state_->document.writeCopy(ChangesFor(state_->tokens, values), out.sink());
-    out.commit();
+        state_->document.WriteCopy(ChangesFor(state_->tokens, DigitsOf(values)), out.Sink());
+    out.Commit();
     return true;
 }
 
@@ -230,8 +218,7 @@ PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientat
     PageRequest request;
     request.orientation = orientation;
     for (std::size_t i = 0; i < MarginCount; ++i)
-        if (!values.twips[i].empty())
-            request.twips[i] = TextToInteger(FromUtf8(values.twips[i]));
+        request.twips[i] = values[i];
     return request;
 }
 
@@ -246,12 +233,10 @@ RewriteReport RewriteDocument(const std::string& input, const std::string& targe
         const ScanResult found = FindCurrentValues(file, false);
         RequireRtf(found, FromUtf8(input));
         // A damaged value records no token: it is left as it is.
-        for (std::size_t i = 0; i < MarginCount; ++i) {
-            ShowOne(found, i, NumberFormat::Point(), tokens);
-            if (mode.apply == ApplyMode::Rewrite && !values.twips[i].empty() &&
-                found.values[i].state != PageValue::State::Valid)
-                report.unapplied.push_back({i, found.values[i]});
-        }
+        tokens = TokensOf(found);
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            if (mode.apply == ApplyMode::Rewrite && values[i] && found.values[i].state != PageValue::State::Valid)
+                report.unapplied.push_back(UnappliedOf(i, found.values[i]));
     }
     const PageRequest request = PageRequestFor(values, mode.orientation);
     if (overwrite == Overwrite::Refuse && FileExists(target))
@@ -259,10 +244,10 @@ RewriteReport RewriteDocument(const std::string& input, const std::string& targe
     InputFile file(input);
     OutputFile out(target);
     if (mode.apply == ApplyMode::Complete)
-        WriteCompleted(file, request, out.sink());
+        WriteCompleted(file, request, out.Sink());
     else
-        WriteRewritten(file, ChangesFor(tokens, values), out.sink());
-    out.commit(beforeReplace);
+        WriteRewritten(file, ChangesFor(tokens, DigitsOf(values)), out.Sink());
+    out.Commit(beforeReplace);
     report.written = true;
     return report;
 }

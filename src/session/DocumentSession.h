@@ -1,8 +1,8 @@
 #pragma once
 // What both front ends do with documents: open one and read its current
-// values, write a rewritten copy carrying the desired values, and remember the
-// desired values in the settings file. The window and tavirel-cli keep only
-// their own way of asking and showing.
+// values, and write a rewritten copy carrying the desired values (the
+// settings file is session/DesiredSettings.h's). The window and tavirel-cli
+// keep only their own way of asking and showing.
 
 #include <array>
 #include <functional>
@@ -14,64 +14,19 @@
 #include <vector>
 
 #include "convert/Conversions.h"
-#include "engine/MarginValues.h"
 #include "files/AtomicFile.h"
 #include "keywords/MarginKeywords.h"
 #include "page/Page.h"
+#include "session/DesiredValues.h"
 #include "session/PageFaults.h"
 #include "session/PageMode.h"
-#include "settings/IniFile.h"
 
 namespace tavirel {
-
-// The desired twips texts, one per keyword in MarginKeywords order, as typed.
-using DesiredTexts = PerKeyword<std::u16string>;
-
-// Checks the desired texts before anything is asked or written: each
-// non-empty text must be a whole number (the first that is not raises
-// "'%s' n'est pas une valeur entière correcte") and is taken in plain decimal;
-// an empty text keeps the document's number.
-DesiredValues CheckDesiredTexts(const DesiredTexts& typed);
-
-// Each page margin and the section margin that takes its value in complete mode.
-inline constexpr std::pair<std::string_view, std::string_view> SectionMarginPairs[] = {
-    {"margl", "marglsxn"}, {"margr", "margrsxn"}, {"margt", "margtsxn"}, {"margb", "margbsxn"}};
-
-// Which desired values the user chose for the document now open, one flag
-// per keyword: typed, or filled by a paper format, since it was opened.
-using ChosenRows = PerKeyword<bool>;
-
-// The desired texts a complete-mode copy receives: the paper and margins as
-// typed (each section gets them), the section margins being those of the
-// page, so that readers cannot lay out two pages; the header and footer
-// distances and the default tab only where chosen, each section keeping its
-// own otherwise (an empty text keeps the document's value).
-DesiredTexts CompleteModeTexts(const DesiredTexts& typed, const ChosenRows& chosen);
-
-// The desired texts kept in the settings file, each with its default where
-// the file, its section or the key is missing, from one reading of the file.
-// Never raises.
-DesiredTexts ReadDesiredTexts(const IniFile& settings);
-// ReadDesiredTexts, and why the settings file could not be read: it is there
-// but unreadable or larger than 1 MiB (see IniReading::problem), the texts
-// being then the defaults. Never raises.
-struct DesiredSettings {
-    DesiredTexts texts;
-    std::u16string problem;
-};
-DesiredSettings ReadDesiredSettings(const IniFile& settings);
-// The message of a value of the settings file at path that cannot be used:
-// "Valeur de %s dans "…" : " (the key, the full path) and the value's own
-// message.
-std::u16string SettingsValueMessage(const std::string& path, std::size_t index, std::u16string_view message);
-// Stores the fifteen texts as typed in one atomic replace of the settings
-// file. Raises "Impossible d'écrire dans %s"; the file is then as it was.
-void RememberDesiredTexts(const IniFile& settings, const DesiredTexts& typed);
 
 // A current value as the document writes it and as it is shown.
 struct CurrentValue {
     std::string digits;  // "-"? and digits, as written; empty when none was read
-    std::u16string shown;  // "12240 TWIPS :21,59 cm", or empty (see ShownValueReceiver)
+    std::u16string shown;  // "12240 TWIPS :21,59 cm", or empty (see ShowOne)
     std::u16string damage;  // the message of a damaged value (DamagedValueMessage), or empty
     bool onlyInDestination = false;  // found only where no reader uses it
 };
@@ -81,7 +36,7 @@ struct SectionReport {
     std::size_t number = 1;  // 1 for the first section
     // The digits text of each keyword as written, or nothing (missing or damaged).
     PerKeyword<std::optional<std::string>> digits;
-    PerKeyword<std::u16string> shown;  // see ShownValueReceiver
+    PerKeyword<std::u16string> shown;  // see ShowOne
     PerKeyword<std::u16string> damage;  // DamagedValueMessage, or empty
     bool landscape = false;  // wider than high, or "\lndscpsxn" or "\landscape" in force
 };
@@ -165,7 +120,7 @@ struct DocumentReport {
     // The digits text of each keyword as the document writes it, or nothing
     // (a missing or damaged value).
     PerKeyword<std::optional<std::string>> digits;
-    // As the window shows them (see ShownValueReceiver); empty for a damaged value.
+    // As the window shows them (see ShowOne); empty for a damaged value.
     PerKeyword<std::u16string> shown;
     // The message of a damaged value ("\margl : '-x' n'est pas une valeur
     // entière correcte"), or empty.
@@ -193,16 +148,17 @@ using SectionReportReceiver = std::function<void(const SectionReport& section)>;
 DocumentReport ReadDocument(
     const std::string& path, const NumberFormat& numbers, const SectionReportReceiver& receiver);
 
-// What complete mode writes for the desired values: each non-empty value in
-// twips, and the orientation.
+// What complete mode writes for the desired values: each value given, and
+// the orientation.
 PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientation);
 
 // A value asked that a rewrite (ApplyMode::Rewrite) leaves as it was: the
-// document does not carry it (Missing) or carries it damaged (Damaged, with
-// what was written).
+// document does not carry it, or carries it damaged.
 struct UnappliedValue {
     std::size_t keyword = 0;  // its index in MarginKeywords
-    PageValue found;
+    bool damaged = false;  // false: missing
+    // A damaged value as written, followed by "…" when more was; empty otherwise.
+    std::string written;
 };
 
 // What RewriteDocument did.

@@ -81,4 +81,10 @@ void CheckDocument(const std::string& path, const PageRequest& request, const Pa
     });
 }
 
+void CheckDocument(const std::string& path, const DesiredValues& values, PageOrientation orientation,
+    const PageDifferenceReceiver& receiver)
+{
+    CheckDocument(path, PageRequestFor(values, orientation), receiver);
+}
+
 }  // namespace tavirel

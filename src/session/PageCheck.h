@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/DocumentStream.h"
+#include "session/DesiredValues.h"
 
 namespace tavirel {
 
@@ -42,5 +43,8 @@ std::vector<PageDifference> CheckDocument(const std::string& path, const PageReq
 // fixed memory whatever the number of sections.
 using PageDifferenceReceiver = std::function<void(const PageDifference& difference)>;
 void CheckDocument(const std::string& path, const PageRequest& request, const PageDifferenceReceiver& receiver);
+// The same for the desired values and the orientation asked (see PageRequestFor).
+void CheckDocument(const std::string& path, const DesiredValues& values, PageOrientation orientation,
+    const PageDifferenceReceiver& receiver);
 
 }  // namespace tavirel

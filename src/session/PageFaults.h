@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/DocumentStream.h"
-#include "engine/MarginValues.h"
 #include "keywords/MarginKeywords.h"
 #include "page/Page.h"
+#include "session/DesiredValues.h"
 #include "session/PageMode.h"
 
 namespace tavirel {

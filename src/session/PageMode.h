@@ -2,6 +2,9 @@
 // How a copy receives the desired values, shared by the window and the
 // command line: today's exact rewrite, or the complete page.
 
+#include <optional>
+#include <string_view>
+
 #include "engine/DocumentStream.h"
 
 namespace tavirel {
@@ -22,5 +25,35 @@ struct PageMode {
     PageOrientation orientation = PageOrientation::Keep;
     bool operator==(const PageMode&) const = default;
 };
+
+// The orientations as the settings file and the command line name them.
+struct NamedOrientation {
+    std::string_view name;
+    PageOrientation orientation;
+};
+inline constexpr NamedOrientation OrientationNames[] = {
+    {"keep", PageOrientation::Keep},
+    {"portrait", PageOrientation::Portrait},
+    {"landscape", PageOrientation::Landscape},
+};
+
+// The orientation named name ("keep", "portrait" or "landscape"); nothing
+// for any other text.
+constexpr std::optional<PageOrientation> OrientationNamed(std::string_view name)
+{
+    for (const NamedOrientation& known : OrientationNames)
+        if (known.name == name)
+            return known.orientation;
+    return std::nullopt;
+}
+
+// The name of orientation, as OrientationNamed reads it.
+constexpr std::string_view OrientationNameOf(PageOrientation orientation)
+{
+    for (const NamedOrientation& known : OrientationNames)
+        if (known.orientation == orientation)
+            return known.name;
+    return OrientationNames[0].name;
+}
 
 }  // namespace tavirel

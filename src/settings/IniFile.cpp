@@ -20,7 +20,7 @@
 namespace tavirel {
 namespace {
 
-constexpr std::size_t MaxValueLength = 2047;
+constexpr std::size_t kMaxValueLength = 2047;
 
 // One line of the file. Offsets are in bytes from the start of the file; the
 // line's own break, if any, is [contentEnd, end).
@@ -309,7 +309,7 @@ std::u16string ValueOf(const IniLine& line)
     std::u16string_view value = Trim(line.value);
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    return std::u16string(value.substr(0, MaxValueLength));
+    return std::u16string(value.substr(0, kMaxValueLength));
 }
 
 // The file's bytes once key holds value: bytes is the file as it is, or

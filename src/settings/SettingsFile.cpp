@@ -6,15 +6,7 @@
 #include <cstdlib>
 
 namespace tavirel {
-std::u16string ReadMarginSetting(const IniFile& file, std::size_t index)
-{
-    const MarginKeyword& keyword = MarginKeywords.at(index);
-    return file.ReadString(SettingsSection, FromUtf8(keyword.key), FromUtf8(keyword.defaultTwips));
-}
-
-PerKeyword<std::u16string> ReadMarginSettings(const IniFile& file) { return ReadMarginSettingsReporting(file).values; }
-
-MarginSettingsReading ReadMarginSettingsReporting(const IniFile& file)
+MarginSettingsReading ReadMarginSettings(const IniFile& file)
 {
     std::vector<IniEntry> keys;
     for (const MarginKeyword& keyword : MarginKeywords)
@@ -24,11 +16,6 @@ MarginSettingsReading ReadMarginSettingsReporting(const IniFile& file)
     std::copy(read.values.begin(), read.values.end(), reading.values.begin());
     reading.problem = std::move(read.problem);
     return reading;
-}
-
-void WriteMarginSettings(const IniFile& file, const PerKeyword<std::u16string>& values)
-{
-    WriteMarginSettings(file, values, {});
 }
 
 void WriteMarginSettings(

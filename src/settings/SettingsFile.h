@@ -14,29 +14,21 @@ namespace tavirel {
 
 inline constexpr char16_t SettingsSection[] = u"TAVIREL";
 
-// Reads the key of keyword index (in MarginKeywords order) of section
-// "TAVIREL", with its default; never raises.
-std::u16string ReadMarginSetting(const IniFile& file, std::size_t index);
-
 // The fifteen keys of section "TAVIREL", each with its default, from one
-// reading of the file; never raises.
-PerKeyword<std::u16string> ReadMarginSettings(const IniFile& file);
-
-// ReadMarginSettings, and why the file could not be read (see
+// reading of the file, and why the file could not be read (see
 // IniReading::problem: the values are then the defaults); never raises.
 struct MarginSettingsReading {
     PerKeyword<std::u16string> values;
     std::u16string problem;
 };
-MarginSettingsReading ReadMarginSettingsReporting(const IniFile& file);
+MarginSettingsReading ReadMarginSettings(const IniFile& file);
 
-// Writes the fifteen values in one atomic replace of the file. Raises
-// "Impossible d'écrire dans %s"; the file is then exactly as it was.
-void WriteMarginSettings(const IniFile& file, const PerKeyword<std::u16string>& values);
-// The same with further entries of section "TAVIREL" (the window's page mode,
-// CompleteKey and OrientationKey), all in the same atomic replace.
+// Writes the fifteen values, then further entries of section "TAVIREL" (the
+// window's page mode, CompleteKey and OrientationKey), in one atomic replace
+// of the file. Raises "Impossible d'écrire dans %s"; the file is then exactly
+// as it was.
 void WriteMarginSettings(
-    const IniFile& file, const PerKeyword<std::u16string>& values, const std::vector<IniEntry>& moreEntries);
+    const IniFile& file, const PerKeyword<std::u16string>& values, const std::vector<IniEntry>& moreEntries = {});
 
 // The window's page mode: "1" to complete the page, and the orientation
 // ("keep", "portrait" or "landscape").

@@ -20,8 +20,8 @@ EnvironmentLookup Environment(std::map<std::string, std::string> variables)
     };
 }
 
-constexpr char NoX11[] = "tavirel : aucun affichage graphique n'est disponible (DISPLAY n'est pas défini).\n";
-constexpr char NoWayland[] =
+constexpr char kNoX11[] = "tavirel : aucun affichage graphique n'est disponible (DISPLAY n'est pas défini).\n";
+constexpr char kNoWayland[] =
     "tavirel : aucun affichage graphique n'est disponible (WAYLAND_DISPLAY n'est pas défini).\n";
 
 TEST(DisplayCheckTest, TheWindowStartsOnlyWhereItsPlatformFindsADisplay)
@@ -31,19 +31,19 @@ TEST(DisplayCheckTest, TheWindowStartsOnlyWhereItsPlatformFindsADisplay)
         std::map<std::string, std::string> environment;
         std::optional<std::string> message;
     } cases[] = {
-        {std::nullopt, {}, NoX11},
-        {std::nullopt, {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, NoX11},
+        {std::nullopt, {}, kNoX11},
+        {std::nullopt, {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, kNoX11},
         {std::nullopt, {{"DISPLAY", ":0"}}, std::nullopt},
         {std::nullopt, {{"WAYLAND_DISPLAY", "wayland-0"}}, std::nullopt},
-        {std::nullopt, {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-0"}}, NoX11},
-        {std::nullopt, {{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":0"}}, NoWayland},
+        {std::nullopt, {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-0"}}, kNoX11},
+        {std::nullopt, {{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":0"}}, kNoWayland},
         {std::nullopt, {{"QT_QPA_PLATFORM", "wayland-egl;xcb"}, {"DISPLAY", ":0"}}, std::nullopt},
         {std::nullopt, {{"QT_QPA_PLATFORM", "xcb:nograb"}, {"DISPLAY", ":1"}}, std::nullopt},
         {std::nullopt, {{"QT_QPA_PLATFORM", "offscreen"}}, std::nullopt},
         {std::nullopt, {{"QT_QPA_PLATFORM", "vnc:size=800x600"}}, std::nullopt},
         // -platform wins over the environment, as in Qt.
         {"offscreen", {{"QT_QPA_PLATFORM", "xcb"}}, std::nullopt},
-        {"xcb", {{"QT_QPA_PLATFORM", "offscreen"}}, NoX11},
+        {"xcb", {{"QT_QPA_PLATFORM", "offscreen"}}, kNoX11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.platformArgument.value_or("(no -platform)") + " " + ::testing::PrintToString(c.environment));

@@ -36,13 +36,13 @@ using testing::ReadBytes;
 using testing::WriteBytes;
 
 // Four of the keywords, on CR LF lines as the tool writes them.
-const std::string SmallDocument = "{\\rtf1\\ansi\\paperw12240\\margl1800\\margr1800\r\n\\deftab720 Bonjour\\par}\r\n";
+const std::string kSmallDocument = "{\\rtf1\\ansi\\paperw12240\\margl1800\\margr1800\r\n\\deftab720 Bonjour\\par}\r\n";
 // The same with the built-in desired values.
-const std::string SmallDocumentWithDefaults =
+const std::string kSmallDocumentWithDefaults =
     "{\\rtf1\\ansi\\paperw11906\\margl1418\\margr1134\r\n\\deftab1134 Bonjour\\par}\r\n";
 
-// What the fifteen current labels show after opening SmallDocument.
-const std::vector<QString> SmallDocumentLabels = {
+// What the fifteen current labels show after opening kSmallDocument.
+const std::vector<QString> kSmallDocumentLabels = {
     QStringLiteral("12240 TWIPS :21,59 cm"),
     {},
     QStringLiteral("1800 TWIPS :3,17 cm"),
@@ -141,7 +141,7 @@ public:
 
     void SetUp() override
     {
-        WriteBytes(document, SmallDocument);
+        WriteBytes(document, kSmallDocument);
         StartWindow();
     }
 
@@ -293,13 +293,13 @@ TEST_F(CommandsTest, TheReplaceQuestionAndEachAnswer)
         EXPECT_EQ(dialogs.questions[0].caption, u"Confirmer");
         EXPECT_EQ(dialogs.questions[0].message, u"Voulez-vous remplacer modele.rtf?");
         if (answer != ConfirmAnswer::Yes) {
-            EXPECT_EQ(ReadBytes(document), SmallDocument);
+            EXPECT_EQ(ReadBytes(document), kSmallDocument);
             EXPECT_EQ(State(), QStringLiteral("Chargé"));
             EXPECT_EQ(SavedPath(), QStringLiteral("..."));
             EXPECT_FALSE(std::filesystem::exists(settingsPath));
         }
     }
-    EXPECT_EQ(ReadBytes(document), SmallDocumentWithDefaults);
+    EXPECT_EQ(ReadBytes(document), kSmallDocumentWithDefaults);
     EXPECT_EQ(State(), QStringLiteral("Enregistré"));
     EXPECT_EQ(SavedPath(), QStringLiteral("Engr.:") + QString::fromStdString(document));
     EXPECT_EQ(StoredSettings(), DesiredTwips());
@@ -343,7 +343,7 @@ TEST_F(CommandsTest, CancellingEitherDialogChangesNothing)
     const QString information = FileInformation();
     Open(std::nullopt);
     EXPECT_EQ(dialogs.openShown.back().fileName, FromUtf8(document));  // the last name chosen
-    EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
+    EXPECT_EQ(CurrentLabels(), kSmallDocumentLabels);
     EXPECT_EQ(FileInformation(), information);
 
     Apply(std::nullopt);
@@ -400,10 +400,10 @@ TEST_F(CommandsTest, AFileThatCannotBeOpenedOrIsRefusedLeavesTheDocumentShown)
         // are the copy and the name proposed for it.
         EXPECT_EQ(PathField().Text(), FromUtf8(document));
         EXPECT_EQ(window->windowTitle(), QStringLiteral("modele.rtf — Tavirel"));
-        EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
+        EXPECT_EQ(CurrentLabels(), kSmallDocumentLabels);
         EXPECT_EQ(State(), QStringLiteral("Chargé"));
         EXPECT_EQ(FileInformation(), information);
-        EXPECT_EQ(Applied("apres-echec.rtf"), SmallDocumentWithDefaults);
+        EXPECT_EQ(Applied("apres-echec.rtf"), kSmallDocumentWithDefaults);
         EXPECT_EQ(dialogs.saveShown.back().fileName, FromUtf8(folder / "modele-A4.rtf"));
         std::filesystem::remove(folder / "apres-echec.rtf");
     }
@@ -461,7 +461,7 @@ TEST_F(CommandsTest, ADamagedValueShowsItsMessageAndTheOthersAreRead)
 
     // Opening a sound document again clears the message.
     Open(document);
-    EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
+    EXPECT_EQ(CurrentLabels(), kSmallDocumentLabels);
     EXPECT_TRUE(Current("paperh").toolTip().isEmpty());
 }
 
@@ -491,7 +491,7 @@ TEST_F(CommandsTest, AFileThatIsNotRtfIsRefused)
     Open(document);
     Open(picture);
     EXPECT_EQ(TakeErrors().size(), 1u);
-    EXPECT_EQ(Applied("sortie.rtf"), SmallDocumentWithDefaults);
+    EXPECT_EQ(Applied("sortie.rtf"), kSmallDocumentWithDefaults);
     EXPECT_EQ(ReadBytes(picture).size(), 16u);
 }
 
@@ -523,7 +523,7 @@ TEST_F(CommandsTest, AFileRemovedAfterLoadingFailsTheAttributeQuery)
     Open(document);
     ASSERT_FALSE(std::filesystem::exists(document));
     EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{u"Erreur système.  Code : 2.\n" + SystemReason(ENOENT) + u"."});
-    EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
+    EXPECT_EQ(CurrentLabels(), kSmallDocumentLabels);
     EXPECT_EQ(State(), QStringLiteral("Chargé"));
     EXPECT_EQ(SavedPath(), QStringLiteral("..."));
     EXPECT_EQ(FileInformation(), QString());
@@ -597,7 +597,7 @@ TEST_F(CommandsTest, ASettingsFileThatCannotBeWrittenAfterTheSave)
     const std::string output = folder / "sortie.rtf";
     Apply(output);
     EXPECT_EQ(TakeErrors(), std::vector<std::u16string>{u"Impossible d'écrire dans " + FromUtf8(settingsPath) + u"."});
-    EXPECT_EQ(ReadBytes(output), SmallDocumentWithDefaults);
+    EXPECT_EQ(ReadBytes(output), kSmallDocumentWithDefaults);
     EXPECT_EQ(State(), QStringLiteral("Enregistré"));
     EXPECT_EQ(SavedPath(), QStringLiteral("Engr.:") + QString::fromStdString(output));
 }
@@ -629,7 +629,7 @@ TEST_F(CommandsTest, EveryApplyWritesTheCurrentValuesIntoACopyOfTheOpenedDocumen
     EXPECT_EQ(SavedPath(), QStringLiteral("Engr.:") + QString::fromStdString(second));
     EXPECT_EQ(StoredSettings()[0], u"17010");
     EXPECT_EQ(StoredSettings()[14], u"850");
-    EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
+    EXPECT_EQ(CurrentLabels(), kSmallDocumentLabels);
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
@@ -730,7 +730,7 @@ TEST_F(CommandsTest, ACloseRequestedDuringAnApplyWaitsForItsEnd)
     };
     const std::string output = folder / "sortie.rtf";
     Apply(output);
-    EXPECT_EQ(ReadBytes(output), SmallDocumentWithDefaults);
+    EXPECT_EQ(ReadBytes(output), kSmallDocumentWithDefaults);
     EXPECT_EQ(StoredSettings(), DesiredTwips());
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(dialogs.errors.empty());
@@ -765,7 +765,7 @@ TEST_F(CommandsTest, OpeningFromTheCommandLine)
     EXPECT_EQ(CurrentLabels(), std::vector<QString>(MarginCount, QStringLiteral("...")));
     // The window stays usable: "..." opens the good one.
     Open(document);
-    EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
+    EXPECT_EQ(CurrentLabels(), kSmallDocumentLabels);
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
@@ -773,11 +773,11 @@ TEST_F(CommandsTest, ANameThatIsNotUtf8OpensByItsBytesAndShowsAsFileManagersShow
 {
     // "latin-1 é" as a Latin-1 system names it: the byte E9 is no UTF-8.
     const std::string latin1 = folder / "lat\xE9.rtf";
-    WriteBytes(latin1, SmallDocument);
+    WriteBytes(latin1, kSmallDocument);
     window->OpenDocument(latin1);
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_EQ(State(), QStringLiteral("Chargé"));
-    EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
+    EXPECT_EQ(CurrentLabels(), kSmallDocumentLabels);
     EXPECT_EQ(PathField().Text(), FromUtf8(folder / "lat") + u"\uFFFD.rtf");
     EXPECT_NE(Label("fileInfoLabel").text().indexOf(QStringLiteral("Taille :")), -1);
 
@@ -868,7 +868,7 @@ TEST_F(DropTest, AnRtfFileOpensAsThroughTheOpenDialog)
     window->show();
     EXPECT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(document))}));
     EXPECT_EQ(PathField().Text(), FromUtf8(document));
-    EXPECT_EQ(CurrentLabels(), SmallDocumentLabels);
+    EXPECT_EQ(CurrentLabels(), kSmallDocumentLabels);
     EXPECT_EQ(State(), QStringLiteral("Chargé"));
     EXPECT_TRUE(dialogs.openShown.empty());
     EXPECT_TRUE(dialogs.errors.empty());

@@ -40,7 +40,7 @@ struct StartupRow {
     const char16_t* cm;
 };
 
-constexpr StartupRow DefaultStartup[] = {
+constexpr StartupRow kDefaultStartup[] = {
     {"paperw", u"11906", u"21,00"},
     {"paperh", u"16838", u"29,70"},
     {"margl", u"1418", u"2,50"},
@@ -60,11 +60,11 @@ constexpr StartupRow DefaultStartup[] = {
 
 TEST_F(MainWindowTest, OpensWithTheDefaultsInACommaAndAPointLocale)
 {
-    static_assert(std::size(DefaultStartup) == MarginCount);
+    static_assert(std::size(kDefaultStartup) == MarginCount);
     for (const bool comma : {true, false}) {
         SCOPED_TRACE(comma ? "comma locale" : "point locale");
         StartWindow(comma ? CommaLocale : PointLocale);
-        for (const StartupRow& row : DefaultStartup) {
+        for (const StartupRow& row : kDefaultStartup) {
             SCOPED_TRACE(row.key);
             std::u16string cm = row.cm;
             if (!comma)
@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, ABadSettingsValueIsToldWithItsKeyAndTheOtherRowsAreFilled
     EXPECT_TRUE(Twips("margl").IsMarkedInvalid());
     EXPECT_EQ(Row("deftab"), Texts(u"-", u""));
     EXPECT_EQ(Row("margt"), Texts(u"567", u"1,00"));
-    for (const StartupRow& row : DefaultStartup) {
+    for (const StartupRow& row : kDefaultStartup) {
         const std::string_view key = row.key;
         if (key != "margl" && key != "margt" && key != "deftab") {
             EXPECT_EQ(Row(row.key), Texts(row.twips, row.cm)) << row.key;

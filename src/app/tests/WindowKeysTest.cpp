@@ -23,7 +23,7 @@ using testing::ReadBytes;
 using testing::WriteBytes;
 
 // A Letter page with no margins: the A4 copy is some bytes longer.
-constexpr char Letter[] =
+constexpr char kLetter[] =
     "{\\rtf1\\ansi\\paperw12240\\paperh15840\\margl0\\margr0\\margt0\\margb0\\headery0\\footery0 Bonjour\\par}\r\n";
 
 class WindowKeysTest : public testing::WindowFixture {
@@ -32,7 +32,7 @@ public:
 
     void SetUp() override
     {
-        WriteBytes(document, Letter);
+        WriteBytes(document, kLetter);
         StartWindow();
         ShowAndActivate();
     }
@@ -190,7 +190,7 @@ TEST_F(WindowKeysTest, TheSaveDialogProposesANameAndSavingOverTheDocumentShowsIt
     dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
     Type(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(dialogs.errors.empty());
-    EXPECT_NE(ReadBytes(document), Letter);
+    EXPECT_NE(ReadBytes(document), kLetter);
     EXPECT_EQ(Current("paperw").text(), QStringLiteral("11906 TWIPS :21,00 cm"));
     EXPECT_EQ(Current("paperh").text(), QStringLiteral("16838 TWIPS :29,70 cm"));
     EXPECT_TRUE(Label("fileInfoLabel").text().endsWith(QStringLiteral("0,11 ko")))
@@ -201,26 +201,26 @@ TEST_F(WindowKeysTest, TheSaveDialogProposesANameAndSavingOverTheDocumentShowsIt
 TEST(ProposedCopyNameTest, ThePaperNamesTheCopy)
 {
     const struct {
-        const char* paperw;
-        const char* paperh;
+        std::optional<std::int32_t> paperw;
+        std::optional<std::int32_t> paperh;
         std::u16string expected;
     } cases[] = {
-        {"11906", "16838", u"/d/lettre-A4.rtf"},
-        {"11907", "16840", u"/d/lettre-A4.rtf"},
-        {"16838", "11906", u"/d/lettre-A4-paysage.rtf"},
-        {"12240", "15840", u"/d/lettre-Letter.rtf"},
-        {"8391", "11906", u"/d/lettre-A5.rtf"},
-        {"15120", "10440", u"/d/lettre-Executive-paysage.rtf"},
-        {"9978", "14173", u"/d/lettre-B5.rtf"},
-        {"10000", "16838", u"/d/lettre-copie.rtf"},
-        {"", "16838", u"/d/lettre-copie.rtf"},
+        {11906, 16838, u"/d/lettre-A4.rtf"},
+        {11907, 16840, u"/d/lettre-A4.rtf"},
+        {16838, 11906, u"/d/lettre-A4-paysage.rtf"},
+        {12240, 15840, u"/d/lettre-Letter.rtf"},
+        {8391, 11906, u"/d/lettre-A5.rtf"},
+        {15120, 10440, u"/d/lettre-Executive-paysage.rtf"},
+        {9978, 14173, u"/d/lettre-B5.rtf"},
+        {10000, 16838, u"/d/lettre-copie.rtf"},
+        {std::nullopt, 16838, u"/d/lettre-copie.rtf"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.paperw) + " x " + c.paperh);
+        SCOPED_TRACE(std::to_string(c.paperw.value_or(0)) + " x " + std::to_string(c.paperh.value_or(0)));
         EXPECT_EQ(ProposedCopyName(u"/d/lettre.rtf", c.paperw, c.paperh), c.expected);
     }
-    EXPECT_EQ(ProposedCopyName(u"/d/mes.modèles.RTF", "11906", "16838"), u"/d/mes.modèles-A4.RTF");
-    EXPECT_EQ(ProposedCopyName(u"/d/note", "11906", "16838"), u"/d/note-A4.rtf");
+    EXPECT_EQ(ProposedCopyName(u"/d/mes.modèles.RTF", 11906, 16838), u"/d/mes.modèles-A4.RTF");
+    EXPECT_EQ(ProposedCopyName(u"/d/note", 11906, 16838), u"/d/note-A4.rtf");
 }
 
 }  // namespace

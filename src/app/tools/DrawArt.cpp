@@ -14,9 +14,9 @@
 namespace {
 
 // 5 x 7 glyphs of the three letters.
-constexpr const char* GlyphR[7] = {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"};
-constexpr const char* GlyphT[7] = {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."};
-constexpr const char* GlyphF[7] = {"#####", "#....", "#....", "####.", "#....", "#....", "#...."};
+constexpr const char* kGlyphR[7] = {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"};
+constexpr const char* kGlyphT[7] = {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."};
+constexpr const char* kGlyphF[7] = {"#####", "#....", "#....", "####.", "#....", "#....", "#...."};
 
 void DrawGlyph(QPainter& painter, const char* const (&glyph)[7], int left, int top, int scale, const QColor& colour)
 {
@@ -29,9 +29,9 @@ void DrawGlyph(QPainter& painter, const char* const (&glyph)[7], int left, int t
 void DrawRtf(QPainter& painter, int left, int top, int scale, int gap, const QColor& colour)
 {
     const int step = 5 * scale + gap;
-    DrawGlyph(painter, GlyphR, left, top, scale, colour);
-    DrawGlyph(painter, GlyphT, left + step, top, scale, colour);
-    DrawGlyph(painter, GlyphF, left + 2 * step, top, scale, colour);
+    DrawGlyph(painter, kGlyphR, left, top, scale, colour);
+    DrawGlyph(painter, kGlyphT, left + step, top, scale, colour);
+    DrawGlyph(painter, kGlyphF, left + 2 * step, top, scale, colour);
 }
 
 // A page filling the rectangle, with its top-right corner folded down.

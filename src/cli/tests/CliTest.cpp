@@ -25,6 +25,15 @@ using tavirel::testing::WriteBytes;
 
 namespace {
 
+// A value an option gives as the tables write it: its twips, "" for one that
+// keeps the document's number, nothing where no option gives one.
+std::optional<std::string> AsText(const std::optional<DesiredValue>& given)
+{
+    if (!given)
+        return std::nullopt;
+    return *given ? std::to_string(**given) : std::string();
+}
+
 const std::string kDocument =
     "{\\rtf1\\ansi\\deff0\\paperw12240\\paperh15840\\margl1800\\margr1800 \\margt1440\\margb1440\n"
     "\\sectd\\marglsxn1800\\margrsxn1800{\\pard caf\xE9\\par}\n"
@@ -525,7 +534,8 @@ TEST(CliCommandLine, ReadsLengthsFormatsAndMargins)
         const CommandLine line = ParseCommandLine(args);
         for (std::size_t i = 0; i < MarginCount; ++i) {
             const std::string key(MarginKeywords[i].key);
-            EXPECT_EQ(line.values[i], c.values.contains(key) ? std::optional(c.values.at(key)) : std::nullopt) << key;
+            EXPECT_EQ(AsText(line.values[i]), c.values.contains(key) ? std::optional(c.values.at(key)) : std::nullopt)
+                << key;
         }
         EXPECT_FALSE(line.complete);
     }
@@ -1012,14 +1022,15 @@ TEST(CliCommandLine, TheLastOfARepeatedOptionWins)
         "--format=A4", "--margl=1", "--margl=2", "-j", "1", "--jobs=3", "--complete", "--orientation=portrait",
         "--orientation", "landscape", "--settings", "a.ini", "--settings=b.ini"});
     EXPECT_EQ(line.output, "b.rtf");
-    EXPECT_EQ(line.values[MarginKeywordIndex("paperw")], "11906");
-    EXPECT_EQ(line.values[MarginKeywordIndex("margl")], "2");
+    EXPECT_EQ(AsText(line.values[MarginKeywordIndex("paperw")]), "11906");
+    EXPECT_EQ(AsText(line.values[MarginKeywordIndex("margl")]), "2");
     EXPECT_EQ(line.jobs, 3u);
     EXPECT_EQ(line.orientation, PageOrientation::Landscape);
     EXPECT_EQ(line.settings, "b.ini");
     EXPECT_EQ(
         ParseCommandLine({"apply", "a", "--in-place", "--backup=.x", "--backup=.y", "--margl=1"}).backupSuffix, ".y");
-    EXPECT_EQ(ParseCommandLine({"check", "a", "--margins=1", "--margins", "2cm"}).values[MarginKeywordIndex("margb")],
+    EXPECT_EQ(
+        AsText(ParseCommandLine({"check", "a", "--margins=1", "--margins", "2cm"}).values[MarginKeywordIndex("margb")]),
         "1134");
 }
 

@@ -7,6 +7,7 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
+#include "convert/tests/PaperSizes.h"
 
 namespace tavirel {
 namespace {

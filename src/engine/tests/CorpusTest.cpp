@@ -23,11 +23,11 @@ using EngineRun = reference::Run;
 using reference::RunEngine;
 using reference::RunReference;
 
-DesiredValues NewValues()
+DesiredDigits NewValues()
 {
-    DesiredValues values;
+    DesiredDigits values;
     for (std::size_t i = 0; i < MarginCount; ++i)
-        values.twips[i] = "9" + std::string(i % 5 + 1, '7');
+        values.digits[i] = "9" + std::string(i % 5 + 1, '7');
     return values;
 }
 
@@ -44,7 +44,7 @@ TEST_P(Corpus, ReadsAndRewritesAsTheReferenceDoes)
 {
     const std::string bytes = testing::ReadBytes(GetParam());
     const std::string name = std::filesystem::path(GetParam()).filename().string();
-    for (const DesiredValues& desired : {DesiredValues{}, NewValues()}) {
+    for (const DesiredDigits& desired : {DesiredDigits{}, NewValues()}) {
         const EngineRun engine = RunEngine(bytes, desired);
         const EngineRun slow = RunReference(bytes, desired);
         ASSERT_EQ(ToUtf8(engine.error), ToUtf8(slow.error));

@@ -85,8 +85,8 @@ std::string LargeDocument(std::size_t size, const std::string& mark, const std::
 void Save(const Document& document, const std::string& target)
 {
     OutputFile out(target);
-    document.writeCopy({}, out.sink());
-    out.commit();
+    document.WriteCopy({}, out.Sink());
+    out.Commit();
 }
 
 // For a child: "saved", or the error through InChild.
@@ -99,14 +99,14 @@ std::string SaveResult(const Document& document, const std::string& target)
 Document Opened(const std::string& path)
 {
     Document document;
-    document.open(path);
+    document.Open(path);
     return document;
 }
 
 std::string CopyOf(const Document& document)
 {
     std::string out;
-    document.writeCopy({}, [&](std::string_view piece) { out.append(piece); });
+    document.WriteCopy({}, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
 
@@ -147,8 +147,8 @@ TEST_F(CrashSafety, FullDiskKeepsTheOldFileAndLeavesNoTemporaryFile)
                     if (streamed) {
                         InputFile in(dir_ / "source.rtf");
                         OutputFile out(dir_ / target);
-                        WriteRewritten(in, {}, out.sink());
-                        out.commit();
+                        WriteRewritten(in, {}, out.Sink());
+                        out.Commit();
                     } else {
                         Save(document, dir_ / target);
                     }
@@ -177,8 +177,8 @@ TEST_F(CrashSafety, StreamedSaveFailingAtTheEndLeavesTheTarget)
     EXPECT_EQ(MessageOf([&] {
         InputFile in(dir_ / "bad.rtf");
         OutputFile out(dir_ / "doc.rtf");
-        WriteRewritten(in, {}, out.sink());
-        out.commit();
+        WriteRewritten(in, {}, out.Sink());
+        out.Commit();
     }),
         u"Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible (octet " +
             FromUtf8(std::to_string(std::filesystem::file_size(dir_ / "bad.rtf"))) + u")");
@@ -323,7 +323,7 @@ TEST_F(CrashSafety, UnreadableAndUnwritablePathsGiveTheirMessageAndLoseNothing)
         bool ok = true;
         for (const Case& c : list) {
             Document document = loaded;
-            const std::u16string message = MessageOf([&] { c.save ? Save(document, c.path) : document.open(c.path); });
+            const std::u16string message = MessageOf([&] { c.save ? Save(document, c.path) : document.Open(c.path); });
             if (message != c.message || CopyOf(document) != loadedBytes || document.encoding() != Encoding::Utf8) {
                 std::cerr << (c.save ? "save, " : "open, ") << c.name << ": " << ToUtf8(message) << "\n";
                 ok = false;
@@ -541,9 +541,9 @@ TEST_F(CrashSafety, LongestNamesCanBeSaved)
             std::set<std::string> during;
             {
                 OutputFile out(dir_ / name);
-                document.writeCopy({}, out.sink());
+                document.WriteCopy({}, out.Sink());
                 during = Listing(dir_.path());
-                out.commit();
+                out.Commit();
             }
             EXPECT_EQ(ReadBytes(dir_ / name), "{\\rtf1 long}\r\n");
             std::vector<std::string> temporary;

@@ -56,7 +56,7 @@ std::string Rewritten(ByteSource& source, const DigitsChanges& changes = {})
 std::string CopyOf(const Document& document, const DigitsChanges& changes = {})
 {
     std::string out;
-    document.writeCopy(changes, [&](std::string_view piece) { out.append(piece); });
+    document.WriteCopy(changes, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
 
@@ -142,7 +142,7 @@ TEST(DocumentStream, EncodingsMarksAndLineBreaks)
 
         WriteBytes(dir / "doc.rtf", c.bytes);
         Document document;
-        document.open(dir / "doc.rtf");
+        document.Open(dir / "doc.rtf");
         EXPECT_EQ(document.encoding(), c.encoding);
         EXPECT_EQ(document.isEmpty(), c.empty);
         EXPECT_EQ(CopyOf(document), c.written);
@@ -200,7 +200,7 @@ TEST(DocumentStream, DecodingErrors)
         EXPECT_EQ(MessageOf([&] { Rewritten(rewrite); }), error);
         WriteBytes(dir / "bad.rtf", bytes);
         Document document;
-        EXPECT_EQ(MessageOf([&] { document.open(dir / "bad.rtf"); }), error);
+        EXPECT_EQ(MessageOf([&] { document.Open(dir / "bad.rtf"); }), error);
     }
 }
 
@@ -213,16 +213,16 @@ TEST(DocumentStream, FailedOpenKeepsThePreviousDocument)
     WriteBytes(dir / "ansi.rtf", ansi);
     WriteBytes(dir / "bad-end.rtf", "\xEF\xBB\xBF{\\rtf1\\margl567 caf\xC3\xA9}\xC3");
     Document document;
-    document.open(dir / "ansi.rtf");
+    document.Open(dir / "ansi.rtf");
 
-    EXPECT_EQ(MessageOf([&] { document.open(dir / "bad-end.rtf"); }), kDecodingError + u" (octet 26)");
-    EXPECT_EQ(MessageOf([&] { document.open(dir / "missing.rtf"); }),
+    EXPECT_EQ(MessageOf([&] { document.Open(dir / "bad-end.rtf"); }), kDecodingError + u" (octet 26)");
+    EXPECT_EQ(MessageOf([&] { document.Open(dir / "missing.rtf"); }),
         u"Impossible d'ouvrir le fichier \"" + FromUtf8(dir / "missing.rtf") + u"\". " + Reason(ENOENT));
-    EXPECT_EQ(MessageOf([&] { document.open(dir.path()); }),
+    EXPECT_EQ(MessageOf([&] { document.Open(dir.path()); }),
         u"Impossible d'ouvrir le fichier \"" + FromUtf8(dir.path()) + u"\". " + Reason(EISDIR));
 
     EXPECT_EQ(document.encoding(), Encoding::Ansi);
-    EXPECT_EQ(document.found()[MarginKeywordIndex("margl")], std::optional<std::string>("1418"));
+    EXPECT_EQ(document.scan().digits[MarginKeywordIndex("margl")], std::optional<std::string>("1418"));
     EXPECT_EQ(CopyOf(document), ansi);
 }
 
@@ -241,9 +241,9 @@ TEST(DocumentStream, LargeDocumentsOpenWhole)
         ASSERT_EQ(bytes.size(), size);
         WriteBytes(dir / "large.rtf", bytes);
         Document document;
-        document.open(dir / "large.rtf");
+        document.Open(dir / "large.rtf");
         const Document copy = document;
-        EXPECT_EQ(document.found()[MarginKeywordIndex("margr")], std::optional<std::string>("567"));
+        EXPECT_EQ(document.scan().digits[MarginKeywordIndex("margr")], std::optional<std::string>("567"));
         EXPECT_TRUE(CopyOf(document) == bytes);
         EXPECT_TRUE(CopyOf(copy) == bytes);
     }
@@ -256,7 +256,7 @@ TEST(DocumentStream, OpenFailureNamesTheFullPath)
     const std::filesystem::path cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     Document document;
-    const std::u16string opened = MessageOf([&] { document.open("missing.rtf"); });
+    const std::u16string opened = MessageOf([&] { document.Open("missing.rtf"); });
     const std::u16string input = MessageOf([&] { InputFile file("./sub/../missing.rtf"); });
     std::filesystem::current_path(cwd);
     const std::u16string expected =

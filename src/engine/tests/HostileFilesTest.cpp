@@ -51,7 +51,7 @@ std::u16string OpenError(const std::string& path, std::u16string_view reason)
 std::string CopyOf(const Document& document)
 {
     std::string out;
-    document.writeCopy({}, [&](std::string_view piece) { out.append(piece); });
+    document.WriteCopy({}, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
 
@@ -60,8 +60,8 @@ std::string CopyOf(const Document& document)
 std::string OpenOver(const std::string& opened, const std::string& path)
 {
     Document document;
-    document.open(opened);
-    const std::u16string message = MessageOf([&] { document.open(path); });
+    document.Open(opened);
+    const std::u16string message = MessageOf([&] { document.Open(path); });
     const bool kept = CopyOf(document) == kOpened && document.encoding() == Encoding::Ansi;
     return ToUtf8(message) + (kept ? "" : " (the opened document changed)");
 }
@@ -165,12 +165,12 @@ TEST(HostileFiles, AllocationFailureGivesTheFrenchMessage)
     const std::string result = InChild(
         [&] {
             Document document;
-            document.open(dir / "opened.rtf");
+            document.Open(dir / "opened.rtf");
             const long used = StatusKilobytes("VmSize:");
             const rlim_t limit = static_cast<rlim_t>(used + 64 * 1024) * 1024;
             const rlimit small{limit, limit};
             ::setrlimit(RLIMIT_AS, &small);
-            const std::u16string message = MessageOf([&] { document.open(dir / "big.rtf"); });
+            const std::u16string message = MessageOf([&] { document.Open(dir / "big.rtf"); });
             return ToUtf8(message) + (CopyOf(document) == kOpened ? "" : " (the opened document changed)");
         },
         20);
@@ -214,8 +214,8 @@ TEST(HostileFiles, StreamedRewriteOfTenMillionTokensStaysInFixedMemory)
             changes[MarginKeywordIndex("margl")] = {"1418", "1134"};
             InputFile in(dir / "big.rtf");
             OutputFile out(dir / "out.rtf");
-            WriteRewritten(in, changes, out.sink());
-            out.commit();
+            WriteRewritten(in, changes, out.Sink());
+            out.Commit();
             rusage usage{};
             ::getrusage(RUSAGE_SELF, &usage);
             return std::to_string((usage.ru_maxrss - before) / 1024);

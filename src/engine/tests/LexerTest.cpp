@@ -21,10 +21,10 @@ struct LexCase {
     std::string rewritten;  // the document once that keyword is given 555
 };
 
-DesiredValues Desired(const char* key, const char* twips)
+DesiredDigits Desired(const char* key, const char* twips)
 {
-    DesiredValues values;
-    values.twips[MarginKeywordIndex(key)] = twips;
+    DesiredDigits values;
+    values.digits[MarginKeywordIndex(key)] = twips;
     return values;
 }
 

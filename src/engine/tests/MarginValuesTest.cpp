@@ -10,6 +10,7 @@
 #include "engine/DocumentStream.h"
 #include "engine/MarginValues.h"
 #include "engine/tests/reference/Runs.h"
+#include "engine/tests/reference/ShownValues.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavirel {
@@ -219,9 +220,9 @@ TEST(Rewrite, ChangesExactlyTheRealOccurrencesOfEachRecordedToken)
         MarginTokens tokens;
         for (const auto& [key, digits] : c.recorded)
             tokens.digits[Index(key)] = digits;
-        DesiredValues desired;
+        DesiredDigits desired;
         for (const auto& [key, twips] : c.desired)
-            desired.twips[Index(key)] = twips;
+            desired.digits[Index(key)] = twips;
         MemorySource source(c.before);
         std::string out;
         WriteRewritten(source, ChangesFor(tokens, desired), [&](std::string_view piece) { out.append(piece); });
@@ -260,8 +261,8 @@ TEST(Rewrite, RandomDocumentsMatchTheReference)
         // Shorter documents hold each word once more often.
         for (int i = 0; i < (round % 2 ? 12 : 40); ++i)
             bytes += pieces[random() % pieces.size()];
-        DesiredValues desired;
-        for (std::string& twips : desired.twips)
+        DesiredDigits desired;
+        for (std::string& twips : desired.digits)
             twips = values[random() % values.size()];
         const reference::Run slow = reference::RunReference(bytes, desired);
         if (!slow.error.empty())

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/Utf.h"
+#include "files/AtomicFile.h"
 #include "files/DocumentFiles.h"
 #include "files/Paths.h"
 #include "files/SystemReason.h"
@@ -26,6 +27,28 @@ using testing::MessageOf;
 using testing::Reason;
 using testing::TempDir;
 using testing::WriteBytes;
+
+// Only the names TemporaryPathFor makes are our leftovers, and each tells
+// whose it is (its name perhaps cut).
+TEST(Temporaries, TheirNamesTellWhoseTheyAre)
+{
+    const std::string made = NameOf(TemporaryPathFor("/d/lettre.rtf"));
+    EXPECT_EQ(TemporaryOwnerName(made), "lettre.rtf");
+    const struct {
+        const char* entry;
+        std::optional<std::string> owner;
+    } cases[] = {
+        {".lettre.rtf.tavirel-Ab3xYz", "lettre.rtf"},
+        {".a.b.tavirel-000000", "a.b"},
+        {"lettre.rtf.tavirel-Ab3xYz", std::nullopt},  // not hidden
+        {".lettre.rtf.tavirel-Ab3xY", std::nullopt},  // one character short
+        {".lettre.rtf.tavirel-Ab3xYzz", std::nullopt},
+        {".lettre.rtf.other-Ab3xYz", std::nullopt},
+        {".tavirel-Ab3xYz", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TemporaryOwnerName(c.entry), c.owner) << c.entry;
+}
 
 TEST(Paths, NameAndFolderOfAPath)
 {

@@ -65,7 +65,7 @@ TEST(DocumentSessionPages, WhatIsNotRtfIsRefusedAndTheOpenedDocumentStays)
     EXPECT_TRUE(session.HasText());
     // Its values too: a copy still replaces them.
     DesiredValues values;
-    values.twips[2] = "1000";
+    values[2] = 1000;
     ASSERT_TRUE(session.SaveCopy(dir / "out.rtf", values, Overwrite::Refuse));
     EXPECT_EQ(ReadBytes(dir / "out.rtf"), "\xEF\xBB\xBF \r\n{\\rtf1\\landscape\\margl1000 x}\r\n");
 }
@@ -78,7 +78,7 @@ TEST(DocumentSessionPages, CompleteModeSendsThePageMarginsToTheSectionsAndKeepsW
     ChosenRows chosen{};
     chosen[MarginKeywordIndex("footery")] = true;
     typed[MarginKeywordIndex("margr")].clear();
-    const DesiredTexts texts = CompleteModeTexts(typed, chosen);
+    const DesiredTexts texts = CompleteModeValues(typed, chosen);
     const std::vector<std::u16string> expected = {
         u"100", u"101", u"102", u"", u"104", u"105", u"", u"107", u"108", u"109", u"102", u"104", u"", u"105", u""};
     EXPECT_EQ(std::vector<std::u16string>(texts.begin(), texts.end()), expected);
@@ -91,9 +91,9 @@ TEST(DocumentSessionPages, CompleteModeWritesEverySectionAndAddsWhatIsMissing)
     DocumentSession session(NumberFormat::Comma());
     OpenAll(session, dir / "in.rtf");
     DesiredValues values;
-    values.twips[0] = "11906";
-    values.twips[1] = "16838";
-    values.twips[10] = "1134";  // marglsxn
+    values[0] = 11906;
+    values[1] = 16838;
+    values[10] = 1134;  // marglsxn
     const PageMode complete{ApplyMode::Complete, PageOrientation::Keep};
     ASSERT_TRUE(session.SaveCopy(dir / "out.rtf", values, Overwrite::Refuse, complete));
     const std::string copy = ReadBytes(dir / "out.rtf");

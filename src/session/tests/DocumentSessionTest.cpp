@@ -1,9 +1,11 @@
 #include "session/DocumentSession.h"
+#include "session/DesiredSettings.h"
 
 #include <gtest/gtest.h>
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
+#include "files/Paths.h"
 #include "session/PageCheck.h"
 #include "testsupport/TestSupport.h"
 
@@ -29,10 +31,10 @@ TEST(CheckDesiredTexts, TakesWholeNumbersInPlainDecimalAndKeepsEmptyOnes)
     typed[1] = u"$2D0";
     typed[2] = u"";
     const DesiredValues values = CheckDesiredTexts(typed);
-    EXPECT_EQ(values.twips[0], "720");
-    EXPECT_EQ(values.twips[1], "720");
-    EXPECT_EQ(values.twips[2], "");
-    EXPECT_EQ(values.twips[14], "1134");
+    EXPECT_EQ(values[0], 720);
+    EXPECT_EQ(values[1], 720);
+    EXPECT_EQ(values[2], std::nullopt);
+    EXPECT_EQ(values[14], 1134);
 
     typed[3] = u"2,5";
     typed[4] = u"x";
@@ -62,28 +64,49 @@ TEST(DocumentSession, OpensShowsAndSavesCopiesFromTheDocumentAsOpened)
     EXPECT_TRUE(session.HasText());
 
     DesiredValues values;
-    values.twips[2] = "1134";
+    values[2] = 1134;
     EXPECT_TRUE(session.SaveCopy(dir / "out.rtf", values, Overwrite::Refuse));
     EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl1134\\margr1800 x}\r\n");
 
     // A second copy starts again from the opened document.
-    values.twips[2] = "567";
+    values[2] = 567;
     EXPECT_FALSE(session.SaveCopy(dir / "out.rtf", values, Overwrite::Refuse));
     EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl1134\\margr1800 x}\r\n");
     EXPECT_TRUE(session.SaveCopy(dir / "out.rtf", values, Overwrite::Replace));
     EXPECT_EQ(ReadBytes(dir / "out.rtf"), "{\\rtf1\\paperw12240\\margl567\\margr1800 x}\r\n");
 }
 
-TEST(DesiredTexts, RoundTripThroughTheSettingsFile)
+TEST(SettingsStore, DesiredValuesAndModeRoundTripThroughTheSettingsFile)
 {
     TempDir dir;
-    const IniFile settings(dir / "OSTREVITAVIREL.ini");
-    EXPECT_EQ(ReadDesiredTexts(settings), Defaults());
-    DesiredTexts typed = Defaults();
-    typed[14] = u"708";
+    const SettingsStore settings(dir / "OSTREVITAVIREL.ini");
+    DesiredValues defaults;
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        defaults[i] = settings.ReadDesired().values[i].twips;
+        EXPECT_EQ(FromUtf8(MarginKeywords[i].defaultTwips), TwipsText(*defaults[i]));
+    }
+    EXPECT_EQ(settings.ReadWindow().mode, PageMode{});
+    DesiredTexts typed;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        typed[i] = TwipsText(*defaults[i]);
+    typed[14] = u"$2C4";
     typed[0] = u"";
-    RememberDesiredTexts(settings, typed);
-    EXPECT_EQ(ReadDesiredTexts(settings), typed);
+    typed[1] = u"abc";
+    const PageMode mode{ApplyMode::Complete, PageOrientation::Landscape};
+    settings.RememberApplied(typed, mode);
+    // What is read back is twips, or the text that is none with its message.
+    const DesiredSettings read = settings.ReadDesired();
+    DesiredValues expected = defaults;
+    expected[14] = 708;
+    expected[0] = expected[1] = std::nullopt;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        EXPECT_EQ(read.values[i].twips, expected[i]) << i;
+    EXPECT_EQ(read.values[1].unusable, u"abc");
+    EXPECT_EQ(ToUtf8(read.values[1].message),
+        "Valeur de paperh dans \"" + FullPath(dir / "OSTREVITAVIREL.ini") +
+            "\" : 'abc' n'est pas une valeur entière correcte");
+    EXPECT_EQ(settings.ReadWindow().mode, mode);
+    EXPECT_TRUE(ReadBytes(dir / "OSTREVITAVIREL.ini").starts_with("[TAVIREL]\r\npaperw=\r\npaperh=abc\r\n"));
 }
 
 // A portrait first section, then a landscape one that writes its own margin.
@@ -96,10 +119,10 @@ TEST(RewriteDocument, CompleteModeGivesEverySectionItsPageAndCheckAgrees)
     WriteBytes(dir / "in.rtf", kMixed);
     DesiredValues values;
     for (const char* key : {"pgwsxn", "paperw"})
-        values.twips[MarginKeywordIndex(key)] = "11906";
+        values[MarginKeywordIndex(key)] = 11906;
     for (const char* key : {"pghsxn", "paperh"})
-        values.twips[MarginKeywordIndex(key)] = "16838";
-    values.twips[MarginKeywordIndex("marglsxn")] = "1134";
+        values[MarginKeywordIndex(key)] = 16838;
+    values[MarginKeywordIndex("marglsxn")] = 1134;
     const PageRequest request = PageRequestFor(values, PageOrientation::Keep);
 
     // The exact rewrite changes only the first section's numbers: check names the rest.
@@ -135,7 +158,7 @@ TEST(RewriteDocument, RefusesWhatIsNotRtfAndWritesNothing)
     const std::string picture = dir / "photo.png";
     WriteBytes(picture, "\x89PNG\r\n\x1a\n");
     DesiredValues values;
-    values.twips[0] = "1";
+    values[0] = 1;
     const std::string refused = "« " + picture + " » n'est pas un document RTF.";
     for (const PageMode mode : {PageMode{}, PageMode{ApplyMode::Complete, PageOrientation::Landscape}}) {
         try {

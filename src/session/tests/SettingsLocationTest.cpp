@@ -74,7 +74,7 @@ TEST_F(SettingsLocationTest, FallbackFileIsCreatedWithItsFolders)
     const IniFile file = MakeSettingsFile(folder_ + "/missing/");
     EXPECT_EQ(file.path(), Path("config/Ostrevi/") + SettingsFileName);
     WriteMarginSettings(file, NewValues());
-    EXPECT_EQ(ReadMarginSetting(file, 14), u"115");
+    EXPECT_EQ(ReadMarginSettings(file).values[14], u"115");
 
     const IniFile beside = MakeSettingsFile(folder_ + "/");
     EXPECT_EQ(beside.path(), Path(SettingsFileName));
@@ -111,9 +111,9 @@ TEST_F(SettingsLocationTest, AnInstalledCopyUsesOnlyTheConfigFolder)
     // Saving from an installed copy leaves the file beside the executable alone.
     const IniFile file = MakeSettingsFile(app, {app});
     const std::size_t margl = MarginKeywordIndex("margl");
-    EXPECT_EQ(ReadMarginSetting(file, margl), FromUtf8(MarginKeywords[margl].defaultTwips));
+    EXPECT_EQ(ReadMarginSettings(file).values[margl], FromUtf8(MarginKeywords[margl].defaultTwips));
     WriteMarginSettings(file, NewValues());
-    EXPECT_EQ(ReadMarginSetting(IniFile(inConfig), 14), u"115");
+    EXPECT_EQ(ReadMarginSettings(IniFile(inConfig)).values[14], u"115");
     EXPECT_EQ(testing::ReadBytes(beside), "[TAVIREL]\r\nmargl=1\r\n");
 }
 

@@ -18,7 +18,7 @@ using testing::ReadBytes;
 using testing::ScopedEnv;
 using testing::WriteBytes;
 
-constexpr std::u16string_view Defaults[] = {u"11906", u"16838", u"1418", u"1134", u"851", u"794", u"28", u"400",
+constexpr std::u16string_view kDefaults[] = {u"11906", u"16838", u"1418", u"1134", u"851", u"794", u"28", u"400",
     u"11906", u"16838", u"1418", u"851", u"1134", u"794", u"1134"};
 
 PerKeyword<std::u16string> NewValues()
@@ -39,7 +39,7 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndIsNotCreated)
     const IniFile file(Ini());
     for (std::size_t i = 0; i < MarginCount; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(ReadMarginSetting(file, i), Defaults[i]);
+        EXPECT_EQ(ReadMarginSettings(file).values[i], kDefaults[i]);
     }
     EXPECT_FALSE(Exists(Ini()));
 }
@@ -75,7 +75,7 @@ TEST_F(SettingsFileTest, WriteUpdatesAPartialFileAndKeepsTheRest)
         "[Other]\r\ndeftab=3\r\n");
     const PerKeyword<std::u16string> values = NewValues();
     for (std::size_t i = 0; i < MarginCount; ++i)
-        EXPECT_EQ(ReadMarginSetting(IniFile(Ini()), i), values[i]);
+        EXPECT_EQ(ReadMarginSettings(IniFile(Ini())).values[i], values[i]);
 }
 
 TEST_F(SettingsFileTest, FailedWriteRaisesWithTheFullPathAndChangesNothing)

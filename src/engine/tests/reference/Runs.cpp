@@ -5,10 +5,11 @@
 #include "engine/DocumentStream.h"
 #include "engine/tests/reference/DocumentLines.h"
 #include "engine/tests/reference/Margins.h"
+#include "engine/tests/reference/ShownValues.h"
 
 namespace tavirel::reference {
 
-Run RunEngine(std::string_view bytes, const DesiredValues& desired, std::size_t pieceUnits)
+Run RunEngine(std::string_view bytes, const DesiredDigits& desired, std::size_t pieceUnits)
 {
     Run run;
     try {
@@ -28,7 +29,7 @@ Run RunEngine(std::string_view bytes, const DesiredValues& desired, std::size_t 
     return run;
 }
 
-Run RunReference(std::string_view bytes, const DesiredValues& desired)
+Run RunReference(std::string_view bytes, const DesiredDigits& desired)
 {
     Run run;
     try {
@@ -42,8 +43,9 @@ Run RunReference(std::string_view bytes, const DesiredValues& desired)
         for (const KeywordRow& row : KeywordRows) {
             const auto i = static_cast<std::size_t>(row.index - 1);
             run.tokens[i] = ToUtf8(tokens[row.index]);
-            if (!desired.twips[i].empty())
-                ReplaceToken(document, tokens[row.index], std::u16string(row.controlWord) + FromUtf8(desired.twips[i]));
+            if (!desired.digits[i].empty())
+                ReplaceToken(
+                    document, tokens[row.index], std::u16string(row.controlWord) + FromUtf8(desired.digits[i]));
         }
         run.output = document.EncodedBytes();
     } catch (const Error& e) {

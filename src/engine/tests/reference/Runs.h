@@ -21,7 +21,7 @@ struct Run {
 
 // desired holds plain decimal twips, or the empty text to keep a value.
 // pieceUnits: the units the engine lexes at a time.
-Run RunEngine(std::string_view bytes, const DesiredValues& desired, std::size_t pieceUnits = LexingPieceUnits);
-Run RunReference(std::string_view bytes, const DesiredValues& desired);
+Run RunEngine(std::string_view bytes, const DesiredDigits& desired, std::size_t pieceUnits = LexingPieceUnits);
+Run RunReference(std::string_view bytes, const DesiredDigits& desired);
 
 }  // namespace tavirel::reference

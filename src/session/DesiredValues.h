@@ -1,0 +1,57 @@
+#pragma once
+// The desired values as they travel through the session: twips, or nothing
+// where a copy keeps the document's number. Texts stay at the edges (the
+// window's fields, the settings file, the command line's arguments), each read
+// once into twips; the session writes the digits a copy receives once.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "keywords/MarginKeywords.h"
+
+namespace tavirel {
+
+// One keyword's desired value: its twips, or nothing to keep the document's.
+using DesiredValue = std::optional<std::int32_t>;
+using DesiredValues = PerKeyword<DesiredValue>;
+
+// The desired twips texts of the window's fields, one per keyword, as typed.
+using DesiredTexts = PerKeyword<std::u16string>;
+
+// Reads the window's texts: each non-empty text must be a whole number (the
+// first that is not raises "'%s' n'est pas une valeur entière correcte");
+// an empty text keeps the document's number.
+DesiredValues CheckDesiredTexts(const DesiredTexts& typed);
+
+// Each page margin and the section margin that takes its value in complete mode.
+inline constexpr std::pair<std::string_view, std::string_view> SectionMarginPairs[] = {
+    {"margl", "marglsxn"}, {"margr", "margrsxn"}, {"margt", "margtsxn"}, {"margb", "margbsxn"}};
+
+// Which desired values the user chose for the document now open, one flag
+// per keyword: typed, or filled by a paper format, since it was opened.
+using ChosenRows = PerKeyword<bool>;
+
+// The desired values a complete-mode copy receives (as values or as the
+// texts the window shows): the paper and margins as typed (each section gets
+// them), the section margins being those of the page, so that readers cannot
+// lay out two pages; the header and footer distances and the default tab
+// only where chosen, each section keeping its own otherwise (an empty value
+// keeps the document's).
+template <class Value>
+PerKeyword<Value> CompleteModeValues(const PerKeyword<Value>& typed, const ChosenRows& chosen)
+{
+    PerKeyword<Value> values = typed;
+    for (const auto& [page, section] : SectionMarginPairs)
+        values[MarginKeywordIndex(section)] = typed[MarginKeywordIndex(page)];
+    for (const std::string_view kept : {"headery", "footery", "deftab"}) {
+        const std::size_t i = MarginKeywordIndex(kept);
+        if (!chosen[i])
+            values[i] = Value{};
+    }
+    return values;
+}
+
+}  // namespace tavirel
