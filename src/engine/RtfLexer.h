@@ -210,35 +210,35 @@ inline std::uint64_t AddDigit(std::uint64_t count, unsigned c)
 }  // namespace lexer_detail
 
 // The lexer's events a visitor may leave alone, each doing nothing: a
-// visitor derives from this and declares only keyword(), documentClosed()
-// and the events it needs (see RtfLexer::scan).
+// visitor derives from this and declares only Keyword(), DocumentClosed()
+// and the events it needs (see RtfLexer::Scan).
 template <class Unit>
 struct IgnoredLexerEvents {
-    void begin(const Unit*) { }
-    void end(std::size_t) { }
-    void binary(std::size_t, std::size_t) { }
-    void parameterRest(std::size_t, std::size_t) { }
-    void groupOpened(std::size_t, bool, std::size_t) { }
-    void groupClosed(std::size_t) { }
+    void Begin(const Unit*) { }
+    void End(std::size_t) { }
+    void Binary(std::size_t, std::size_t) { }
+    void ParameterRest(std::size_t, std::size_t) { }
+    void GroupOpened(std::size_t, bool, std::size_t) { }
+    void GroupClosed(std::size_t) { }
     bool watchingText() const { return false; }
-    void textBegins(std::size_t) { }
+    void TextBegins(std::size_t) { }
 };
 
 template <class Unit>
 class RtfLexer {
 public:
-    // Scans data[0, size), calling in document order visitor.keyword(const
-    // KeywordToken<Unit>&) for each reported word, visitor.parameterRest(begin,
+    // Scans data[0, size), calling in document order visitor.Keyword(const
+    // KeywordToken<Unit>&) for each reported word, visitor.ParameterRest(begin,
     // end) for the digits of a reported word's damaged parameter that ran on
-    // from an earlier piece, visitor.binary(begin, end) for each run of binary data,
-    // visitor.groupOpened(at, destination, depth) for each brace that opens a
+    // from an earlier piece, visitor.Binary(begin, end) for each run of binary data,
+    // visitor.GroupOpened(at, destination, depth) for each brace that opens a
     // group (whether the group is a destination or stands in one, and the
-    // depth outside it) and visitor.groupClosed(at) for each that closes one. The visitor's keyword call, and its
-    // documentClosed() call when the document's group closes, return false to
-    // stop the scan at once.
+    // depth outside it) and visitor.GroupClosed(at) for each that closes one.
+    // The visitor's Keyword call, and its DocumentClosed() call when the
+    // document's group closes, return false to stop the scan at once.
     //
     // While visitor.watchingText() is true, every control word is read whole
-    // and visitor.textBegins(at) is called at each unit of the document's
+    // and visitor.TextBegins(at) is called at each unit of the document's
     // text met outside destinations: a character other than a blank, a
     // control symbol or a control word that stands for one (see TextWords).
     // Reading words whole costs time, so a visitor watches only as long as
@@ -248,11 +248,11 @@ public:
     // (the end of the document), otherwise all but a trailing construct that
     // the next units could still change (at most a control word of
     // LongestCarriedWord units). The caller hands those units again at the
-    // start of the next piece. Returns `stopped` when the visitor stopped.
+    // start of the next piece. Returns `Stopped` when the visitor stopped.
     template <class Visitor>
-    std::size_t scan(const Unit* data, std::size_t size, bool last, Visitor& visitor);
+    std::size_t Scan(const Unit* data, std::size_t size, bool last, Visitor& visitor);
 
-    static constexpr std::size_t stopped = std::numeric_limits<std::size_t>::max();
+    static constexpr std::size_t Stopped = std::numeric_limits<std::size_t>::max();
     // The longest construct left for the next piece: a backslash, a name of
     // up to LongestDestinationWord letters, the parameter's units kept and
     // the unit after them.
@@ -290,7 +290,7 @@ private:
 
 template <class Unit>
 template <class Visitor>
-std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, Visitor& visitor)
+std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, Visitor& visitor)
 {
     using namespace lexer_detail;
     std::size_t i = 0;
@@ -301,7 +301,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
             ++i;
         }
         if (restReported_)
-            visitor.parameterRest(std::size_t{0}, i);
+            visitor.ParameterRest(std::size_t{0}, i);
         if (i == size && !last)
             return size;
         skippingDigits_ = false;
@@ -315,7 +315,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
     while (i < size) {
         if (binaryLeft_ > 0) {
             const std::size_t n = binaryLeft_ < size - i ? static_cast<std::size_t>(binaryLeft_) : size - i;
-            visitor.binary(i, i + n);
+            visitor.Binary(i, i + n);
             binaryLeft_ -= n;
             i += n;
             continue;
@@ -331,7 +331,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         if (visitor.watchingText() && inDocumentText()) {
             for (std::size_t k = i; k < special; ++k)
                 if (!IsBlank(static_cast<unsigned>(data[k]))) {
-                    visitor.textBegins(k);
+                    visitor.TextBegins(k);
                     break;
                 }
         }
@@ -356,7 +356,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
                 if (k + 1 < size && data[k] == Unit('\\'))
                     destination = data[k + 1] == Unit('*') || IsDestination(data + k + 1, nameEnd - k - 1);
             }
-            visitor.groupOpened(i, destination, depth_);
+            visitor.GroupOpened(i, destination, depth_);
             starJustRead_ = false;
             ++depth_;
             groupJustOpened_ = true;
@@ -365,7 +365,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         }
         if (c == '}') {
             starJustRead_ = false;
-            visitor.groupClosed(i);
+            visitor.GroupClosed(i);
             if (depth_ > 0) {
                 if (depth_ == ignorableDepth_) {
                     ignorableDepth_ = 0;
@@ -374,8 +374,8 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
                 --depth_;
                 if (depth_ == 0 && inDocumentGroup_ && !documentEnded_) {
                     documentEnded_ = true;
-                    if (!visitor.documentClosed())
-                        return stopped;
+                    if (!visitor.DocumentClosed())
+                        return Stopped;
                 }
             }
             groupJustOpened_ = false;
@@ -399,7 +399,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         starJustRead_ = false;
         if (!IsLetter(next)) {
             if (watching && IsTextSymbol(next))
-                visitor.textBegins(start);
+                visitor.TextBegins(start);
             const bool opensDestination = next == '*' && groupJustOpened_ && ignorableDepth_ == 0;
             if (opensDestination)
                 ignorableDepth_ = depth_;
@@ -468,14 +468,14 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         if (firstInGroup && depth_ == 1 && NameIs(name, nameLength, "rtf"))
             inDocumentGroup_ = true;
         if (watching && ignorableDepth_ == 0 && IsTextWord(name, nameLength))
-            visitor.textBegins(start);
+            visitor.TextBegins(start);
         const std::size_t word = WordNamed(name, nameLength);
         if (word != LexedWordCount) {
             const KeywordToken<Unit> token{word, start, end,
                 std::basic_string_view<Unit>(data + nameEnd, end - nameEnd), ignorableDepth_ != 0, documentEnded_,
                 continues, pageStyleTable_};
-            if (!visitor.keyword(token))
-                return stopped;
+            if (!visitor.Keyword(token))
+                return Stopped;
         } else if (nameLength == 3 && NameIs(name, 3, "bin")) {
             std::uint64_t count = 0;
             if (nameEnd < end && data[nameEnd] != Unit('-'))
