@@ -32,7 +32,7 @@ public:
 
     bool Keyword(const KeywordToken<Unit>& token)
     {
-        if (token.keyword >= MarginCount || !active_[token.keyword] || token.digits != from_[token.keyword])
+        if (token.keyword >= MarginCount || !active_[token.keyword] || !SameUnits(token.digits, from_[token.keyword]))
             return true;
         out_.WriteText(piece_ + written_, token.begin - written_);
         out_.WriteVerbatim(word_[token.keyword]);
@@ -51,6 +51,17 @@ public:
     bool DocumentClosed() { return true; }
 
 private:
+    // A few units: a loop costs less than a call to memcmp.
+    static bool SameUnits(std::basic_string_view<Unit> a, const std::basic_string<Unit>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (a[k] != b[k])
+                return false;
+        return true;
+    }
+
     LineBreakWriter<Unit>& out_;
     PerKeyword<bool> active_{};
     PerKeyword<std::basic_string<Unit>> from_;  // the digits to change

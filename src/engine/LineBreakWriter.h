@@ -63,27 +63,11 @@ public:
     // Text: CR LF, a lone CR and a lone LF each become CR LF.
     void WriteText(const Unit* p, std::size_t n)
     {
-        while (n > 0) {
-            const std::size_t run = FindLineBreak(p, n);
-            if (run > 0) {
-                Put(p, run);
-                afterCr_ = false;
-                endsWithBreak_ = false;
-                any_ = true;
-                p += run;
-                n -= run;
-                if (n == 0)
-                    break;
-            }
-            const bool cr = *p == Unit('\r');
-            if (cr || !afterCr_)
-                Put(kCrLf, 2);
-            afterCr_ = cr;
-            endsWithBreak_ = true;
-            any_ = true;
-            ++p;
-            --n;
-        }
+        // The blank between two words, the most frequent text, stays inline.
+        if (n == 1 && *p != Unit('\r') && *p != Unit('\n'))
+            WriteVerbatim(p, 1);
+        else if (n > 0)
+            WriteLines(p, n);
     }
 
     // Binary data, and written words: as they are.
@@ -110,6 +94,31 @@ public:
     }
 
 private:
+    void WriteLines(const Unit* p, std::size_t n)
+    {
+        while (n > 0) {
+            const std::size_t run = FindLineBreak(p, n);
+            if (run > 0) {
+                Put(p, run);
+                afterCr_ = false;
+                endsWithBreak_ = false;
+                any_ = true;
+                p += run;
+                n -= run;
+                if (n == 0)
+                    break;
+            }
+            const bool cr = *p == Unit('\r');
+            if (cr || !afterCr_)
+                Put(kCrLf, 2);
+            afterCr_ = cr;
+            endsWithBreak_ = true;
+            any_ = true;
+            ++p;
+            --n;
+        }
+    }
+
     static constexpr Unit kCrLf[] = {Unit('\r'), Unit('\n')};
     static constexpr std::size_t kOutputFlush = std::size_t{1} << 20;  // bytes handed to the sink at a time
 

@@ -41,11 +41,8 @@ PageDecision::PageDecision(const PageRequest& request) : request_(request)
     const bool forced = request.orientation != PageOrientation::Keep;
     paperSize_ = forced || t[PaperW] || t[PaperH];
     sectionSize_ = forced || t[PgW] || t[PgH];
-}
-
-bool PageDecision::Replaces(std::size_t k) const
-{
-    return request_.twips[k] || (IsPaperSize(k) && paperSize_) || (IsSectionSize(k) && sectionSize_);
+    for (std::size_t k = 0; k < MarginCount; ++k)
+        replaces_[k] = t[k] || (IsPaperSize(k) && paperSize_) || (IsSectionSize(k) && sectionSize_);
 }
 
 std::int32_t PageDecision::Twips(std::size_t k) const

@@ -36,7 +36,7 @@ public:
     bool sectionSizeWritten() const { return sectionSize_; }
 
     // Whether every occurrence of keyword k that readers apply is written anew.
-    bool Replaces(std::size_t k) const;
+    bool Replaces(std::size_t k) const { return replaces_[k]; }
     // The value written for keyword k, which Replaces.
     std::int32_t Twips(std::size_t k) const;
     bool PaperIsLandscape() const { return paperW_ > paperH_; }
@@ -55,6 +55,7 @@ private:
     const PageRequest& request_;
     bool paperSize_ = false;
     bool sectionSize_ = false;
+    PerKeyword<bool> replaces_{};
     std::int32_t paperW_ = kReaderPaperW, paperH_ = kReaderPaperH;
     std::int32_t sectionW_ = kReaderPaperW, sectionH_ = kReaderPaperH;
 };

@@ -199,6 +199,101 @@ inline std::size_t FindSpecial(const char16_t* data, std::size_t from, std::size
     return size;
 }
 
+// The end of the letters that start at from, looked for up to limit (at
+// most size); sixteen bytes at a time where the piece allows.
+inline std::size_t LettersEnd(const char* data, std::size_t from, std::size_t limit, std::size_t size)
+{
+    if (from + 16 <= size) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        // A letter once lowered is 'a' to 'z': moved to start at -128, below -128 + 26.
+        const __m128i lowered = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        const __m128i letters =
+            _mm_cmplt_epi8(_mm_xor_si128(lowered, _mm_set1_epi8(static_cast<char>(0x80))), _mm_set1_epi8(-128 + 26));
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(letters)) & 0xFFFFu;
+        if (others != 0)
+            return std::min(limit, from + static_cast<std::size_t>(__builtin_ctz(others)));
+        from += 16;
+    }
+    while (from < limit && IsLetter(static_cast<unsigned>(data[from])))
+        ++from;
+    return std::min(from, limit);
+}
+
+inline std::size_t LettersEnd(const char16_t* data, std::size_t from, std::size_t limit, std::size_t)
+{
+    while (from < limit && IsLetter(static_cast<unsigned>(data[from])))
+        ++from;
+    return from;
+}
+
+// The end of the digits that start at from (at most size).
+inline std::size_t DigitsEnd(const char* data, std::size_t from, std::size_t size)
+{
+    for (; from + 16 <= size; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        const __m128i digits =
+            _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(v, _mm_set1_epi8('0')), _mm_set1_epi8(static_cast<char>(0x80))),
+                _mm_set1_epi8(-128 + 10));
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(digits)) & 0xFFFFu;
+        if (others != 0)
+            return from + static_cast<std::size_t>(__builtin_ctz(others));
+    }
+    while (from < size && IsDigit(static_cast<unsigned>(data[from])))
+        ++from;
+    return from;
+}
+
+inline std::size_t DigitsEnd(const char16_t* data, std::size_t from, std::size_t size)
+{
+    while (from < size && IsDigit(static_cast<unsigned>(data[from])))
+        ++from;
+    return from;
+}
+
+// The last name WordNamed was asked about, and its answer: documents write
+// the same words again and again ("\par", "\f0", a page word in every
+// section), and comparing sixteen bytes at once costs less than the lookup.
+template <class Unit>
+class LastWord {
+public:
+    std::size_t Named(const Unit* name, std::size_t length, std::size_t) { return WordNamed(name, length); }
+};
+
+template <>
+class LastWord<char> {
+public:
+    // available: the units that may be read from name.
+    std::size_t Named(const char* name, std::size_t length, std::size_t available)
+    {
+        if (available < 16 || length > 16)
+            return WordNamed(name, length);
+        const __m128i kept = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)),
+            _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        const __m128i key = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(name)), kept);
+        if (length == length_ && _mm_movemask_epi8(_mm_cmpeq_epi8(key, key_)) == 0xFFFF)
+            return word_;
+        key_ = key;
+        length_ = length;
+        word_ = WordNamed(name, length);
+        return word_;
+    }
+
+private:
+    __m128i key_ = _mm_setzero_si128();  // the name's units, then zeros
+    std::size_t length_ = 0;
+    std::size_t word_ = 0;
+};
+
+// Whether a control word starting with letter c may be a reported word or
+// "\\bin": one of p, m, h, f, d, b, s, l.
+inline bool StartsWordOfInterest(unsigned c)
+{
+    constexpr auto kBit = [](char letter) { return std::uint32_t{1} << (letter - 'a'); };
+    constexpr std::uint32_t kLetters =
+        kBit('p') | kBit('m') | kBit('h') | kBit('f') | kBit('d') | kBit('b') | kBit('s') | kBit('l');
+    return c - 'a' < 26u && ((kLetters >> (c - 'a')) & 1u) != 0;
+}
+
 inline std::uint64_t AddDigit(std::uint64_t count, unsigned c)
 {
     const auto digit = static_cast<std::uint64_t>(c - '0');
@@ -286,6 +381,7 @@ private:
     bool skippingBin_ = false;  // that parameter is the count of "\bin"
     bool restReported_ = false;  // that parameter is a reported word's
     std::uint64_t binCount_ = 0;
+    lexer_detail::LastWord<Unit> lastWord_;
 };
 
 template <class Unit>
@@ -414,15 +510,12 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
         // Only these letters start a reported word or "\bin"; the letters and
         // digits of any other word hold no backslash or brace to look at,
         // unless the word opens a group and may name a destination.
-        if (!watching && !firstInGroup && next != 'p' && next != 'm' && next != 'h' && next != 'f' && next != 'd' &&
-            next != 'b' && next != 's' && next != 'l') {
+        if (!watching && !firstInGroup && !StartsWordOfInterest(next)) {
             groupJustOpened_ = false;
             i += 2;
             continue;
         }
-        std::size_t end = i + 1;
-        while (end < size && end - i - 1 <= LongestDestinationWord && IsLetter(static_cast<unsigned>(data[end])))
-            ++end;
+        std::size_t end = LettersEnd(data, i + 1, std::min(size, i + 2 + LongestDestinationWord), size);
         const std::size_t nameEnd = end;
         const std::size_t nameLength = nameEnd - i - 1;
         // A name longer than any word of interest: what follows is plain,
@@ -447,8 +540,7 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
         if (end < size && data[end] == Unit('-'))
             ++end;
         const std::size_t digitsBegin = end;
-        while (end < size && IsDigit(static_cast<unsigned>(data[end])))
-            ++end;
+        end = DigitsEnd(data, end, size);
         const bool readPast = end - digitsBegin > MaxParameterDigits && end - nameEnd > KeptParameterUnits;
         // The unit after the parameter decides where the word ends, and a
         // blank after "\binN" is its delimiter, not data. A parameter already
@@ -469,7 +561,7 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
             inDocumentGroup_ = true;
         if (watching && ignorableDepth_ == 0 && IsTextWord(name, nameLength))
             visitor.TextBegins(start);
-        const std::size_t word = WordNamed(name, nameLength);
+        const std::size_t word = lastWord_.Named(name, nameLength, size - i - 1);
         if (word != LexedWordCount) {
             const KeywordToken<Unit> token{word, start, end,
                 std::basic_string_view<Unit>(data + nameEnd, end - nameEnd), ignorableDepth_ != 0, documentEnded_,

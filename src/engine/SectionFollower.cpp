@@ -14,12 +14,12 @@ class SectionFollower : public IgnoredLexerEvents<Unit> {
 public:
     explicit SectionFollower(const SectionReceiver& receiver) : receiver_(receiver) { }
 
-    bool DocumentClosed() { return false; }
+    bool DocumentClosed() { return Stop(); }
 
     bool Keyword(const KeywordToken<Unit>& token)
     {
         if (token.afterDocument)
-            return false;
+            return Stop();
         if (token.inIgnorableDestination)
             return true;
         switch (token.keyword) {
@@ -52,6 +52,11 @@ public:
         return true;
     }
 
+    void End(std::size_t)
+    {
+        for (KeptParameter<Unit>& kept : kept_)
+            kept.Settle();
+    }
     void Finish() { HandOver(); }
 
 private:
@@ -59,10 +64,17 @@ private:
     {
         for (std::size_t i = 0; i < MarginCount; ++i)
             if (written_[i]) {
+                kept_[i].Settle();
                 section_.values[i] = *kept_[i].Value();
                 written_[i] = false;
             }
         receiver_(section_);
+    }
+
+    bool Stop()
+    {
+        End(0);
+        return false;
     }
 
     const SectionReceiver& receiver_;

@@ -53,20 +53,32 @@ std::optional<PageValue> ValueOf(const KeywordToken<Unit>& token)
 }
 
 // A token's parameter, kept as written (as much of it as ValueOf reads)
-// without building its value: a keyword written again and again costs a
-// copy of a few units, and its value is built once, when asked for.
+// without building its value: a keyword written again and again costs the
+// note of where it stands, its units are copied once its piece is done
+// (Settle), and its value is built once, when asked for.
 template <class Unit>
 class KeptParameter {
 public:
+    // Notes token's parameter; Settle must follow before its piece goes.
     void Keep(const KeywordToken<Unit>& token)
     {
+        at_ = token.digits.data();
         size_ = token.digits.size();
         continues_ = token.digitsContinue;
-        std::copy_n(token.digits.data(), std::min(size_, KeptParameterUnits), units_.data());
     }
+    // Copies the units noted from their piece.
+    void Settle()
+    {
+        if (at_ == nullptr)
+            return;
+        std::copy_n(at_, std::min(size_, KeptParameterUnits), units_.data());
+        at_ = nullptr;
+    }
+    // The value, once settled.
     std::optional<PageValue> Value() const { return ValueOf(units_.data(), size_, continues_); }
 
 private:
+    const Unit* at_ = nullptr;  // in the piece being lexed, until settled
     std::array<Unit, KeptParameterUnits> units_{};
     std::size_t size_ = 0;
     bool continues_ = false;

@@ -62,17 +62,18 @@ private:
 template <class Unit>
 class PageReader : public IgnoredLexerEvents<Unit> {
 public:
-    bool DocumentClosed() { return false; }  // nothing after it is read
+    bool DocumentClosed() { return Stop(); }  // nothing after it is read
+    void End(std::size_t) { SettleAll(); }
 
     bool Keyword(const KeywordToken<Unit>& token)
     {
         if (token.afterDocument)
-            return false;  // nothing after the document's closing brace is read
+            return Stop();  // nothing after the document's closing brace is read
         if (token.keyword >= MarginCount) {
             if (token.keyword == WordSect && !token.inIgnorableDestination && !firstSectionEnded_) {
                 firstSectionEnded_ = true;
                 if (std::all_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.firstSection; }))
-                    return false;
+                    return Stop();
             }
             return true;
         }
@@ -112,6 +113,21 @@ public:
     }
 
 private:
+    // The units noted are copied before the piece goes.
+    void SettleAll()
+    {
+        for (Slot& slot : slots_) {
+            slot.firstSectionValue.Settle();
+            slot.laterValue.Settle();
+            slot.inDestinationValue.Settle();
+        }
+    }
+    bool Stop()
+    {
+        SettleAll();
+        return false;
+    }
+
     struct Slot {
         bool firstSection = false;
         bool later = false;
