@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -129,8 +130,7 @@ private:
         if (n <= 16 && n * sizeof(Unit) <= kOutputFlush - used_) {
             char* o = buffer_.get() + used_;
             if constexpr (sizeof(Unit) == 1)
-                for (std::size_t i = 0; i < n; ++i)
-                    o[i] = p[i];
+                CopySmall(o, p, n);
             else
                 Encode16(p, n, o);
             used_ += n * sizeof(Unit);
@@ -139,6 +139,27 @@ private:
             return;
         }
         PutMany(p, n);
+    }
+
+    // Copies n bytes, at most 16, as two overlapping loads and stores.
+    static void CopySmall(char* o, const char* p, std::size_t n)
+    {
+        if (n >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, p, 8);
+            std::memcpy(&tail, p + n - 8, 8);
+            std::memcpy(o, &head, 8);
+            std::memcpy(o + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, p, 4);
+            std::memcpy(&tail, p + n - 4, 4);
+            std::memcpy(o, &head, 4);
+            std::memcpy(o + n - 4, &tail, 4);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                o[i] = p[i];
+        }
     }
 
     void PutMany(const Unit* p, std::size_t n)

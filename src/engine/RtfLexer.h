@@ -116,9 +116,21 @@ inline constexpr auto TextWords = std::to_array<std::string_view>(
     {"bullet", "cell", "chdate", "chpgn", "emdash", "emspace", "endash", "enspace", "ldblquote", "line", "lquote",
         "page", "qmspace", "rdblquote", "row", "rquote", "sectnum", "tab", "trowd", "u"});
 
+// The letters a text word starts with, one bit each from 'a'.
+inline constexpr std::uint32_t TextWordFirstLetters = [] {
+    std::uint32_t letters = 0;
+    for (const std::string_view word : TextWords)
+        letters |= std::uint32_t{1} << (word[0] - 'a');
+    return letters;
+}();
+
 template <class Unit>
 bool IsTextWord(const Unit* name, std::size_t length)
 {
+    // Most words, the page words among them, start with another letter.
+    const unsigned first = static_cast<unsigned>(name[0]) - 'a';
+    if (first >= 26u || ((TextWordFirstLetters >> first) & 1u) == 0)
+        return false;
     return std::any_of(
         TextWords.begin(), TextWords.end(), [&](std::string_view word) { return NameIs(name, length, word); });
 }
