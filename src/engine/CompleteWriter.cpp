@@ -175,7 +175,7 @@ private:
     // Within a run, holding_ tells whether its page is still undecided.
     enum class Stage {
         HeaderRun,  // the document's header, with the implicit first section's properties
-        SectionRun,  // the properties of a section after the first
+        SectionRun,  // a section's properties, after its "\sectd" or the "\sect" before it
         Text,  // a section's text: nothing is added until the next section
         Done,  // after the document's closing brace: copied as it is
     };
