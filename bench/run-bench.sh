@@ -172,12 +172,13 @@ dense_bench() {
   sizes[dense]=$(stat -c %s "$doc")
   echo
   echo "== dense document: $words words \\margl1418, ${sizes[dense]} bytes, median of $n runs; load before: $(load)"
+  # apply's notes on the fourteen words the document lacks are not shown.
   for ((run = 0; run < n; run++)); do
     rm -f "$out" "$out.min" "$out.complete"
     measure dense/tavirel /dev/null "$cli" apply "$doc" -o "$out" --force --settings "$work/empty.ini" --margl=1000
     measure dense/complete /dev/null "$cli" apply --complete "$doc" -o "$out.complete" --force --settings "$work/empty.ini" --margl=1000
     measure dense/minimal /dev/null "$minimal" "$doc" "$out.min" margl=1418=1000
-  done
+  done 2>/dev/null
   for label in tavirel complete minimal; do settle "dense/$label"; done
   echo "   load after: $(load)"
   printf '  %-34s %9s   %s\n' command "wall (s)" "peak memory"
