@@ -20,6 +20,10 @@
 #   show within 1.1x of apply -o /dev/null: it reports every section, so it
 #   reads the whole document as apply does, but writes nothing (the 10% is
 #   for noise between two runs of the same reading).
+# Then the dense document, ten million page words and nothing else
+# ("{\rtf1 \margl1418 \margl1418 ... }", 110 MB), the worst case of the cost
+# per word: apply --margl=1000 and apply --complete --margl=1000 each within
+# 1.3x of minimal-rewrite changing the same words, in at most 32 MB.
 #
 #   bench/run-bench.sh [--runs N] [--no-huge] [--engine] [--keep] [--no-deps]
 #
@@ -161,9 +165,41 @@ bench() {
   [ "$keep" = 1 ] || rm -f "$doc"
 }
 
+# dense_bench WORDS RUNS: the document of nothing but page words.
+dense_bench() {
+  local words=$1 n=$2 doc="$work/dense.rtf" out="$work/dense.out.rtf" run
+  "$generator" --dense "$words" "$doc"
+  sizes[dense]=$(stat -c %s "$doc")
+  echo
+  echo "== dense document: $words words \\margl1418, ${sizes[dense]} bytes, median of $n runs; load before: $(load)"
+  # apply's notes on the fourteen words the document lacks are not shown.
+  for ((run = 0; run < n; run++)); do
+    rm -f "$out" "$out.min" "$out.complete"
+    measure dense/tavirel /dev/null "$cli" apply "$doc" -o "$out" --force --settings "$work/empty.ini" --margl=1000
+    measure dense/complete /dev/null "$cli" apply --complete "$doc" -o "$out.complete" --force --settings "$work/empty.ini" --margl=1000
+    measure dense/minimal /dev/null "$minimal" "$doc" "$out.min" margl=1418=1000
+  done 2>/dev/null
+  for label in tavirel complete minimal; do settle "dense/$label"; done
+  echo "   load after: $(load)"
+  printf '  %-34s %9s   %s\n' command "wall (s)" "peak memory"
+  for row in "tavirel:tavirel-cli apply --margl=1000" "complete:tavirel-cli apply --complete --margl=1000" \
+             "minimal:minimal-rewrite"; do
+    printf '  %-34s %9s   %s\n' "${row#*:}" "${median[dense/${row%%:*}]}" "$(mb "${rss[dense/${row%%:*}]}")"
+  done
+  if cmp -s "$out" "$out.min"; then
+    echo "  output check: PASS (tavirel-cli and minimal-rewrite write the same bytes)"
+  else
+    echo "  output check: FAIL (tavirel-cli and minimal-rewrite differ)"
+    failures=$((failures + 1))
+  fi
+  rm -f "$out" "$out.min" "$out.complete"
+  [ "$keep" = 1 ] || rm -f "$doc"
+}
+
 echo "machine: $(nproc) cores; $(uptime)"
 bench 100MB 100000000 "$runs"
 [ "$huge" = 1 ] && bench 1GB 1000000000 3
+dense_bench 10000000 "$runs"
 
 if [ "$engine" = 1 ]; then
   echo
@@ -189,6 +225,14 @@ for name in 100MB 1GB; do
   printf '  %-6s complete peak memory <= 32 MB:   %6s MB  %s\n' "$name" "$cm" "$(verdict "$cm" '<=' 32)"
   printf '  %-6s window open <= size + 50 MB:     %+6s MB  %s\n' "$name" "$o" "$(verdict "$o" '<=' 50)"
 done
+if [ -n "${median[dense/tavirel]:-}" ]; then
+  t=$(ratio "${median[dense/tavirel]}" "${median[dense/minimal]}")
+  c=$(ratio "${median[dense/complete]}" "${median[dense/minimal]}")
+  m=$(awk -v a="${rss[dense/tavirel]}" -v b="${rss[dense/complete]}" 'BEGIN { printf "%.1f", (a > b ? a : b) / 1e6 }')
+  printf '  dense  apply / minimal-rewrite <= 1.3:   %6sx  %s\n' "$t" "$(verdict "$t" '<=' 1.3)"
+  printf '  dense  apply --complete / minimal <= 1.3: %5sx  %s\n' "$c" "$(verdict "$c" '<=' 1.3)"
+  printf '  dense  peak memory <= 32 MB:           %6s MB  %s\n' "$m" "$(verdict "$m" '<=' 32)"
+fi
 for name in 100MB 1GB; do
   [ -n "${median[$name/show]:-}" ] || continue
   r=$(ratio "${median[$name/show]}" "${median[$name/null]}")

@@ -37,38 +37,16 @@ std::u16string FromUtf8(std::string_view text)
 {
     std::u16string out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        char32_t c = 0xFFFD;
-        std::size_t len = 1;
-        if (b < 0x80) {
-            c = b;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        const std::size_t length = Utf8SequenceLength(p, static_cast<std::size_t>(end - p));
+        char32_t c = 0xFFFD;  // a malformed or cut sequence loses its first byte
+        if (length == 0 || length == Utf8Malformed) {
+            ++p;
         } else {
-            std::size_t need = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : 0;
-            if (b >= 0xF5)
-                need = 0;
-            char32_t value = need == 3 ? (b & 0x07) : need == 2 ? (b & 0x0F) : (b & 0x1F);
-            bool ok = need > 0;
-            for (std::size_t k = 1; ok && k <= need; ++k) {
-                if (i + k >= text.size()) {
-                    ok = false;
-                    break;
-                }
-                const auto cb = static_cast<unsigned char>(text[i + k]);
-                if ((cb & 0xC0) != 0x80)
-                    ok = false;
-                else
-                    value = (value << 6) | (cb & 0x3F);
-            }
-            if (ok) {
-                const bool overlong = (need == 2 && value < 0x800) || (need == 3 && value < 0x10000);
-                const bool invalid = value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF);
-                if (!overlong && !invalid) {
-                    c = value;
-                    len = need + 1;
-                }
-            }
+            c = Utf8CodePoint(p, length);
+            p += length;
         }
         if (c >= 0x10000) {
             c -= 0x10000;
@@ -77,7 +55,6 @@ std::u16string FromUtf8(std::string_view text)
         } else {
             out += static_cast<char16_t>(c);
         }
-        i += len;
     }
     return out;
 }

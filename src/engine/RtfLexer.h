@@ -140,9 +140,21 @@ inline constexpr auto TextWords = std::to_array<std::string_view>(
     {"bullet", "cell", "chdate", "chpgn", "emdash", "emspace", "endash", "enspace", "ldblquote", "line", "lquote",
         "page", "qmspace", "rdblquote", "row", "rquote", "sectnum", "tab", "trowd", "u"});
 
+// The letters a text word starts with, one bit each from 'a'.
+inline constexpr std::uint32_t TextWordFirstLetters = [] {
+    std::uint32_t letters = 0;
+    for (const std::string_view word : TextWords)
+        letters |= std::uint32_t{1} << (word[0] - 'a');
+    return letters;
+}();
+
 template <class Unit>
 bool IsTextWord(const Unit* name, std::size_t length)
 {
+    // Most words, the page words among them, start with another letter.
+    const unsigned first = static_cast<unsigned>(name[0]) - 'a';
+    if (first >= 26u || ((TextWordFirstLetters >> first) & 1u) == 0)
+        return false;
     return std::any_of(
         TextWords.begin(), TextWords.end(), [&](std::string_view word) { return NameIs(name, length, word); });
 }
@@ -223,6 +235,101 @@ inline std::size_t FindSpecial(const char16_t* data, std::size_t from, std::size
     return size;
 }
 
+// The end of the letters that start at from, looked for up to limit (at
+// most size); sixteen bytes at a time where the piece allows.
+inline std::size_t LettersEnd(const char* data, std::size_t from, std::size_t limit, std::size_t size)
+{
+    if (from + 16 <= size) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        // A letter once lowered is 'a' to 'z': moved to start at -128, below -128 + 26.
+        const __m128i lowered = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        const __m128i letters =
+            _mm_cmplt_epi8(_mm_xor_si128(lowered, _mm_set1_epi8(static_cast<char>(0x80))), _mm_set1_epi8(-128 + 26));
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(letters)) & 0xFFFFu;
+        if (others != 0)
+            return std::min(limit, from + static_cast<std::size_t>(__builtin_ctz(others)));
+        from += 16;
+    }
+    while (from < limit && IsLetter(static_cast<unsigned>(data[from])))
+        ++from;
+    return std::min(from, limit);
+}
+
+inline std::size_t LettersEnd(const char16_t* data, std::size_t from, std::size_t limit, std::size_t)
+{
+    while (from < limit && IsLetter(static_cast<unsigned>(data[from])))
+        ++from;
+    return from;
+}
+
+// The end of the digits that start at from (at most size).
+inline std::size_t DigitsEnd(const char* data, std::size_t from, std::size_t size)
+{
+    for (; from + 16 <= size; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        const __m128i digits =
+            _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(v, _mm_set1_epi8('0')), _mm_set1_epi8(static_cast<char>(0x80))),
+                _mm_set1_epi8(-128 + 10));
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(digits)) & 0xFFFFu;
+        if (others != 0)
+            return from + static_cast<std::size_t>(__builtin_ctz(others));
+    }
+    while (from < size && IsDigit(static_cast<unsigned>(data[from])))
+        ++from;
+    return from;
+}
+
+inline std::size_t DigitsEnd(const char16_t* data, std::size_t from, std::size_t size)
+{
+    while (from < size && IsDigit(static_cast<unsigned>(data[from])))
+        ++from;
+    return from;
+}
+
+// The last name WordNamed was asked about, and its answer: documents write
+// the same words again and again ("\par", "\f0", a page word in every
+// section), and comparing sixteen bytes at once costs less than the lookup.
+template <class Unit>
+class LastWord {
+public:
+    std::size_t Named(const Unit* name, std::size_t length, std::size_t) { return WordNamed(name, length); }
+};
+
+template <>
+class LastWord<char> {
+public:
+    // available: the units that may be read from name.
+    std::size_t Named(const char* name, std::size_t length, std::size_t available)
+    {
+        if (available < 16 || length > 16)
+            return WordNamed(name, length);
+        const __m128i kept = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)),
+            _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        const __m128i key = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(name)), kept);
+        if (length == length_ && _mm_movemask_epi8(_mm_cmpeq_epi8(key, key_)) == 0xFFFF)
+            return word_;
+        key_ = key;
+        length_ = length;
+        word_ = WordNamed(name, length);
+        return word_;
+    }
+
+private:
+    __m128i key_ = _mm_setzero_si128();  // the name's units, then zeros
+    std::size_t length_ = 0;
+    std::size_t word_ = 0;
+};
+
+// Whether a control word starting with letter c may be a reported word or
+// "\\bin": one of p, m, h, f, d, b, s, l.
+inline bool StartsWordOfInterest(unsigned c)
+{
+    constexpr auto kBit = [](char letter) { return std::uint32_t{1} << (letter - 'a'); };
+    constexpr std::uint32_t kLetters =
+        kBit('p') | kBit('m') | kBit('h') | kBit('f') | kBit('d') | kBit('b') | kBit('s') | kBit('l');
+    return c - 'a' < 26u && ((kLetters >> (c - 'a')) & 1u) != 0;
+}
+
 inline std::uint64_t AddDigit(std::uint64_t count, unsigned c)
 {
     const auto digit = static_cast<std::uint64_t>(c - '0');
@@ -234,35 +341,35 @@ inline std::uint64_t AddDigit(std::uint64_t count, unsigned c)
 }  // namespace lexer_detail
 
 // The lexer's events a visitor may leave alone, each doing nothing: a
-// visitor derives from this and declares only keyword(), documentClosed()
-// and the events it needs (see RtfLexer::scan).
+// visitor derives from this and declares only Keyword(), DocumentClosed()
+// and the events it needs (see RtfLexer::Scan).
 template <class Unit>
 struct IgnoredLexerEvents {
-    void begin(const Unit*) { }
-    void end(std::size_t) { }
-    void binary(std::size_t, std::size_t) { }
-    void parameterRest(std::size_t, std::size_t) { }
-    void groupOpened(std::size_t, bool, std::size_t) { }
-    void groupClosed(std::size_t) { }
+    void Begin(const Unit*) { }
+    void End(std::size_t) { }
+    void Binary(std::size_t, std::size_t) { }
+    void ParameterRest(std::size_t, std::size_t) { }
+    void GroupOpened(std::size_t, bool, std::size_t) { }
+    void GroupClosed(std::size_t) { }
     bool watchingText() const { return false; }
-    void textBegins(std::size_t) { }
+    void TextBegins(std::size_t) { }
 };
 
 template <class Unit>
 class RtfLexer {
 public:
-    // Scans data[0, size), calling in document order visitor.keyword(const
-    // KeywordToken<Unit>&) for each reported word, visitor.parameterRest(begin,
+    // Scans data[0, size), calling in document order visitor.Keyword(const
+    // KeywordToken<Unit>&) for each reported word, visitor.ParameterRest(begin,
     // end) for the digits of a reported word's damaged parameter that ran on
-    // from an earlier piece, visitor.binary(begin, end) for each run of binary data,
-    // visitor.groupOpened(at, destination, depth) for each brace that opens a
+    // from an earlier piece, visitor.Binary(begin, end) for each run of binary data,
+    // visitor.GroupOpened(at, destination, depth) for each brace that opens a
     // group (whether the group is a destination or stands in one, and the
-    // depth outside it) and visitor.groupClosed(at) for each that closes one. The visitor's keyword call, and its
-    // documentClosed() call when the document's group closes, return false to
-    // stop the scan at once.
+    // depth outside it) and visitor.GroupClosed(at) for each that closes one.
+    // The visitor's Keyword call, and its DocumentClosed() call when the
+    // document's group closes, return false to stop the scan at once.
     //
     // While visitor.watchingText() is true, every control word is read whole
-    // and visitor.textBegins(at) is called at each unit of the document's
+    // and visitor.TextBegins(at) is called at each unit of the document's
     // text met outside destinations: a character other than a blank, a
     // control symbol or a control word that stands for one (see TextWords).
     // Reading words whole costs time, so a visitor watches only as long as
@@ -272,11 +379,11 @@ public:
     // (the end of the document), otherwise all but a trailing construct that
     // the next units could still change (at most a control word of
     // LongestCarriedWord units). The caller hands those units again at the
-    // start of the next piece. Returns `stopped` when the visitor stopped.
+    // start of the next piece. Returns `Stopped` when the visitor stopped.
     template <class Visitor>
-    std::size_t scan(const Unit* data, std::size_t size, bool last, Visitor& visitor);
+    std::size_t Scan(const Unit* data, std::size_t size, bool last, Visitor& visitor);
 
-    static constexpr std::size_t stopped = std::numeric_limits<std::size_t>::max();
+    static constexpr std::size_t Stopped = std::numeric_limits<std::size_t>::max();
     // The longest construct left for the next piece: a backslash, a name of
     // up to LongestDestinationWord letters, the parameter's units kept and
     // the unit after them.
@@ -310,11 +417,12 @@ private:
     bool skippingBin_ = false;  // that parameter is the count of "\bin"
     bool restReported_ = false;  // that parameter is a reported word's
     std::uint64_t binCount_ = 0;
+    lexer_detail::LastWord<Unit> lastWord_;
 };
 
 template <class Unit>
 template <class Visitor>
-std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, Visitor& visitor)
+std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, Visitor& visitor)
 {
     using namespace lexer_detail;
     std::size_t i = 0;
@@ -325,7 +433,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
             ++i;
         }
         if (restReported_)
-            visitor.parameterRest(std::size_t{0}, i);
+            visitor.ParameterRest(std::size_t{0}, i);
         if (i == size && !last)
             return size;
         skippingDigits_ = false;
@@ -339,7 +447,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
     while (i < size) {
         if (binaryLeft_ > 0) {
             const std::size_t n = binaryLeft_ < size - i ? static_cast<std::size_t>(binaryLeft_) : size - i;
-            visitor.binary(i, i + n);
+            visitor.Binary(i, i + n);
             binaryLeft_ -= n;
             i += n;
             continue;
@@ -355,7 +463,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         if (visitor.watchingText() && inDocumentText()) {
             for (std::size_t k = i; k < special; ++k)
                 if (!IsBlank(static_cast<unsigned>(data[k]))) {
-                    visitor.textBegins(k);
+                    visitor.TextBegins(k);
                     break;
                 }
         }
@@ -380,7 +488,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
                 if (k + 1 < size && data[k] == Unit('\\'))
                     destination = data[k + 1] == Unit('*') || IsDestination(data + k + 1, nameEnd - k - 1);
             }
-            visitor.groupOpened(i, destination, depth_);
+            visitor.GroupOpened(i, destination, depth_);
             starJustRead_ = false;
             ++depth_;
             groupJustOpened_ = true;
@@ -389,7 +497,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         }
         if (c == '}') {
             starJustRead_ = false;
-            visitor.groupClosed(i);
+            visitor.GroupClosed(i);
             if (depth_ > 0) {
                 if (depth_ == ignorableDepth_) {
                     ignorableDepth_ = 0;
@@ -398,8 +506,8 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
                 --depth_;
                 if (depth_ == 0 && inDocumentGroup_ && !documentEnded_) {
                     documentEnded_ = true;
-                    if (!visitor.documentClosed())
-                        return stopped;
+                    if (!visitor.DocumentClosed())
+                        return Stopped;
                 }
             }
             groupJustOpened_ = false;
@@ -423,7 +531,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         starJustRead_ = false;
         if (!IsLetter(next)) {
             if (watching && IsTextSymbol(next))
-                visitor.textBegins(start);
+                visitor.TextBegins(start);
             const bool opensDestination = next == '*' && groupJustOpened_ && ignorableDepth_ == 0;
             if (opensDestination)
                 ignorableDepth_ = depth_;
@@ -438,15 +546,12 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         // Only these letters start a reported word or "\bin"; the letters and
         // digits of any other word hold no backslash or brace to look at,
         // unless the word opens a group and may name a destination.
-        if (!watching && !firstInGroup && next != 'p' && next != 'm' && next != 'h' && next != 'f' && next != 'd' &&
-            next != 'b' && next != 's' && next != 'l') {
+        if (!watching && !firstInGroup && !StartsWordOfInterest(next)) {
             groupJustOpened_ = false;
             i += 2;
             continue;
         }
-        std::size_t end = i + 1;
-        while (end < size && end - i - 1 <= LongestDestinationWord && IsLetter(static_cast<unsigned>(data[end])))
-            ++end;
+        std::size_t end = LettersEnd(data, i + 1, std::min(size, i + 2 + LongestDestinationWord), size);
         const std::size_t nameEnd = end;
         const std::size_t nameLength = nameEnd - i - 1;
         // A name longer than any word of interest: what follows is plain,
@@ -471,8 +576,7 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         if (end < size && data[end] == Unit('-'))
             ++end;
         const std::size_t digitsBegin = end;
-        while (end < size && IsDigit(static_cast<unsigned>(data[end])))
-            ++end;
+        end = DigitsEnd(data, end, size);
         const bool readPast = end - digitsBegin > MaxParameterDigits && end - nameEnd > KeptParameterUnits;
         // The unit after the parameter decides where the word ends, and a
         // blank after "\binN" is its delimiter, not data. A parameter already
@@ -492,14 +596,14 @@ std::size_t RtfLexer<Unit>::scan(const Unit* data, std::size_t size, bool last, 
         if (firstInGroup && depth_ == 1 && NameIs(name, nameLength, "rtf"))
             inDocumentGroup_ = true;
         if (watching && ignorableDepth_ == 0 && IsTextWord(name, nameLength))
-            visitor.textBegins(start);
-        const std::size_t word = WordNamed(name, nameLength);
+            visitor.TextBegins(start);
+        const std::size_t word = lastWord_.Named(name, nameLength, size - i - 1);
         if (word != LexedWordCount) {
             const KeywordToken<Unit> token{word, start, end,
                 std::basic_string_view<Unit>(data + nameEnd, end - nameEnd), ignorableDepth_ != 0, documentEnded_,
                 continues, pageStyleTable_};
-            if (!visitor.keyword(token))
-                return stopped;
+            if (!visitor.Keyword(token))
+                return Stopped;
         } else if (nameLength == 3 && NameIs(name, 3, "bin")) {
             std::uint64_t count = 0;
             if (nameEnd < end && data[nameEnd] != Unit('-'))

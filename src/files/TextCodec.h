@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "convert/Error.h"
+#include "convert/Utf.h"
 
 namespace tavirel {
 
@@ -48,36 +49,23 @@ template <class Sink>
 void DecodeUtf8(std::string_view body, Sink& sink)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(body.data());
-    const auto* end = p + body.size();
-    auto cont = [&](const unsigned char* q, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-        if (q >= end || *q < lo || *q > hi)
-            RaiseDecodingError();
-        return static_cast<char32_t>(*q & 0x3F);
-    };
+    const auto* const end = p + body.size();
     while (p < end) {
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            sink.Put(b);
-            ++p;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            sink.Put(static_cast<char16_t>(((b & 0x1F) << 6) | cont(p + 1)));
-            p += 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
-            const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
-            const char32_t c = ((b & 0x0F) << 12) | (cont(p + 1, lo, hi) << 6) | cont(p + 2);
-            sink.Put(static_cast<char16_t>(c));
-            p += 3;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
-            const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
-            char32_t c = ((b & 0x07) << 18) | (cont(p + 1, lo, hi) << 12) | (cont(p + 2) << 6) | cont(p + 3);
+        if (*p < 0x80) {
+            sink.Put(*p++);
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(p, static_cast<std::size_t>(end - p));
+        if (length == 0 || length == Utf8Malformed)
+            RaiseDecodingError();
+        char32_t c = Utf8CodePoint(p, length);
+        p += length;
+        if (c >= 0x10000) {
             c -= 0x10000;
             sink.Put(static_cast<char16_t>(0xD800 + (c >> 10)));
             sink.Put(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-            p += 4;
         } else {
-            RaiseDecodingError();
+            sink.Put(static_cast<char16_t>(c));
         }
     }
 }

@@ -1,0 +1,436 @@
+#include "engine/CompleteWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/BodyLexing.h"
+#include "engine/LineBreakWriter.h"
+#include "engine/PageDecision.h"
+#include "engine/TokenValue.h"
+
+namespace tavirel {
+namespace {
+
+// Writes the copy of WriteCompleted. A run is the document's header (with
+// the implicit first section's properties), or a section's properties; its
+// words are written at once where their value is known, and the page sizes
+// and orientation flags, which hang on the whole run, are held back with the
+// text around them until the run is decided (at most HeldPropertyUnits
+// units), PageDecision giving what they become.
+template <class Unit>
+class CompleteWriter {
+public:
+    CompleteWriter(const PageRequest& request, LineBreakWriter<Unit>& out)
+        : page_(request), out_(out), landscapeWord_(AsUnits<Unit>("\\landscape")),
+          lndscpsxnWord_(AsUnits<Unit>("\\lndscpsxn"))
+    {
+        for (std::size_t k = 0; k < MarginCount; ++k)
+            FormatWord(k);
+        StartRun(Stage::HeaderRun, true);
+    }
+
+    // The lexer's events.
+
+    void Begin(const Unit* piece)
+    {
+        piece_ = piece;
+        written_ = 0;
+    }
+    void End(std::size_t consumed) { CopyTo(consumed); }
+    // Binary data is held with the run's text, copied as it is, so that
+    // the run is decided from all its words wherever the data stands.
+    void Binary(std::size_t begin, std::size_t end)
+    {
+        CopyTo(begin);
+        written_ = end;
+        if (!holding_) {
+            out_.WriteVerbatim(piece_ + begin, end - begin);
+            return;
+        }
+        marks_.push_back({held_.size(), kBinaryMark, end - begin});
+        held_.insert(held_.end(), piece_ + begin, piece_ + end);
+        if (held_.size() > HeldPropertyUnits)
+            Settle();
+    }
+    void ParameterRest(std::size_t begin, std::size_t end)
+    {
+        if (!dropRest_)
+            return;
+        CopyTo(begin);
+        written_ = end;
+    }
+    // A group that is no destination, inside the document's group, starts
+    // the text: readers would forget words added inside it at its end.
+    void GroupOpened(std::size_t at, bool destination, std::size_t depth)
+    {
+        if (destination || depth == 0 || !RunOpen())
+            return;
+        CopyTo(at);
+        EndRun(false);
+    }
+    void GroupClosed(std::size_t at) { closedAt_ = at; }
+    // Until a run ends, its text may begin without "\pard", "\plain" or
+    // "\par" before it ("{\rtf1 Hello\par}"): the run ends there, so that
+    // no word is added after text.
+    bool watchingText() const { return RunOpen(); }
+    void TextBegins(std::size_t at)
+    {
+        CopyTo(at);
+        // The blank ends the words added just before the text, which the
+        // text's letters or digits would otherwise run on ("\lndscpsxnHello");
+        // readers drop it. A copy written before has its words already, and
+        // their blank: it gets no second.
+        if (EndRun(false))
+            out_.WriteVerbatim(kBlank, 1);
+    }
+    bool DocumentClosed()
+    {
+        CopyTo(closedAt_);
+        if (RunOpen())
+            EndRun(false);
+        stage_ = Stage::Done;
+        return true;
+    }
+
+    bool Keyword(const KeywordToken<Unit>& token)
+    {
+        dropRest_ = false;
+        if (token.afterDocument || stage_ == Stage::Done)
+            return true;
+        if (token.inPageStyleTable) {
+            TakeStyleWord(token);
+            return true;
+        }
+        if (token.inIgnorableDestination)
+            return true;
+        switch (token.keyword) {
+        case WordSect:
+            CopyTo(token.begin);
+            if (RunOpen())
+                EndRun(false);
+            CopyTo(token.end);
+            StartRun(Stage::SectionRun, false);
+            return true;
+        case WordSectd:
+            if (stage_ != Stage::SectionRun) {
+                CopyTo(token.begin);
+                if (RunOpen())
+                    EndRun(true);
+                CopyTo(token.end);
+                StartRun(Stage::SectionRun, true);
+            } else {
+                ResetSection();
+            }
+            return true;
+        case WordPard:
+        case WordPlain:
+        case WordPar:
+            if (RunOpen()) {
+                CopyTo(token.begin);
+                EndRun(false);
+            }
+            return true;
+        case WordLandscape:
+        case WordLndscpsxn:
+            TakeFlag(token);
+            return true;
+        default:
+            break;
+        }
+        TakeWord(token);
+        return true;
+    }
+
+    // Ends the copy: a document cut before its text ends with the words it
+    // lacks (after a blank when it ends in a lone backslash, which would
+    // otherwise escape the first one), unless it is cut inside binary data or
+    // a destination, where words are no page: added there, they would only
+    // be added again each time the copy is written.
+    void Finish(bool endsInLoneBackslash, bool cutInData)
+    {
+        if (RunOpen() && !cutInData) {
+            if (endsInLoneBackslash) {
+                Settle();
+                out_.WriteVerbatim(kBlank, 1);
+            }
+            EndRun(false);
+        }
+        Settle();
+    }
+
+private:
+    // Where the writer stands in the document, moved by these events:
+    //   HeaderRun  -- "\sectd" -->                SectionRun (the header ends; the
+    //                                             implicit first section gets no words)
+    //   HeaderRun, SectionRun -- "\pard", "\plain", "\par", a group that is
+    //                 no destination, text --> Text (the run ends: its missing
+    //                                             words are added)
+    //   HeaderRun, SectionRun, Text -- "\sect" --> SectionRun (an open run ends first)
+    //   Text       -- "\sectd" -->                SectionRun
+    //   SectionRun -- "\sectd" -->                SectionRun (the section's own
+    //                                             words and flag are forgotten)
+    //   any        -- the document's closing brace --> Done (an open run ends first)
+    // Within a run, holding_ tells whether its page is still undecided.
+    enum class Stage {
+        HeaderRun,  // the document's header, with the implicit first section's properties
+        SectionRun,  // a section's properties, after its "\sectd" or the "\sect" before it
+        Text,  // a section's text: nothing is added until the next section
+        Done,  // after the document's closing brace: copied as it is
+    };
+
+    static constexpr std::size_t kLandscapeMark = MarginCount, kLndscpsxnMark = MarginCount + 1,
+                                 kBinaryMark = MarginCount + 2;
+    static constexpr Unit kBlank[] = {Unit(' ')};
+
+    // Something held back that is written once the run is decided.
+    struct Mark {
+        std::size_t at;  // in held_
+        std::size_t what;  // a page size's keyword, one of the flag marks, or kBinaryMark
+        std::size_t length = 0;  // kBinaryMark: the units of binary data held from at
+    };
+
+    bool RunOpen() const { return stage_ == Stage::HeaderRun || stage_ == Stage::SectionRun; }
+
+    // The word written for keyword k, formatted once per value.
+    void FormatWord(std::size_t k)
+    {
+        if (page_.Replaces(k))
+            words_[k] = AsUnits<Unit>(std::string(MarginKeywords[k].controlWord) + std::to_string(page_.Twips(k)));
+    }
+
+    // Copies the piece's units up to upTo (held back while holding).
+    void CopyTo(std::size_t upTo)
+    {
+        if (upTo > written_)
+            CopyUnits(piece_ + written_, upTo - written_);
+        written_ = std::max(written_, upTo);
+    }
+
+    void CopyUnits(const Unit* p, std::size_t n)
+    {
+        if (!holding_) {
+            out_.WriteText(p, n);
+            return;
+        }
+        held_.insert(held_.end(), p, p + n);
+        if (held_.size() > HeldPropertyUnits)
+            Settle();
+    }
+
+    void WriteWord(std::basic_string_view<Unit> word)
+    {
+        if (holding_)
+            held_.insert(held_.end(), word.begin(), word.end());
+        else
+            out_.WriteVerbatim(word);
+    }
+
+    // A page keyword that readers apply: noted for the run, and written
+    // anew when asked.
+    void TakeWord(const KeywordToken<Unit>& token)
+    {
+        const std::size_t k = token.keyword;
+        const bool paperSize = PageDecision::IsPaperSize(k) && stage_ == Stage::HeaderRun;
+        if (holding_ && (paperSize || PageDecision::IsSectionSize(k))) {
+            if (const std::optional<PageValue> found = ValueOf(token);
+                found && found->state == PageValue::State::Valid) {
+                const std::int32_t number = std::stoi(found->digits);
+                if (paperSize)
+                    (k == PageDecision::PaperW ? own_.paperW : own_.paperH) = number;
+                if (PageDecision::IsSectionSize(k))
+                    (k == PageDecision::PgW ? own_.sectionW : own_.sectionH) = number;
+            }
+        }
+        if (RunOpen() && (IsSectionKeyword(k) || stage_ == Stage::HeaderRun))
+            appeared_[k] = true;
+        if (page_.Replaces(k))
+            ReplaceWord(token);
+    }
+
+    // Writes the word asked in place of token: a page size waits for its
+    // run's orientation.
+    void ReplaceWord(const KeywordToken<Unit>& token)
+    {
+        const std::size_t k = token.keyword;
+        CopyTo(token.begin);
+        if ((PageDecision::IsPaperSize(k) || PageDecision::IsSectionSize(k)) && holding_)
+            marks_.push_back({held_.size(), k});
+        else
+            WriteWord(words_[k]);
+        written_ = token.end;
+        dropRest_ = token.digitsContinue;
+    }
+
+    // A word of the page-style table "{\*\pgdsctbl ...}", which LibreOffice
+    // reads with the page: its section words get the page asked, as the
+    // section that follows it. Nothing is added to it.
+    void TakeStyleWord(const KeywordToken<Unit>& token)
+    {
+        if (token.keyword < MarginCount && IsSectionKeyword(token.keyword) && page_.Replaces(token.keyword))
+            ReplaceWord(token);
+    }
+
+    void TakeFlag(const KeywordToken<Unit>& token)
+    {
+        const bool document = token.keyword == WordLandscape;
+        const bool ownRun = document ? stage_ == Stage::HeaderRun : RunOpen();
+        if (holding_ && ownRun)
+            (document ? own_.landscape : own_.sectionLandscape) = true;
+        if (!(document ? page_.paperSizeWritten() : page_.sectionSizeWritten()))
+            return;
+        CopyTo(token.begin);
+        written_ = token.end;
+        // A flag already written for this run goes: a second says nothing.
+        bool& written = document ? paperFlagWritten_ : sectionFlagWritten_;
+        if (written)
+            return;
+        // Its run is not decided yet: the flag stays where it stands when the
+        // run turns out landscape, so that a copy written again keeps it there.
+        if (holding_ && ownRun) {
+            marks_.push_back({held_.size(), document ? kLandscapeMark : kLndscpsxnMark});
+            written = true;
+            return;
+        }
+        if (document ? page_.PaperIsLandscape() : page_.SectionIsLandscape()) {
+            WriteWord(document ? landscapeWord_ : lndscpsxnWord_);
+            written = true;
+        }
+    }
+
+    void StartRun(Stage stage, bool reset)
+    {
+        stage_ = stage;
+        if (reset)
+            ResetSection();
+        for (std::size_t k = 0; k < MarginCount; ++k)
+            if (IsSectionKeyword(k))
+                appeared_[k] = false;
+        paperFlagWritten_ = false;
+        sectionFlagWritten_ = false;
+        holding_ = (stage == Stage::HeaderRun && page_.paperSizeWritten()) || page_.sectionSizeWritten();
+    }
+
+    void ResetSection()
+    {
+        own_.sectionW.reset();
+        own_.sectionH.reset();
+        own_.sectionLandscape = false;
+        sectionFlagWritten_ = false;
+        for (std::size_t k = 0; k < MarginCount; ++k)
+            if (IsSectionKeyword(k))
+                appeared_[k] = false;
+    }
+
+    // Decides the run and writes what was held back.
+    void Settle()
+    {
+        if (!holding_)
+            return;
+        page_.Decide(own_, stage_ == Stage::HeaderRun);
+        for (const std::size_t k : {PageDecision::PaperW, PageDecision::PaperH, PageDecision::PgW, PageDecision::PgH})
+            FormatWord(k);
+        holding_ = false;
+        std::size_t from = 0;
+        for (const Mark& mark : marks_) {
+            out_.WriteText(held_.data() + from, mark.at - from);
+            from = mark.at;
+            if (mark.what == kBinaryMark) {
+                out_.WriteVerbatim(held_.data() + mark.at, mark.length);
+                from += mark.length;
+            } else if (mark.what < MarginCount) {
+                WriteWord(words_[mark.what]);
+            } else if (mark.what == kLandscapeMark ? page_.PaperIsLandscape() : page_.SectionIsLandscape()) {
+                WriteWord(mark.what == kLandscapeMark ? landscapeWord_ : lndscpsxnWord_);
+            }
+        }
+        out_.WriteText(held_.data() + from, held_.size() - from);
+        held_.clear();
+        marks_.clear();
+    }
+
+    // Ends the run where its text begins: writes what was held back, then
+    // the words the run lacks, and returns whether it added any. bySectd: the
+    // implicit first section is reset by the "\sectd" that follows, so it
+    // gets no section words.
+    bool EndRun(bool bySectd)
+    {
+        Settle();
+        bool added = false;
+        const auto add = [&](std::basic_string_view<Unit> word) {
+            WriteWord(word);
+            added = true;
+        };
+        if (stage_ == Stage::HeaderRun) {
+            for (std::size_t k = 0; k < MarginCount; ++k)
+                if (!IsSectionKeyword(k) && page_.Replaces(k) && !appeared_[k])
+                    add(words_[k]);
+            if (page_.paperSizeWritten() && page_.PaperIsLandscape() && !paperFlagWritten_)
+                add(landscapeWord_);
+            paperFlagWritten_ = false;
+        }
+        if (!bySectd) {
+            for (std::size_t k = 0; k < MarginCount; ++k)
+                if (IsSectionKeyword(k) && page_.Replaces(k) && !appeared_[k])
+                    add(words_[k]);
+            // The flag stays in force for a next section that does not reset
+            // its properties: that section is landscape too, so that its
+            // flag agrees with its sizes.
+            if (page_.sectionSizeWritten() && page_.SectionIsLandscape()) {
+                if (!sectionFlagWritten_)
+                    add(lndscpsxnWord_);
+                own_.sectionLandscape = true;
+            }
+        }
+        stage_ = Stage::Text;
+        return added;
+    }
+
+    PageDecision page_;
+    LineBreakWriter<Unit>& out_;
+    const std::basic_string<Unit> landscapeWord_, lndscpsxnWord_;
+    PerKeyword<std::basic_string<Unit>> words_;  // the word written for each keyword replaced
+    Stage stage_ = Stage::HeaderRun;
+    // The run's page is undecided: its text, and what was read of it, is
+    // held back (from the run's start while a size it decides is written,
+    // until its end or HeldPropertyUnits units).
+    bool holding_ = false;
+    const Unit* piece_ = nullptr;
+    std::size_t written_ = 0;  // the units of the piece copied or held so far
+    std::size_t closedAt_ = 0;  // the last closing brace
+    bool dropRest_ = false;  // the digits running on belong to a replaced word
+    // A flag of the run has been written, or marked to be written where it
+    // stands once the run is decided.
+    bool paperFlagWritten_ = false;
+    bool sectionFlagWritten_ = false;
+    std::vector<Unit> held_;
+    std::vector<Mark> marks_;
+    std::array<bool, MarginCount> appeared_{};  // the keyword was written in the run
+    OwnPage own_;
+};
+
+template <class Unit>
+void CompleteBody(EncodedBody& body, const PageRequest& request, const ByteSink& sink, std::size_t pieceUnits)
+{
+    UnitReader<Unit> reader(body);
+    RtfLexer<Unit> lexer;
+    LineBreakWriter<Unit> out(body.encoding(), sink);
+    CompleteWriter<Unit> writer(request, out);
+    LexBody(reader, lexer, writer, pieceUnits);
+    writer.Finish(lexer.endsInLoneBackslash(), lexer.inBinaryData() || lexer.inIgnorableDestination());
+    out.Finish(lexer.inBinaryData(), reader.oddLastByte());
+}
+
+}  // namespace
+
+void WriteCompleted(ByteSource& source, const PageRequest& request, const ByteSink& sink, std::size_t pieceUnits)
+{
+    EncodedBody body(source);
+    if (body.isUtf16())
+        CompleteBody<char16_t>(body, request, sink, pieceUnits);
+    else
+        CompleteBody<char>(body, request, sink, pieceUnits);
+}
+
+}  // namespace tavirel

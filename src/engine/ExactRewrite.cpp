@@ -1,0 +1,95 @@
+#include "engine/ExactRewrite.h"
+
+#include <algorithm>
+
+#include "engine/BodyLexing.h"
+#include "engine/LineBreakWriter.h"
+
+namespace tavirel {
+namespace {
+
+// Copies the body, writing the word asked in place of each occurrence that
+// has the digits to change.
+template <class Unit>
+class Rewriter : public IgnoredLexerEvents<Unit> {
+public:
+    Rewriter(const DigitsChanges& changes, LineBreakWriter<Unit>& out) : out_(out)
+    {
+        for (std::size_t i = 0; i < MarginCount; ++i) {
+            const DigitsChange& change = changes[i];
+            active_[i] = !change.from.empty() && !change.to.empty() && change.to != change.from;
+            from_[i] = AsUnits<Unit>(change.from);
+            // The word is written whole, formatted once.
+            word_[i] = AsUnits<Unit>(MarginKeywords[i].controlWord) + AsUnits<Unit>(change.to);
+        }
+    }
+
+    void Begin(const Unit* piece)
+    {
+        piece_ = piece;
+        written_ = 0;
+    }
+
+    bool Keyword(const KeywordToken<Unit>& token)
+    {
+        if (token.keyword >= MarginCount || !active_[token.keyword] || !SameUnits(token.digits, from_[token.keyword]))
+            return true;
+        out_.WriteText(piece_ + written_, token.begin - written_);
+        out_.WriteVerbatim(word_[token.keyword]);
+        written_ = token.end;
+        return true;
+    }
+
+    void Binary(std::size_t begin, std::size_t end)
+    {
+        out_.WriteText(piece_ + written_, begin - written_);
+        out_.WriteVerbatim(piece_ + begin, end - begin);
+        written_ = end;
+    }
+
+    void End(std::size_t consumed) { out_.WriteText(piece_ + written_, consumed - written_); }
+    bool DocumentClosed() { return true; }
+
+private:
+    // A few units: a loop costs less than a call to memcmp.
+    static bool SameUnits(std::basic_string_view<Unit> a, const std::basic_string<Unit>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (a[k] != b[k])
+                return false;
+        return true;
+    }
+
+    LineBreakWriter<Unit>& out_;
+    PerKeyword<bool> active_{};
+    PerKeyword<std::basic_string<Unit>> from_;  // the digits to change
+    PerKeyword<std::basic_string<Unit>> word_;  // the word written instead: "\margl1418"
+    const Unit* piece_ = nullptr;
+    std::size_t written_ = 0;  // the units of the piece written so far
+};
+
+template <class Unit>
+void RewriteBody(EncodedBody& body, const DigitsChanges& changes, const ByteSink& sink, std::size_t pieceUnits)
+{
+    UnitReader<Unit> reader(body);
+    RtfLexer<Unit> lexer;
+    LineBreakWriter<Unit> out(body.encoding(), sink);
+    Rewriter<Unit> rewriter(changes, out);
+    LexBody(reader, lexer, rewriter, pieceUnits);
+    out.Finish(lexer.inBinaryData(), reader.oddLastByte());
+}
+
+}  // namespace
+
+void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink, std::size_t pieceUnits)
+{
+    EncodedBody body(source);
+    if (body.isUtf16())
+        RewriteBody<char16_t>(body, changes, sink, pieceUnits);
+    else
+        RewriteBody<char>(body, changes, sink, pieceUnits);
+}
+
+}  // namespace tavirel

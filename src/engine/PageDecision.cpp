@@ -1,0 +1,36 @@
+#include "engine/PageDecision.h"
+
+namespace tavirel {
+
+PageDecision::PageDecision(const PageRequest& request) : request_(request)
+{
+    paperSize_ = WritesPaperSize(request);
+    sectionSize_ = WritesSectionSize(request);
+    for (std::size_t k = 0; k < MarginCount; ++k)
+        replaces_[k] = request.twips[k] || (IsPaperSize(k) && paperSize_) || (IsSectionSize(k) && sectionSize_);
+}
+
+std::int32_t PageDecision::Twips(std::size_t k) const
+{
+    switch (k) {
+    case PaperW:
+        return paper_.width;
+    case PaperH:
+        return paper_.height;
+    case PgW:
+        return section_.width;
+    case PgH:
+        return section_.height;
+    default:
+        return *request_.twips[k];
+    }
+}
+
+void PageDecision::Decide(const OwnPage& own, bool header)
+{
+    if (header)
+        paper_ = CompletedPaper(own.paperW, own.paperH, own.landscape, request_);
+    section_ = CompletedSection(own.sectionW, own.sectionH, own.sectionLandscape, own.landscape, paper_, request_);
+}
+
+}  // namespace tavirel
