@@ -89,14 +89,16 @@ void ApplyToFile(FileOutcome& outcome, const std::string& file, const std::strin
     const CommandLine& line, const DesiredValues& values, const PageMode& mode)
 {
     const Overwrite overwrite = line.force ? Overwrite::Replace : Overwrite::Refuse;
+    // One reading serves the page check and the write.
+    const ScannedDocument scanned = ScanForApply(file, mode);
     const std::vector<PageFault> faults =
-        line.forcePage ? std::vector<PageFault>{} : PageFaultsAfterApply(file, values, mode);
+        line.forcePage ? std::vector<PageFault>{} : PageFaultsAfterApply(scanned, values, mode);
     if (!line.inPlace && overwrite == Overwrite::Refuse && FileExists(target))
         RefuseExisting(target);
     RefuseImpossiblePages(file, named, faults);
     ApplyNotes notes;
     if (line.inPlace) {
-        const InPlaceReport done = RewriteInPlace(file, values, mode, line.backupSuffix);
+        const InPlaceReport done = RewriteInPlace(scanned, values, mode, line.backupSuffix);
         AddUnapplied(notes, file, named, done.rewrite);
         if (!done.numberedBackup.empty()) {
             const std::string kept = file + *line.backupSuffix;
@@ -104,7 +106,7 @@ void ApplyToFile(FileOutcome& outcome, const std::string& file, const std::strin
             notes.Add(note, note, {{"backup", done.numberedBackup}, {"kept", kept}});
         }
     } else {
-        const RewriteReport report = RewriteDocument(file, target, values, mode, overwrite);
+        const RewriteReport report = RewriteDocument(scanned, target, values, mode, overwrite);
         if (!report)
             RefuseExisting(target);
         AddUnapplied(notes, file, named, report);

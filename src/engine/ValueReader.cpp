@@ -1,6 +1,7 @@
 #include "engine/ValueReader.h"
 
 #include <algorithm>
+#include <array>
 
 #include "convert/Error.h"
 #include "convert/Translation.h"
@@ -29,6 +30,7 @@ public:
         }
     }
     bool yes() const { return state_ == State::Yes; }
+    bool decided() const { return state_ != State::Undecided; }
 
 private:
     static constexpr std::string_view kStart = "{\\rtf";
@@ -51,6 +53,7 @@ public:
     }
     void CheckRest() { units_.CheckRest(); }
     bool startsAsRtf() const { return start_.yes(); }
+    bool startDecided() const { return start_.decided(); }
 
 private:
     UnitReader<Unit> units_;
@@ -155,7 +158,22 @@ ScanResult FindIn(EncodedBody& body, bool validateToEnd, std::size_t pieceUnits)
     return result;
 }
 
+template <class Unit>
+bool StartIn(EncodedBody& body)
+{
+    StartCheckingReader<Unit> reader(body);
+    std::array<Unit, 64> units;
+    while (!reader.startDecided() && reader.read(units.data(), units.size()) > 0) { }
+    return reader.startsAsRtf();
+}
+
 }  // namespace
+
+bool StartsAsRtf(ByteSource& source)
+{
+    EncodedBody body(source);
+    return body.isUtf16() ? StartIn<char16_t>(body) : StartIn<char>(body);
+}
 
 ScanResult FindCurrentValues(ByteSource& source, bool validateToEnd, std::size_t pieceUnits)
 {

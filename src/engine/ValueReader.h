@@ -68,6 +68,11 @@ struct ScanResult {
 void RequireRtf(const ScanResult& found, std::u16string_view displayName);
 std::u16string NotRtfMessage(std::u16string_view displayName);
 
+// Whether the body starts with blanks then "{\rtf", reading only as far as
+// that takes (as ScanResult::startsAsRtf). Raises the source's errors and a
+// decoding error met on the way.
+bool StartsAsRtf(ByteSource& source);
+
 // Finds the current values. Stops reading once the first section has ended
 // with every keyword found in it, or once the document's group has closed,
 // unless validateToEnd asks for a UTF-8 document to be checked to its end.

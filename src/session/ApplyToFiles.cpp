@@ -43,26 +43,39 @@ void RefuseClash(const std::string& target, const std::string& earlierFile)
 InPlaceReport RewriteInPlace(const std::string& file, const DesiredValues& values, const PageMode& mode,
     const std::optional<std::string>& backupSuffix)
 {
+    if (!backupSuffix || !IsRegularFile(file)) {
+        // Without a backup, or with nothing a backup could keep: the rewrite
+        // gives the reason (a folder, a missing file).
+        return {RewriteDocument(file, file, values, mode, Overwrite::Replace), {}};
+    }
+    return RewriteInPlace(ScanForApply(file, mode), values, mode, backupSuffix);
+}
+
+InPlaceReport RewriteInPlace(const ScannedDocument& scanned, const DesiredValues& values, const PageMode& mode,
+    const std::optional<std::string>& backupSuffix)
+{
+    const std::string& file = scanned.path;
     InPlaceReport report;
     if (!backupSuffix || !IsRegularFile(file)) {
         // Without a backup, or with nothing a backup could keep: the rewrite
         // gives the reason (a folder, a missing file).
-        report.rewrite = RewriteDocument(file, file, values, mode, Overwrite::Replace);
+        report.rewrite = RewriteDocument(scanned, file, values, mode, Overwrite::Replace);
         return report;
     }
     // The original stays under file until its backup name holds it too, so
     // that whenever the process stops, it is under one of the two names.
     PendingBackup backup(file, *backupSuffix);
-    report.rewrite = RewriteDocument(file, file, values, mode, Overwrite::Replace, [&](const std::string& rewritten) {
-        // Already as asked (a second run, or one after a killed run): the
-        // file and its backups stay.
-        if (SameBytes(rewritten, file))
-            return false;
-        const PendingBackup::Kept kept = backup.Keep();
-        if (kept.besideOther)
-            report.numberedBackup = kept.name;
-        return true;
-    });
+    report.rewrite =
+        RewriteDocument(scanned, file, values, mode, Overwrite::Replace, [&](const std::string& rewritten) {
+            // Already as asked (a second run, or one after a killed run): the
+            // file and its backups stay.
+            if (SameBytes(rewritten, file))
+                return false;
+            const PendingBackup::Kept kept = backup.Keep();
+            if (kept.besideOther)
+                report.numberedBackup = kept.name;
+            return true;
+        });
     return report;
 }
 

@@ -61,5 +61,8 @@ struct InPlaceReport {
 // (a backup name that is another name of file itself is one).
 InPlaceReport RewriteInPlace(const std::string& file, const DesiredValues& values, const PageMode& mode,
     const std::optional<std::string>& backupSuffix);
+// RewriteInPlace of a document already read by ScanForApply in mode.
+InPlaceReport RewriteInPlace(const ScannedDocument& scanned, const DesiredValues& values, const PageMode& mode,
+    const std::optional<std::string>& backupSuffix);
 
 }  // namespace tavirel

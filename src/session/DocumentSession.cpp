@@ -222,22 +222,35 @@ PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientat
     return request;
 }
 
+ScannedDocument ScanForApply(const std::string& path, const PageMode& mode)
+{
+    ScannedDocument scanned{path, {}};
+    InputFile file(path);
+    if (mode.apply == ApplyMode::Complete)
+        scanned.found.startsAsRtf = StartsAsRtf(file);
+    else
+        scanned.found = FindCurrentValues(file, false);
+    RequireRtf(scanned.found, FromUtf8(path));
+    return scanned;
+}
+
 RewriteReport RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
     const PageMode& mode, Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace)
 {
-    MarginTokens tokens;
+    return RewriteDocument(ScanForApply(input, mode), target, values, mode, overwrite, beforeReplace);
+}
+
+RewriteReport RewriteDocument(const ScannedDocument& scanned, const std::string& target, const DesiredValues& values,
+    const PageMode& mode, Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace)
+{
+    const std::string& input = scanned.path;
+    const ScanResult& found = scanned.found;
     RewriteReport report;
-    {
-        InputFile file(input);
-        // A UTF-8 document is checked to its end while it is rewritten.
-        const ScanResult found = FindCurrentValues(file, false);
-        RequireRtf(found, FromUtf8(input));
-        // A damaged value records no token: it is left as it is.
-        tokens = TokensOf(found);
-        for (std::size_t i = 0; i < MarginCount; ++i)
-            if (mode.apply == ApplyMode::Rewrite && values[i] && found.values[i].state != PageValue::State::Valid)
-                report.unapplied.push_back(UnappliedOf(i, found.values[i]));
-    }
+    // A damaged value records no token: it is left as it is.
+    const MarginTokens tokens = TokensOf(found);
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        if (mode.apply == ApplyMode::Rewrite && values[i] && found.values[i].state != PageValue::State::Valid)
+            report.unapplied.push_back(UnappliedOf(i, found.values[i]));
     const PageRequest request = PageRequestFor(values, mode.orientation);
     if (overwrite == Overwrite::Refuse && FileExists(target))
         return report;

@@ -168,6 +168,19 @@ struct RewriteReport {
     explicit operator bool() const { return written; }
 };
 
+// A document read before it is written, so that the page check and the
+// write share one reading: checked to be RTF, and its current values read
+// where the mode needs them (the exact rewrite changes the first section's
+// values; complete mode needs none).
+struct ScannedDocument {
+    std::string path;
+    ScanResult found;  // complete mode: only startsAsRtf
+};
+
+// Reads path for an apply in mode. Raises like ReadDocument, "« NAME »
+// n'est pas un document RTF." included.
+ScannedDocument ScanForApply(const std::string& path, const PageMode& mode);
+
 // Writes a copy of the document at input to target with the desired values,
 // without holding the document in memory: as DocumentSession::SaveCopy does
 // (ApplyMode::Rewrite: a damaged value is left as it is), or the complete
@@ -178,6 +191,9 @@ struct RewriteReport {
 // copy could not change. beforeReplace, when given, is called as
 // AtomicFileWriter::Commit describes.
 RewriteReport RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
+    const PageMode& mode, Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace = {});
+// RewriteDocument of a document already read by ScanForApply in the same mode.
+RewriteReport RewriteDocument(const ScannedDocument& input, const std::string& target, const DesiredValues& values,
     const PageMode& mode, Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace = {});
 
 }  // namespace tavirel

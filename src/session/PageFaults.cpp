@@ -114,17 +114,16 @@ std::vector<PageFault> SectionPageFaults(
 
 std::vector<PageFault> PageFaultsAfterApply(const std::string& path, const DesiredValues& values, const PageMode& mode)
 {
-    FoundDigits first;
-    {
-        InputFile file(path);
-        const ScanResult found = FindCurrentValues(file, false);
-        RequireRtf(found, FromUtf8(path));
-        first = found.digits;
-    }
+    return PageFaultsAfterApply(ScanForApply(path, mode), values, mode);
+}
+
+std::vector<PageFault> PageFaultsAfterApply(
+    const ScannedDocument& scanned, const DesiredValues& values, const PageMode& mode)
+{
     return SectionPageFaults(
-        first,
-        [&path](const SectionReceiver& receiver) {
-            InputFile file(path);
+        scanned.found.digits,
+        [&scanned](const SectionReceiver& receiver) {
+            InputFile file(scanned.path);
             ReadSections(file, receiver);
         },
         values, mode);

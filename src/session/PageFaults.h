@@ -62,6 +62,10 @@ std::vector<PageFault> SectionPageFaults(
 // applied in mode, as SectionPageFaults gives them. Raises like
 // ReadDocument, "« NAME » n'est pas un document RTF." included.
 std::vector<PageFault> PageFaultsAfterApply(const std::string& path, const DesiredValues& values, const PageMode& mode);
+// PageFaultsAfterApply of a document already read by ScanForApply in mode.
+struct ScannedDocument;
+std::vector<PageFault> PageFaultsAfterApply(
+    const ScannedDocument& scanned, const DesiredValues& values, const PageMode& mode);
 
 // The message that refuses faults (not empty): "page impossible, section 2 :
 // margl 6236 + margr 6236 ≥ paperw 11906 : aucune place pour le texte",
