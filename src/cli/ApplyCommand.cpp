@@ -89,16 +89,18 @@ void ApplyToFile(FileOutcome& outcome, const std::string& file, const std::strin
     const CommandLine& line, const DesiredValues& values, const PageMode& mode)
 {
     const Overwrite overwrite = line.force ? Overwrite::Replace : Overwrite::Refuse;
-    // One reading serves the page check and the write.
+    // One reading serves the check of the values and the write, and the
+    // pages are checked as the copy is written: a copy with a page that
+    // could not exist is not kept.
     const ScannedDocument scanned = ScanForApply(file, mode);
-    const std::vector<PageFault> faults =
-        line.forcePage ? std::vector<PageFault>{} : PageFaultsAfterApply(scanned, values, mode);
     if (!line.inPlace && overwrite == Overwrite::Refuse && FileExists(target))
         RefuseExisting(target);
-    RefuseImpossiblePages(file, named, faults);
+    std::vector<PageFault> faults;
+    std::vector<PageFault>* const check = line.forcePage ? nullptr : &faults;
     ApplyNotes notes;
     if (line.inPlace) {
-        const InPlaceReport done = RewriteInPlace(scanned, values, mode, line.backupSuffix);
+        const InPlaceReport done = RewriteInPlace(scanned, values, mode, line.backupSuffix, check);
+        RefuseImpossiblePages(file, named, faults);
         AddUnapplied(notes, file, named, done.rewrite);
         if (!done.numberedBackup.empty()) {
             const std::string kept = file + *line.backupSuffix;
@@ -106,7 +108,8 @@ void ApplyToFile(FileOutcome& outcome, const std::string& file, const std::strin
             notes.Add(note, note, {{"backup", done.numberedBackup}, {"kept", kept}});
         }
     } else {
-        const RewriteReport report = RewriteDocument(scanned, target, values, mode, overwrite);
+        const RewriteReport report = RewriteDocument(scanned, target, values, mode, overwrite, {}, check);
+        RefuseImpossiblePages(file, named, faults);
         if (!report)
             RefuseExisting(target);
         AddUnapplied(notes, file, named, report);

@@ -8,6 +8,7 @@
 #include "engine/BodyLexing.h"
 #include "engine/LineBreakWriter.h"
 #include "engine/PageDecision.h"
+#include "engine/SectionFollowing.h"
 #include "engine/TokenValue.h"
 
 namespace tavirel {
@@ -411,26 +412,46 @@ private:
 };
 
 template <class Unit>
-void CompleteBody(EncodedBody& body, const PageRequest& request, const ByteSink& sink, std::size_t pieceUnits)
+void CompleteBody(EncodedBody& body, const PageRequest& request, const ByteSink& sink, const SectionReceiver* sections,
+    std::size_t pieceUnits)
 {
     UnitReader<Unit> reader(body);
     RtfLexer<Unit> lexer;
     LineBreakWriter<Unit> out(body.encoding(), sink);
     CompleteWriter<Unit> writer(request, out);
-    LexBody(reader, lexer, writer, pieceUnits);
+    if (sections == nullptr) {
+        LexBody(reader, lexer, writer, pieceUnits);
+    } else {
+        SectionFollower<Unit> follower(*sections);
+        FollowingWriter<Unit, CompleteWriter<Unit>> both(writer, follower);
+        LexBody(reader, lexer, both, pieceUnits);
+        follower.Finish();
+    }
     writer.Finish(lexer.endsInLoneBackslash(), lexer.inBinaryData() || lexer.inIgnorableDestination());
     out.Finish(lexer.inBinaryData(), reader.oddLastByte());
+}
+
+void Complete(ByteSource& source, const PageRequest& request, const ByteSink& sink, const SectionReceiver* sections,
+    std::size_t pieceUnits)
+{
+    EncodedBody body(source);
+    if (body.isUtf16())
+        CompleteBody<char16_t>(body, request, sink, sections, pieceUnits);
+    else
+        CompleteBody<char>(body, request, sink, sections, pieceUnits);
 }
 
 }  // namespace
 
 void WriteCompleted(ByteSource& source, const PageRequest& request, const ByteSink& sink, std::size_t pieceUnits)
 {
-    EncodedBody body(source);
-    if (body.isUtf16())
-        CompleteBody<char16_t>(body, request, sink, pieceUnits);
-    else
-        CompleteBody<char>(body, request, sink, pieceUnits);
+    Complete(source, request, sink, nullptr, pieceUnits);
+}
+
+void WriteCompleted(ByteSource& source, const PageRequest& request, const ByteSink& sink,
+    const SectionReceiver& sections, std::size_t pieceUnits)
+{
+    Complete(source, request, sink, &sections, pieceUnits);
 }
 
 }  // namespace tavirel

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/LexingPiece.h"
+#include "engine/SectionFollower.h"
 #include "files/ByteStreams.h"
 #include "keywords/MarginKeywords.h"
 #include "page/Page.h"
@@ -49,5 +50,10 @@ inline constexpr std::size_t HeldPropertyUnits = std::size_t{1} << 20;
 // request changes no byte. Raises what WriteRewritten raises.
 void WriteCompleted(
     ByteSource& source, const PageRequest& request, const ByteSink& sink, std::size_t pieceUnits = LexingPieceUnits);
+
+// WriteCompleted that also hands each section of the document, as it was
+// read, to sections (as ReadSections does), in the same reading.
+void WriteCompleted(ByteSource& source, const PageRequest& request, const ByteSink& sink,
+    const SectionReceiver& sections, std::size_t pieceUnits = LexingPieceUnits);
 
 }  // namespace tavirel

@@ -4,6 +4,7 @@
 
 #include "engine/BodyLexing.h"
 #include "engine/LineBreakWriter.h"
+#include "engine/SectionFollowing.h"
 
 namespace tavirel {
 namespace {
@@ -71,25 +72,45 @@ private:
 };
 
 template <class Unit>
-void RewriteBody(EncodedBody& body, const DigitsChanges& changes, const ByteSink& sink, std::size_t pieceUnits)
+void RewriteBody(EncodedBody& body, const DigitsChanges& changes, const ByteSink& sink, const SectionReceiver* sections,
+    std::size_t pieceUnits)
 {
     UnitReader<Unit> reader(body);
     RtfLexer<Unit> lexer;
     LineBreakWriter<Unit> out(body.encoding(), sink);
     Rewriter<Unit> rewriter(changes, out);
-    LexBody(reader, lexer, rewriter, pieceUnits);
+    if (sections == nullptr) {
+        LexBody(reader, lexer, rewriter, pieceUnits);
+    } else {
+        SectionFollower<Unit> follower(*sections);
+        FollowingWriter<Unit, Rewriter<Unit>> both(rewriter, follower);
+        LexBody(reader, lexer, both, pieceUnits);
+        follower.Finish();
+    }
     out.Finish(lexer.inBinaryData(), reader.oddLastByte());
+}
+
+void Rewrite(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink, const SectionReceiver* sections,
+    std::size_t pieceUnits)
+{
+    EncodedBody body(source);
+    if (body.isUtf16())
+        RewriteBody<char16_t>(body, changes, sink, sections, pieceUnits);
+    else
+        RewriteBody<char>(body, changes, sink, sections, pieceUnits);
 }
 
 }  // namespace
 
 void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink, std::size_t pieceUnits)
 {
-    EncodedBody body(source);
-    if (body.isUtf16())
-        RewriteBody<char16_t>(body, changes, sink, pieceUnits);
-    else
-        RewriteBody<char>(body, changes, sink, pieceUnits);
+    Rewrite(source, changes, sink, nullptr, pieceUnits);
+}
+
+void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink,
+    const SectionReceiver& sections, std::size_t pieceUnits)
+{
+    Rewrite(source, changes, sink, &sections, pieceUnits);
 }
 
 }  // namespace tavirel

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/LexingPiece.h"
+#include "engine/SectionFollower.h"
 #include "files/ByteStreams.h"
 #include "keywords/MarginKeywords.h"
 
@@ -29,5 +30,10 @@ using DigitsChanges = PerKeyword<DigitsChange>;
 // received part of the document) and the source's and sink's errors.
 void WriteRewritten(
     ByteSource& source, const DigitsChanges& changes, const ByteSink& sink, std::size_t pieceUnits = LexingPieceUnits);
+
+// WriteRewritten that also hands each section of the document, as it was
+// read, to sections (as ReadSections does), in the same reading.
+void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink,
+    const SectionReceiver& sections, std::size_t pieceUnits = LexingPieceUnits);
 
 }  // namespace tavirel

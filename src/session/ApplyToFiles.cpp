@@ -52,21 +52,22 @@ InPlaceReport RewriteInPlace(const std::string& file, const DesiredValues& value
 }
 
 InPlaceReport RewriteInPlace(const ScannedDocument& scanned, const DesiredValues& values, const PageMode& mode,
-    const std::optional<std::string>& backupSuffix)
+    const std::optional<std::string>& backupSuffix, std::vector<PageFault>* faults)
 {
     const std::string& file = scanned.path;
     InPlaceReport report;
     if (!backupSuffix || !IsRegularFile(file)) {
         // Without a backup, or with nothing a backup could keep: the rewrite
         // gives the reason (a folder, a missing file).
-        report.rewrite = RewriteDocument(scanned, file, values, mode, Overwrite::Replace);
+        report.rewrite = RewriteDocument(scanned, file, values, mode, Overwrite::Replace, {}, faults);
         return report;
     }
     // The original stays under file until its backup name holds it too, so
     // that whenever the process stops, it is under one of the two names.
     PendingBackup backup(file, *backupSuffix);
-    report.rewrite =
-        RewriteDocument(scanned, file, values, mode, Overwrite::Replace, [&](const std::string& rewritten) {
+    report.rewrite = RewriteDocument(
+        scanned, file, values, mode, Overwrite::Replace,
+        [&](const std::string& rewritten) {
             // Already as asked (a second run, or one after a killed run): the
             // file and its backups stay.
             if (SameBytes(rewritten, file))
@@ -75,7 +76,8 @@ InPlaceReport RewriteInPlace(const ScannedDocument& scanned, const DesiredValues
             if (kept.besideOther)
                 report.numberedBackup = kept.name;
             return true;
-        });
+        },
+        faults);
     return report;
 }
 

@@ -62,7 +62,8 @@ struct InPlaceReport {
 InPlaceReport RewriteInPlace(const std::string& file, const DesiredValues& values, const PageMode& mode,
     const std::optional<std::string>& backupSuffix);
 // RewriteInPlace of a document already read by ScanForApply in mode.
+// With faults, see RewriteDocument.
 InPlaceReport RewriteInPlace(const ScannedDocument& scanned, const DesiredValues& values, const PageMode& mode,
-    const std::optional<std::string>& backupSuffix);
+    const std::optional<std::string>& backupSuffix, std::vector<PageFault>* faults = nullptr);
 
 }  // namespace tavirel

@@ -241,7 +241,8 @@ RewriteReport RewriteDocument(const std::string& input, const std::string& targe
 }
 
 RewriteReport RewriteDocument(const ScannedDocument& scanned, const std::string& target, const DesiredValues& values,
-    const PageMode& mode, Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace)
+    const PageMode& mode, Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace,
+    std::vector<PageFault>* faults)
 {
     const std::string& input = scanned.path;
     const ScanResult& found = scanned.found;
@@ -256,10 +257,20 @@ RewriteReport RewriteDocument(const ScannedDocument& scanned, const std::string&
         return report;
     InputFile file(input);
     OutputFile out(target);
-    if (mode.apply == ApplyMode::Complete)
-        WriteCompleted(file, request, out.Sink());
-    else
-        WriteRewritten(file, ChangesFor(tokens, DigitsOf(values)), out.Sink());
+    const DigitsChanges changes = ChangesFor(tokens, DigitsOf(values));
+    const auto write = [&](const SectionReceiver& sections) {
+        if (mode.apply == ApplyMode::Complete)
+            WriteCompleted(file, request, out.Sink(), sections);
+        else
+            WriteRewritten(file, changes, out.Sink(), sections);
+    };
+    if (faults != nullptr) {
+        *faults = SectionPageFaults(found.digits, write, values, mode);
+        if (!faults->empty())
+            return report;
+    } else {
+        write([](const SectionValues&) {});
+    }
     out.Commit(beforeReplace);
     report.written = true;
     return report;

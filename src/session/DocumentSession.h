@@ -192,8 +192,12 @@ ScannedDocument ScanForApply(const std::string& path, const PageMode& mode);
 // AtomicFileWriter::Commit describes.
 RewriteReport RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
     const PageMode& mode, Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace = {});
-// RewriteDocument of a document already read by ScanForApply in the same mode.
+// RewriteDocument of a document already read by ScanForApply in the same
+// mode. With faults, the pages of the copy are checked in the same reading
+// as it is written (see SectionPageFaults): when one could not exist, faults
+// receives them and nothing is written (written false).
 RewriteReport RewriteDocument(const ScannedDocument& input, const std::string& target, const DesiredValues& values,
-    const PageMode& mode, Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace = {});
+    const PageMode& mode, Overwrite overwrite, const AtomicFileWriter::BeforeReplace& beforeReplace = {},
+    std::vector<PageFault>* faults = nullptr);
 
 }  // namespace tavirel

@@ -1,0 +1,140 @@
+#pragma once
+// The section follower as a lexer visitor, and a visitor that hands a
+// writer's events to it too, so that a copy is written and its sections
+// followed in one reading. Internal to the engine.
+
+#include <cstddef>
+
+#include "engine/RtfLexer.h"
+#include "engine/SectionFollower.h"
+#include "engine/TokenValue.h"
+
+namespace tavirel {
+
+// Follows the sections of a document and hands each one's values over. A
+// keyword's parameter is kept as written and its value built only when the
+// section is handed over.
+template <class Unit>
+class SectionFollower : public IgnoredLexerEvents<Unit> {
+public:
+    explicit SectionFollower(const SectionReceiver& receiver) : receiver_(receiver) { }
+
+    bool DocumentClosed() { return Stop(); }
+
+    bool Keyword(const KeywordToken<Unit>& token)
+    {
+        if (token.afterDocument)
+            return Stop();
+        if (token.inIgnorableDestination)
+            return true;
+        switch (token.keyword) {
+        case WordSect:
+            HandOver();
+            ++section_.number;
+            return true;
+        case WordSectd:
+            for (std::size_t i = 0; i < MarginCount; ++i)
+                if (IsSectionKeyword(i)) {
+                    section_.values[i] = {};
+                    written_[i] = false;
+                }
+            section_.sectionLandscape = false;
+            return true;
+        case WordLandscape:
+            section_.landscape = true;
+            return true;
+        case WordLndscpsxn:
+            section_.sectionLandscape = true;
+            return true;
+        default:
+            break;
+        }
+        // "\pard", "\plain" and "\par" may carry a parameter too: no page value.
+        if (token.keyword >= MarginCount || token.digits.empty())
+            return true;
+        kept_[token.keyword].Keep(token);
+        written_[token.keyword] = true;
+        return true;
+    }
+
+    void End(std::size_t)
+    {
+        for (KeptParameter<Unit>& kept : kept_)
+            kept.Settle();
+    }
+    void Finish() { HandOver(); }
+
+private:
+    void HandOver()
+    {
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            if (written_[i]) {
+                kept_[i].Settle();
+                section_.values[i] = *kept_[i].Value();
+                written_[i] = false;
+            }
+        receiver_(section_);
+    }
+
+    bool Stop()
+    {
+        End(0);
+        return false;
+    }
+
+    const SectionReceiver& receiver_;
+    SectionValues section_;
+    PerKeyword<KeptParameter<Unit>> kept_;
+    PerKeyword<bool> written_{};  // kept_ holds a value section_ lacks yet
+};
+
+// Hands each lexer event to writer, and to follower until it has read all it
+// reads (the document's closing brace). The writer decides whether the scan
+// goes on.
+template <class Unit, class Writer>
+class FollowingWriter {
+public:
+    FollowingWriter(Writer& writer, SectionFollower<Unit>& follower) : writer_(writer), follower_(follower) { }
+
+    void Begin(const Unit* piece)
+    {
+        writer_.Begin(piece);
+        if (following_)
+            follower_.Begin(piece);
+    }
+    void End(std::size_t consumed)
+    {
+        writer_.End(consumed);
+        if (following_)
+            follower_.End(consumed);
+    }
+    bool Keyword(const KeywordToken<Unit>& token)
+    {
+        if (following_ && !follower_.Keyword(token))
+            following_ = false;
+        return writer_.Keyword(token);
+    }
+    bool DocumentClosed()
+    {
+        if (following_ && !follower_.DocumentClosed())
+            following_ = false;
+        return writer_.DocumentClosed();
+    }
+    // The follower reads neither binary data, nor groups, nor text.
+    void Binary(std::size_t begin, std::size_t end) { writer_.Binary(begin, end); }
+    void ParameterRest(std::size_t begin, std::size_t end) { writer_.ParameterRest(begin, end); }
+    void GroupOpened(std::size_t at, bool destination, std::size_t depth)
+    {
+        writer_.GroupOpened(at, destination, depth);
+    }
+    void GroupClosed(std::size_t at) { writer_.GroupClosed(at); }
+    bool watchingText() const { return writer_.watchingText(); }
+    void TextBegins(std::size_t at) { writer_.TextBegins(at); }
+
+private:
+    Writer& writer_;
+    SectionFollower<Unit>& follower_;
+    bool following_ = true;
+};
+
+}  // namespace tavirel
