@@ -53,16 +53,6 @@ struct DesiredDigits {
     PerKeyword<std::string> digits;
 };
 
-// The value a keyword holds in a rewritten copy: applying only replaces a
-// number the document writes, so a keyword the document has takes its desired
-// value where one is set and keeps its own otherwise, and a keyword it lacks
-// stays unset. (ChangesFor and WriteRewritten follow the same rule.)
-template <class Value>
-std::optional<Value> ValueAfterApply(const std::optional<Value>& current, const std::optional<Value>& desired)
-{
-    return current && desired ? desired : current;
-}
-
 // Each recorded token becomes its control word followed by the desired value.
 DigitsChanges ChangesFor(const MarginTokens& tokens, const DesiredDigits& desired);
 

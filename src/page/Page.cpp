@@ -91,6 +91,14 @@ Sides CompletedSection(std::optional<std::int32_t> width, std::optional<std::int
         PortraitSides(t[kSectionW] ? t[kSectionW] : t[kPaperW], t[kSectionH] ? t[kSectionH] : t[kPaperH], own));
 }
 
+PageTwips RewrittenPage(const PageTwips& current, const PageTwips& desired)
+{
+    PageTwips page;
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        page[i] = current[i] && desired[i] ? desired[i] : current[i];
+    return page;
+}
+
 WrittenPage CompletedPage(const SectionPage& section, const PageRequest& request)
 {
     WrittenPage page;

@@ -94,6 +94,12 @@ Sides CompletedPaper(std::optional<std::int32_t> width, std::optional<std::int32
 Sides CompletedSection(std::optional<std::int32_t> width, std::optional<std::int32_t> height, bool sectionFlag,
     bool documentFlag, Sides copyPaper, const PageRequest& request);
 
+// The values a section holds once the exact rewrite has applied desired:
+// it only replaces a number the document writes, so a keyword the document
+// has takes its desired value where one is set and keeps its own otherwise,
+// and a keyword it lacks stays unset.
+PageTwips RewrittenPage(const PageTwips& current, const PageTwips& desired);
+
 // One page as a write leaves it: each keyword's value, or nothing where the
 // page does not carry it; and which values the write sets from what was
 // asked (a size is set when either side of its pair is asked).

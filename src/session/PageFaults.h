@@ -24,7 +24,7 @@ namespace tavirel {
 inline constexpr std::int32_t LongestPageTwips = 31680;
 
 // What makes page impossible, as readers lay it out: a missing section word
-// takes its document word, then the readers' default (ReaderDefaults.h), and
+// takes its document word, then the readers' default (the keyword table), and
 // top and bottom margins count by their size (Word writes a negative one for
 // a text that does not move with the header). Each fault is one French
 // sentence naming the words and their values:

@@ -4,7 +4,6 @@
 
 #include "convert/Conversions.h"
 #include "convert/Error.h"
-#include "engine/MarginValues.h"
 
 namespace tavirel {
 
@@ -37,10 +36,7 @@ PageValues ReadPageValues(const PageTexts& texts)
 
 PageValues ValuesAfterApply(const PageValues& desired, const PageValues& current)
 {
-    PageValues applied;
-    for (std::size_t i = 0; i < MarginCount; ++i)
-        applied[i] = ValueAfterApply(current[i], desired[i]);
-    return applied;
+    return RewrittenPage(current, desired);
 }
 
 PageDescription Described(const LaidOutPage& page)

@@ -28,8 +28,8 @@ std::optional<std::int32_t> TwipsValue(std::u16string_view text);
 PageValues ReadPageValues(const PageTexts& texts);
 
 // The values an opened document carries once the desired values are applied,
-// keyword by keyword as the engine applies them (see ValueAfterApply in
-// engine/MarginValues.h).
+// keyword by keyword as the exact rewrite applies them (see RewrittenPage in
+// page/Page.h).
 PageValues ValuesAfterApply(const PageValues& desired, const PageValues& current);
 
 // In twips. Header and footer distances are measured from the top and bottom
