@@ -54,10 +54,20 @@ Sides PortraitSides(std::optional<std::int32_t> width, std::optional<std::int32_
 // The paper in force ("\paperw", "\paperh", readers' default Letter).
 Sides PaperOf(const PageTwips& twips);
 
-// Whether a section lays out landscape: it carries "\lndscpsxn" or
-// "\landscape", or its size in force (its own, else the paper's) is wider
-// than high.
+// Whether a section lays out landscape: its size in force (its own, else
+// the paper's) is wider than high. The flags play no part: LibreOffice and
+// AbiWord lay out a page flagged "\landscape" or "\lndscpsxn" whose sizes
+// are portrait, or missing, as portrait.
 bool IsLandscape(const SectionPage& section);
+
+// The flags of a section that say landscape where its sizes are portrait: a
+// difference of their own, since they mislead whoever reads them.
+struct ContradictingFlags {
+    bool paper = false;  // "\landscape" with a portrait paper
+    bool section = false;  // "\lndscpsxn" with a portrait section size
+    bool operator==(const ContradictingFlags&) const = default;
+};
+ContradictingFlags FlagsAgainstSizes(const SectionPage& section);
 
 // The orientation complete mode gives each section: its own, or one for
 // every section.
@@ -77,22 +87,18 @@ struct PageRequest {
 bool WritesPaperSize(const PageRequest& request);
 bool WritesSectionSize(const PageRequest& request);
 
-// The paper size complete mode writes, from the document's own paper words
-// (each nothing when missing) and its "\landscape": the sides asked, turned
-// as the document's paper stands (landscape when flagged or wider than
-// high) unless the orientation is forced.
-Sides CompletedPaper(std::optional<std::int32_t> width, std::optional<std::int32_t> height, bool landscapeFlag,
-    const PageRequest& request);
+// The paper size complete mode writes, from the paper words in force (each
+// nothing when missing): the sides asked, turned as that paper stands
+// (landscape when wider than high) unless the orientation is forced.
+Sides CompletedPaper(std::optional<std::int32_t> width, std::optional<std::int32_t> height, const PageRequest& request);
 
 // The section size complete mode writes, from the section's own size words
-// (each nothing when missing), its "\lndscpsxn", the document's
-// "\landscape" and the paper the copy carries: a section without a size of
-// its own takes that paper's, and the document's flag turns only such a
-// section (the flag added to a landscape paper must not turn a portrait
-// section of its own when the copy is written again). The sides asked are
-// the section's words, else the paper's.
-Sides CompletedSection(std::optional<std::int32_t> width, std::optional<std::int32_t> height, bool sectionFlag,
-    bool documentFlag, Sides copyPaper, const PageRequest& request);
+// (each nothing when missing) and the paper the copy carries there: a
+// section without a size of its own takes that paper's. The sides asked are
+// the section's words, else the paper's, turned as the section's own size
+// stands unless the orientation is forced.
+Sides CompletedSection(
+    std::optional<std::int32_t> width, std::optional<std::int32_t> height, Sides copyPaper, const PageRequest& request);
 
 // One page as a write leaves it: each keyword's value, or nothing where the
 // page does not carry it; and which values the write sets from what was
