@@ -122,6 +122,19 @@ WrittenPage CompletedPage(const SectionPage& section, const PageRequest& request
     return page;
 }
 
+std::optional<ReaderSplit> ReaderSplitOf(const PageTwips& twips, std::size_t index)
+{
+    const std::size_t source = SourceOf(twips, index);
+    const MarginKeyword& keyword = MarginKeywords[source];
+    if (!twips[source] && keyword.readerTwips != keyword.wordTwips)
+        return ReaderSplit{index, keyword.readerTwips, keyword.wordTwips, true};
+    const std::size_t paper = SectionFallback(index);
+    if (IsSizeKeyword(index) && paper != index && twips[index] && !twips[paper] &&
+        *twips[index] != InForce(twips, paper))
+        return ReaderSplit{index, *twips[index], InForce(twips, paper), false};
+    return std::nullopt;
+}
+
 LaidOutPage LayOut(const PageTwips& twips)
 {
     const auto side = [&](PageSide which) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "keywords/MarginKeywords.h"
 
@@ -113,6 +114,23 @@ struct WrittenPage {
 // even when only the orientation is forced), the section's own values
 // elsewhere.
 WrittenPage CompletedPage(const SectionPage& section, const PageRequest& request);
+
+// A value readers lay out differently in a section: LibreOffice's against
+// AbiWord's (and Word's, where it is known to agree with AbiWord).
+struct ReaderSplit {
+    std::size_t keyword = 0;
+    std::int32_t libreOffice = 0;
+    std::int32_t abiWord = 0;
+    bool wordAgrees = false;  // Word lays it out as AbiWord does
+    bool operator==(const ReaderSplit&) const = default;
+};
+
+// Whether readers disagree on keyword index's value in a section: when it
+// is missing together with the document word it falls back to and their
+// defaults differ (margl: LibreOffice 1440, AbiWord and Word 1800); or when
+// it is a section size without the paper size beside it, which LibreOffice
+// lays out and AbiWord ignores for the paper's.
+std::optional<ReaderSplit> ReaderSplitOf(const PageTwips& twips, std::size_t index);
 
 // The page a reader lays out from a section's values, in twips: each side
 // as SourceOf says (so the section's size and margins where they are set,

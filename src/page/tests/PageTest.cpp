@@ -121,6 +121,27 @@ TEST(PageModel, ASectionIsLandscapeByItsSizesAndAFlagAgainstThemIsSaid)
     }
 }
 
+TEST(PageModel, ReadersDisagreeOnMissingMarginsAndOnASectionSizeWithoutPaper)
+{
+    const auto splits = [](const PageTwips& twips) {
+        std::vector<ReaderSplit> all;
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            if (const auto split = ReaderSplitOf(twips, i))
+                all.push_back(*split);
+        return all;
+    };
+    EXPECT_EQ(splits(Words({{"margl", 1000}, {"margr", 1000}})), std::vector<ReaderSplit>{})
+        << "the top and bottom defaults agree";
+    EXPECT_EQ(splits(Words({{"margl", 1000}, {"margrsxn", 900}})),
+        (std::vector<ReaderSplit>{{Key("margr"), 1440, 1800, true}}))
+        << "a section word makes its own side agree";
+    EXPECT_EQ(splits(Words({{"margl", 1000}, {"margr", 1000}, {"pgwsxn", 11906}, {"pghsxn", 16838}})),
+        (std::vector<ReaderSplit>{{Key("pgwsxn"), 11906, 12240, false}, {Key("pghsxn"), 16838, 15840, false}}));
+    EXPECT_EQ(splits(Words({{"margl", 1000}, {"margr", 1000}, {"pgwsxn", 11906}, {"paperw", 11906}, {"pghsxn", 16838},
+                  {"paperh", 16838}})),
+        std::vector<ReaderSplit>{});
+}
+
 TEST(PageModel, AReaderLaysOutTheSectionWordsFirst)
 {
     const LaidOutPage page = LayOut(Words({{"paperw", 11906}, {"pghsxn", 16000}, {"margl", 1000}, {"margbsxn", 99},
