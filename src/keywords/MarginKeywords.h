@@ -50,42 +50,45 @@ struct MarginKeyword {
     PageSide side;
     WordScope scope;
     // What readers lay out when neither this word nor the document word it
-    // falls back to is written. Checked with LibreOffice 7.4: a US Letter
-    // page with its text 1440 twips from each edge.
+    // falls back to is written. LibreOffice 7.4 (readerTwips): a US Letter
+    // page with its text 1440 twips from each edge; AbiWord 3.0 and Word, as
+    // the RTF specification's defaults say (wordTwips), put the text 1800
+    // twips from the left and right edges.
     std::int32_t readerTwips;
+    std::int32_t wordTwips;
     WindowRowFacts window;
 };
 
 inline constexpr std::array MarginKeywords{
-    MarginKeyword{"paperw", "\\paperw", "11906", PageSide::Width, WordScope::Document, 12240,
+    MarginKeyword{"paperw", "\\paperw", "11906", PageSide::Width, WordScope::Document, 12240, 12240,
         {TrMark(u"Largeur papier en TWIPS (défault :12240).")}},
-    MarginKeyword{"paperh", "\\paperh", "16838", PageSide::Height, WordScope::Document, 15840,
+    MarginKeyword{"paperh", "\\paperh", "16838", PageSide::Height, WordScope::Document, 15840, 15840,
         {TrMark(u"Hauteur papier en TWIPS (défault :15840).")}},
-    MarginKeyword{"margl", "\\margl", "1418", PageSide::Left, WordScope::Document, 1440,
+    MarginKeyword{"margl", "\\margl", "1418", PageSide::Left, WordScope::Document, 1440, 1800,
         {.description = TrMark(u"Marge gauche en TWIPS (défault :1800)."), .caretToEndAfterWrite = true}},
-    MarginKeyword{"margr", "\\margr", "1134", PageSide::Right, WordScope::Document, 1440,
+    MarginKeyword{"margr", "\\margr", "1134", PageSide::Right, WordScope::Document, 1440, 1800,
         {TrMark(u"Marge droite en TWIPS (défault :1800).")}},
-    MarginKeyword{"margt", "\\margt", "851", PageSide::Top, WordScope::Document, 1440,
+    MarginKeyword{"margt", "\\margt", "851", PageSide::Top, WordScope::Document, 1440, 1440,
         {TrMark(u"Marge haute en TWIPS (défault :1440).")}},
-    MarginKeyword{"margb", "\\margb", "794", PageSide::Bottom, WordScope::Document, 1440,
+    MarginKeyword{"margb", "\\margb", "794", PageSide::Bottom, WordScope::Document, 1440, 1440,
         {TrMark(u"Marge basse en TWIPS (défault :1440).")}},
-    MarginKeyword{"headery", "\\headery", "28", PageSide::Header, WordScope::Section, 720,
+    MarginKeyword{"headery", "\\headery", "28", PageSide::Header, WordScope::Section, 720, 720,
         {TrMark(u"En-Tête en TWIPS (défault :720).")}},
-    MarginKeyword{"footery", "\\footery", "400", PageSide::Footer, WordScope::Section, 720,
+    MarginKeyword{"footery", "\\footery", "400", PageSide::Footer, WordScope::Section, 720, 720,
         {TrMark(u"Pied de Page en TWIPS (défault :720).")}},
-    MarginKeyword{"pgwsxn", "\\pgwsxn", "11906", PageSide::Width, WordScope::Section, 12240,
+    MarginKeyword{"pgwsxn", "\\pgwsxn", "11906", PageSide::Width, WordScope::Section, 12240, 12240,
         {TrMark(u"Largeur de page en TWIPS")}},
-    MarginKeyword{"pghsxn", "\\pghsxn", "16838", PageSide::Height, WordScope::Section, 15840,
+    MarginKeyword{"pghsxn", "\\pghsxn", "16838", PageSide::Height, WordScope::Section, 15840, 15840,
         {TrMark(u"Hauteur de page en TWIPS")}},
-    MarginKeyword{"marglsxn", "\\marglsxn", "1418", PageSide::Left, WordScope::Section, 1440,
+    MarginKeyword{"marglsxn", "\\marglsxn", "1418", PageSide::Left, WordScope::Section, 1440, 1800,
         {TrMark(u"Marge gauche de la page en TWIPS"), true}},
-    MarginKeyword{"margtsxn", "\\margtsxn", "851", PageSide::Top, WordScope::Section, 1440,
+    MarginKeyword{"margtsxn", "\\margtsxn", "851", PageSide::Top, WordScope::Section, 1440, 1440,
         {TrMark(u"Marge haute de la page en TWIPS"), true}},
-    MarginKeyword{"margrsxn", "\\margrsxn", "1134", PageSide::Right, WordScope::Section, 1440,
+    MarginKeyword{"margrsxn", "\\margrsxn", "1134", PageSide::Right, WordScope::Section, 1440, 1800,
         {TrMark(u"Marge droite de la page en TWIPS"), true, 3}},
-    MarginKeyword{"margbsxn", "\\margbsxn", "794", PageSide::Bottom, WordScope::Section, 1440,
+    MarginKeyword{"margbsxn", "\\margbsxn", "794", PageSide::Bottom, WordScope::Section, 1440, 1440,
         {TrMark(u"Marge basse de la page en TWIPS"), true}},
-    MarginKeyword{"deftab", "\\deftab", "1134", PageSide::Tab, WordScope::Document, 720,
+    MarginKeyword{"deftab", "\\deftab", "1134", PageSide::Tab, WordScope::Document, 720, 720,
         {TrMark(u"Largeur tab par défaut (720) en TWIPS"), true}},
 };
 

@@ -55,10 +55,20 @@ Sides PortraitSides(std::optional<std::int32_t> width, std::optional<std::int32_
 
 Sides PaperOf(const PageTwips& twips) { return {InForce(twips, kPaperW), InForce(twips, kPaperH)}; }
 
-bool IsLandscape(const SectionPage& section)
+namespace {
+
+Sides SectionSizeOf(const PageTwips& twips) { return {InForce(twips, kSectionW), InForce(twips, kSectionH)}; }
+
+bool IsWide(Sides sides) { return sides.width > sides.height; }
+
+}  // namespace
+
+bool IsLandscape(const SectionPage& section) { return IsWide(SectionSizeOf(section.twips)); }
+
+ContradictingFlags FlagsAgainstSizes(const SectionPage& section)
 {
-    const Sides size{InForce(section.twips, kSectionW), InForce(section.twips, kSectionH)};
-    return section.documentLandscape || section.sectionLandscape || size.width > size.height;
+    return {section.documentLandscape && !IsWide(PaperOf(section.twips)),
+        section.sectionLandscape && !IsWide(SectionSizeOf(section.twips))};
 }
 
 bool WritesPaperSize(const PageRequest& request)
@@ -71,23 +81,20 @@ bool WritesSectionSize(const PageRequest& request)
     return Forced(request) || request.twips[kSectionW] || request.twips[kSectionH];
 }
 
-Sides CompletedPaper(std::optional<std::int32_t> width, std::optional<std::int32_t> height, bool landscapeFlag,
-    const PageRequest& request)
+Sides CompletedPaper(std::optional<std::int32_t> width, std::optional<std::int32_t> height, const PageRequest& request)
 {
     const Sides own{
         width.value_or(MarginKeywords[kPaperW].readerTwips), height.value_or(MarginKeywords[kPaperH].readerTwips)};
     const auto& t = request.twips;
-    return Turned(
-        WantedLandscape(request, landscapeFlag || own.width > own.height), PortraitSides(t[kPaperW], t[kPaperH], own));
+    return Turned(WantedLandscape(request, IsWide(own)), PortraitSides(t[kPaperW], t[kPaperH], own));
 }
 
-Sides CompletedSection(std::optional<std::int32_t> width, std::optional<std::int32_t> height, bool sectionFlag,
-    bool documentFlag, Sides copyPaper, const PageRequest& request)
+Sides CompletedSection(
+    std::optional<std::int32_t> width, std::optional<std::int32_t> height, Sides copyPaper, const PageRequest& request)
 {
     const Sides own{width.value_or(copyPaper.width), height.value_or(copyPaper.height)};
-    const bool ownSize = width || height;
     const auto& t = request.twips;
-    return Turned(WantedLandscape(request, sectionFlag || (documentFlag && !ownSize) || own.width > own.height),
+    return Turned(WantedLandscape(request, IsWide(own)),
         PortraitSides(t[kSectionW] ? t[kSectionW] : t[kPaperW], t[kSectionH] ? t[kSectionH] : t[kPaperH], own));
 }
 
@@ -109,19 +116,31 @@ WrittenPage CompletedPage(const SectionPage& section, const PageRequest& request
     }
     Sides paper{InForce(section.twips, kPaperW), InForce(section.twips, kPaperH)};
     if (WritesPaperSize(request)) {
-        paper = CompletedPaper(section.twips[kPaperW], section.twips[kPaperH], section.documentLandscape, request);
+        paper = CompletedPaper(section.twips[kPaperW], section.twips[kPaperH], request);
         page.twips[kPaperW] = paper.width;
         page.twips[kPaperH] = paper.height;
         page.written[kPaperW] = page.written[kPaperH] = t[kPaperW] || t[kPaperH];
     }
     if (WritesSectionSize(request)) {
-        const Sides size = CompletedSection(section.twips[kSectionW], section.twips[kSectionH],
-            section.sectionLandscape, section.documentLandscape, paper, request);
+        const Sides size = CompletedSection(section.twips[kSectionW], section.twips[kSectionH], paper, request);
         page.twips[kSectionW] = size.width;
         page.twips[kSectionH] = size.height;
         page.written[kSectionW] = page.written[kSectionH] = t[kSectionW] || t[kSectionH];
     }
     return page;
+}
+
+std::optional<ReaderSplit> ReaderSplitOf(const PageTwips& twips, std::size_t index)
+{
+    const std::size_t source = SourceOf(twips, index);
+    const MarginKeyword& keyword = MarginKeywords[source];
+    if (!twips[source] && keyword.readerTwips != keyword.wordTwips)
+        return ReaderSplit{index, keyword.readerTwips, keyword.wordTwips, true};
+    const std::size_t paper = SectionFallback(index);
+    if (IsSizeKeyword(index) && paper != index && twips[index] && !twips[paper] &&
+        *twips[index] != InForce(twips, paper))
+        return ReaderSplit{index, *twips[index], InForce(twips, paper), false};
+    return std::nullopt;
 }
 
 LaidOutPage LayOut(const PageTwips& twips)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "keywords/MarginKeywords.h"
 
@@ -54,10 +55,20 @@ Sides PortraitSides(std::optional<std::int32_t> width, std::optional<std::int32_
 // The paper in force ("\paperw", "\paperh", readers' default Letter).
 Sides PaperOf(const PageTwips& twips);
 
-// Whether a section lays out landscape: it carries "\lndscpsxn" or
-// "\landscape", or its size in force (its own, else the paper's) is wider
-// than high.
+// Whether a section lays out landscape: its size in force (its own, else
+// the paper's) is wider than high. The flags play no part: LibreOffice and
+// AbiWord lay out a page flagged "\landscape" or "\lndscpsxn" whose sizes
+// are portrait, or missing, as portrait.
 bool IsLandscape(const SectionPage& section);
+
+// The flags of a section that say landscape where its sizes are portrait: a
+// difference of their own, since they mislead whoever reads them.
+struct ContradictingFlags {
+    bool paper = false;  // "\landscape" with a portrait paper
+    bool section = false;  // "\lndscpsxn" with a portrait section size
+    bool operator==(const ContradictingFlags&) const = default;
+};
+ContradictingFlags FlagsAgainstSizes(const SectionPage& section);
 
 // The orientation complete mode gives each section: its own, or one for
 // every section.
@@ -77,22 +88,18 @@ struct PageRequest {
 bool WritesPaperSize(const PageRequest& request);
 bool WritesSectionSize(const PageRequest& request);
 
-// The paper size complete mode writes, from the document's own paper words
-// (each nothing when missing) and its "\landscape": the sides asked, turned
-// as the document's paper stands (landscape when flagged or wider than
-// high) unless the orientation is forced.
-Sides CompletedPaper(std::optional<std::int32_t> width, std::optional<std::int32_t> height, bool landscapeFlag,
-    const PageRequest& request);
+// The paper size complete mode writes, from the paper words in force (each
+// nothing when missing): the sides asked, turned as that paper stands
+// (landscape when wider than high) unless the orientation is forced.
+Sides CompletedPaper(std::optional<std::int32_t> width, std::optional<std::int32_t> height, const PageRequest& request);
 
 // The section size complete mode writes, from the section's own size words
-// (each nothing when missing), its "\lndscpsxn", the document's
-// "\landscape" and the paper the copy carries: a section without a size of
-// its own takes that paper's, and the document's flag turns only such a
-// section (the flag added to a landscape paper must not turn a portrait
-// section of its own when the copy is written again). The sides asked are
-// the section's words, else the paper's.
-Sides CompletedSection(std::optional<std::int32_t> width, std::optional<std::int32_t> height, bool sectionFlag,
-    bool documentFlag, Sides copyPaper, const PageRequest& request);
+// (each nothing when missing) and the paper the copy carries there: a
+// section without a size of its own takes that paper's. The sides asked are
+// the section's words, else the paper's, turned as the section's own size
+// stands unless the orientation is forced.
+Sides CompletedSection(
+    std::optional<std::int32_t> width, std::optional<std::int32_t> height, Sides copyPaper, const PageRequest& request);
 
 // The values a section holds once the exact rewrite has applied desired:
 // it only replaces a number the document writes, so a keyword the document
@@ -113,6 +120,23 @@ struct WrittenPage {
 // even when only the orientation is forced), the section's own values
 // elsewhere.
 WrittenPage CompletedPage(const SectionPage& section, const PageRequest& request);
+
+// A value readers lay out differently in a section: LibreOffice's against
+// AbiWord's (and Word's, where it is known to agree with AbiWord).
+struct ReaderSplit {
+    std::size_t keyword = 0;
+    std::int32_t libreOffice = 0;
+    std::int32_t abiWord = 0;
+    bool wordAgrees = false;  // Word lays it out as AbiWord does
+    bool operator==(const ReaderSplit&) const = default;
+};
+
+// Whether readers disagree on keyword index's value in a section: when it
+// is missing together with the document word it falls back to and their
+// defaults differ (margl: LibreOffice 1440, AbiWord and Word 1800); or when
+// it is a section size without the paper size beside it, which LibreOffice
+// lays out and AbiWord ignores for the paper's.
+std::optional<ReaderSplit> ReaderSplitOf(const PageTwips& twips, std::size_t index);
 
 // The page a reader lays out from a section's values, in twips: each side
 // as SourceOf says (so the section's size and margins where they are set,

@@ -57,20 +57,20 @@ TEST(PageModel, CompleteModeTurnsEachPageAsItsOwnStandsUnlessForced)
     landscape.orientation = PageOrientation::Landscape;
     const Sides portraitA4{11906, 16838}, landscapeA4{16838, 11906};
 
-    EXPECT_EQ(CompletedPaper(12240, 15840, false, a4), portraitA4);
-    EXPECT_EQ(CompletedPaper(15840, 12240, false, a4), landscapeA4) << "wider than high";
-    EXPECT_EQ(CompletedPaper({}, {}, true, a4), landscapeA4) << "flagged";
-    EXPECT_EQ(CompletedPaper(15840, 12240, false, landscape), landscapeA4);
+    EXPECT_EQ(CompletedPaper(12240, 15840, a4), portraitA4);
+    EXPECT_EQ(CompletedPaper(15840, 12240, a4), landscapeA4) << "wider than high";
+    EXPECT_EQ(CompletedPaper({}, {}, a4), portraitA4) << "the readers' Letter";
+    EXPECT_EQ(CompletedPaper(15840, 12240, landscape), landscapeA4);
     PageRequest portrait = a4;
     portrait.orientation = PageOrientation::Portrait;
-    EXPECT_EQ(CompletedPaper(15840, 12240, true, portrait), portraitA4);
+    EXPECT_EQ(CompletedPaper(15840, 12240, portrait), portraitA4);
 
-    // A section without a size takes the copy's paper, and the document's flag turns it.
-    EXPECT_EQ(CompletedSection({}, {}, false, false, landscapeA4, a4), landscapeA4);
-    EXPECT_EQ(CompletedSection({}, {}, false, true, portraitA4, a4), landscapeA4);
-    // The document's flag leaves a portrait section of its own alone.
-    EXPECT_EQ(CompletedSection(12240, 15840, false, true, landscapeA4, a4), portraitA4);
-    EXPECT_EQ(CompletedSection(12240, 15840, true, false, portraitA4, a4), landscapeA4);
+    // A section without a size takes the copy's paper.
+    EXPECT_EQ(CompletedSection({}, {}, landscapeA4, a4), landscapeA4);
+    EXPECT_EQ(CompletedSection({}, {}, portraitA4, a4), portraitA4);
+    EXPECT_EQ(CompletedSection(12240, 15840, landscapeA4, a4), portraitA4) << "its own size first";
+    EXPECT_EQ(CompletedSection(17000, {}, portraitA4, a4), landscapeA4) << "wider than the paper is high";
+    EXPECT_EQ(CompletedSection(12240, 15840, portraitA4, landscape), landscapeA4);
 }
 
 TEST(PageModel, TheCompletedPageSaysWhatTheWriteSets)
@@ -95,13 +95,51 @@ TEST(PageModel, TheCompletedPageSaysWhatTheWriteSets)
     EXPECT_FALSE(turned.written[Key("pgwsxn")]);
 }
 
-TEST(PageModel, ASectionIsLandscapeByItsFlagsOrItsSize)
+TEST(PageModel, ASectionIsLandscapeByItsSizesAndAFlagAgainstThemIsSaid)
 {
-    EXPECT_FALSE(IsLandscape({}));
-    EXPECT_TRUE(IsLandscape({Words({{"paperw", 15840}, {"paperh", 12240}}), false, false}));
-    EXPECT_FALSE(IsLandscape({Words({{"paperw", 15840}, {"paperh", 12240}, {"pgwsxn", 12240}}), false, false}));
-    EXPECT_TRUE(IsLandscape({{}, true, false}));
-    EXPECT_TRUE(IsLandscape({{}, false, true}));
+    struct Case {
+        const char* what;
+        SectionPage section;
+        bool landscape;
+        ContradictingFlags against;
+    };
+    const Case cases[] = {
+        {"no words: Letter", {}, false, {}},
+        {"a wide paper", {Words({{"paperw", 15840}, {"paperh", 12240}}), false, false}, true, {}},
+        {"a tall section on a wide paper",
+            {Words({{"paperw", 15840}, {"paperh", 12240}, {"pgwsxn", 12240}}), true, false}, false, {}},
+        {"\\landscape alone", {{}, true, false}, false, {true, false}},
+        {"\\lndscpsxn alone", {{}, false, true}, false, {false, true}},
+        {"\\landscape with portrait sizes", {Words({{"paperw", 12240}, {"paperh", 15840}}), true, true}, false,
+            {true, true}},
+        {"a wide section on a tall paper, flagged", {Words({{"pgwsxn", 16838}, {"pghsxn", 11906}}), true, true}, true,
+            {true, false}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsLandscape(c.section), c.landscape) << c.what;
+        EXPECT_EQ(FlagsAgainstSizes(c.section), c.against) << c.what;
+    }
+}
+
+TEST(PageModel, ReadersDisagreeOnMissingMarginsAndOnASectionSizeWithoutPaper)
+{
+    const auto splits = [](const PageTwips& twips) {
+        std::vector<ReaderSplit> all;
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            if (const auto split = ReaderSplitOf(twips, i))
+                all.push_back(*split);
+        return all;
+    };
+    EXPECT_EQ(splits(Words({{"margl", 1000}, {"margr", 1000}})), std::vector<ReaderSplit>{})
+        << "the top and bottom defaults agree";
+    EXPECT_EQ(splits(Words({{"margl", 1000}, {"margrsxn", 900}})),
+        (std::vector<ReaderSplit>{{Key("margr"), 1440, 1800, true}}))
+        << "a section word makes its own side agree";
+    EXPECT_EQ(splits(Words({{"margl", 1000}, {"margr", 1000}, {"pgwsxn", 11906}, {"pghsxn", 16838}})),
+        (std::vector<ReaderSplit>{{Key("pgwsxn"), 11906, 12240, false}, {Key("pghsxn"), 16838, 15840, false}}));
+    EXPECT_EQ(splits(Words({{"margl", 1000}, {"margr", 1000}, {"pgwsxn", 11906}, {"paperw", 11906}, {"pghsxn", 16838},
+                  {"paperh", 16838}})),
+        std::vector<ReaderSplit>{});
 }
 
 TEST(PageModel, AReaderLaysOutTheSectionWordsFirst)
