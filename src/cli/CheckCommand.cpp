@@ -16,6 +16,8 @@ std::string DifferenceLine(const std::string& file, const PageDifference& differ
         FormatMessage(Tr("%s : section %s"), EscapedName(file), std::to_string(difference.section));
     if (!difference.fault.empty())
         return FormatMessage(Tr("%s : page impossible : %s"), where, difference.fault) + "\n";
+    if (!difference.note.empty())
+        return FormatMessage(Tr("%s : %s"), where, difference.note) + "\n";
     const std::string word =
         difference.keyword ? std::string(MarginKeywords[*difference.keyword].key) : std::string("orientation");
     const std::string what = FormatMessage(Tr("%s au lieu de %s"), difference.found, difference.wanted);

@@ -233,13 +233,15 @@ private:
     void TakeWord(const KeywordToken<Unit>& token)
     {
         const std::size_t k = token.keyword;
-        const bool paperSize = PageDecision::IsPaperSize(k) && stage_ == Stage::HeaderRun;
+        const bool paperSize = PageDecision::IsPaperSize(k) && RunOpen();
         if (holding_ && (paperSize || PageDecision::IsSectionSize(k))) {
             if (const std::optional<PageValue> found = ValueOf(token);
                 found && found->state == PageValue::State::Valid) {
                 const std::int32_t number = std::stoi(found->digits);
-                if (paperSize)
+                if (paperSize) {
                     (k == PageDecision::PaperW ? own_.paperW : own_.paperH) = number;
+                    own_.paperInRun = true;
+                }
                 if (PageDecision::IsSectionSize(k))
                     (k == PageDecision::PgW ? own_.sectionW : own_.sectionH) = number;
             }
@@ -276,9 +278,7 @@ private:
     void TakeFlag(const KeywordToken<Unit>& token)
     {
         const bool document = token.keyword == WordLandscape;
-        const bool ownRun = document ? stage_ == Stage::HeaderRun : RunOpen();
-        if (holding_ && ownRun)
-            (document ? own_.landscape : own_.sectionLandscape) = true;
+        const bool ownRun = RunOpen();
         if (!(document ? page_.paperSizeWritten() : page_.sectionSizeWritten()))
             return;
         CopyTo(token.begin);
@@ -310,14 +310,14 @@ private:
                 appeared_[k] = false;
         paperFlagWritten_ = false;
         sectionFlagWritten_ = false;
-        holding_ = (stage == Stage::HeaderRun && page_.paperSizeWritten()) || page_.sectionSizeWritten();
+        holding_ = page_.paperSizeWritten() || page_.sectionSizeWritten();
+        own_.paperInRun = false;
     }
 
     void ResetSection()
     {
         own_.sectionW.reset();
         own_.sectionH.reset();
-        own_.sectionLandscape = false;
         sectionFlagWritten_ = false;
         for (std::size_t k = 0; k < MarginCount; ++k)
             if (IsSectionKeyword(k))
@@ -375,14 +375,8 @@ private:
             for (std::size_t k = 0; k < MarginCount; ++k)
                 if (IsSectionKeyword(k) && page_.Replaces(k) && !appeared_[k])
                     add(words_[k]);
-            // The flag stays in force for a next section that does not reset
-            // its properties: that section is landscape too, so that its
-            // flag agrees with its sizes.
-            if (page_.sectionSizeWritten() && page_.SectionIsLandscape()) {
-                if (!sectionFlagWritten_)
-                    add(lndscpsxnWord_);
-                own_.sectionLandscape = true;
-            }
+            if (page_.sectionSizeWritten() && page_.SectionIsLandscape() && !sectionFlagWritten_)
+                add(lndscpsxnWord_);
         }
         stage_ = Stage::Text;
         return added;

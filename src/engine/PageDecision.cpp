@@ -28,9 +28,11 @@ std::int32_t PageDecision::Twips(std::size_t k) const
 
 void PageDecision::Decide(const OwnPage& own, bool header)
 {
-    if (header)
-        paper_ = CompletedPaper(own.paperW, own.paperH, own.landscape, request_);
-    section_ = CompletedSection(own.sectionW, own.sectionH, own.sectionLandscape, own.landscape, paper_, request_);
+    // Paper words in a later section's run (as some writers start a
+    // landscape section) are that section's paper, and those after it.
+    if (header || own.paperInRun)
+        paper_ = CompletedPaper(own.paperW, own.paperH, request_);
+    section_ = CompletedSection(own.sectionW, own.sectionH, paper_, request_);
 }
 
 }  // namespace tavirel

@@ -15,10 +15,9 @@ namespace tavirel {
 // What the document itself writes of the page, as far as the writer has
 // read: the header's paper and flag, and the current section's size and flag.
 struct OwnPage {
-    std::optional<std::int32_t> paperW, paperH;  // "\paperw", "\paperh" of the header
+    std::optional<std::int32_t> paperW, paperH;  // "\paperw", "\paperh" as last written
+    bool paperInRun = false;  // the run writes one of them
     std::optional<std::int32_t> sectionW, sectionH;  // "\pgwsxn", "\pghsxn" of the section
-    bool landscape = false;  // "\landscape" in the header
-    bool sectionLandscape = false;  // "\lndscpsxn" in force in the section
 };
 
 // Contract: built from the request, it tells which keywords are written

@@ -26,11 +26,26 @@ std::optional<std::int32_t> InForce(const SectionValues& section, std::size_t in
 std::string FoundText(const SectionValues& section, std::size_t index)
 {
     const PageValue& value = section.values[index];
-    if (value.state == PageValue::State::Valid)
-        return value.digits;
     if (value.state == PageValue::State::Damaged)
         return FormatMessage(Tr("endommagé ('%s')"), value.digits + (value.cut ? "…" : ""));
+    if (const std::optional<ReaderSplit> split = ReaderSplitOf(PageOf(section).twips, index)) {
+        if (split->wordAgrees)
+            return FormatMessage(Tr("absent (LibreOffice %s, AbiWord et Word %s)"), std::to_string(split->libreOffice),
+                std::to_string(split->abiWord));
+        return FormatMessage(Tr("%s (AbiWord : %s)"), value.digits, std::to_string(split->abiWord));
+    }
+    if (value.state == PageValue::State::Valid)
+        return value.digits;
     return FormatMessage(Tr("absent (%s)"), std::to_string(*InForce(section, index)));
+}
+
+// Whether every reader lays keyword index out at twips in section.
+bool EveryReaderHas(const SectionValues& section, std::size_t index, std::int32_t twips)
+{
+    if (InForce(section, index) != twips)
+        return false;
+    const std::optional<ReaderSplit> split = ReaderSplitOf(PageOf(section).twips, index);
+    return !split || split->abiWord == twips;
 }
 
 std::string OrientationName(bool landscape) { return landscape ? Tr("paysage") : Tr("portrait"); }
@@ -50,8 +65,12 @@ void CheckDocument(const std::string& path, const PageRequest& request, const Pa
         InputFile file(path);
         RequireRtf(FindCurrentValues(file, false), FromUtf8(path));
     }
-    // What was last given for each document word, and every fault given.
-    PerKeyword<std::optional<std::pair<std::string, std::string>>> given;
+    // What was last given for each document word and of the document's
+    // flag, and every fault given.
+    struct Given {
+        PerKeyword<std::optional<std::pair<std::string, std::string>>> words;
+        bool flagGiven = false;
+    } given;
     std::set<std::u16string> faults;
     InputFile file(path);
     ReadSections(file, [&](const SectionValues& section) {
@@ -63,21 +82,30 @@ void CheckDocument(const std::string& path, const PageRequest& request, const Pa
         // Where values are asked, they are wanted as complete mode writes them.
         const WrittenPage page = CompletedPage(own, request);
         for (std::size_t i = 0; i < MarginCount; ++i) {
-            if (!page.written[i] || InForce(section, i) == page.twips[i])
+            if (!page.written[i] || EveryReaderHas(section, i, *page.twips[i]))
                 continue;
             std::pair<std::string, std::string> difference{FoundText(section, i), std::to_string(*page.twips[i])};
             if (!IsSectionKeyword(i)) {
-                if (given[i] == difference)
+                if (given.words[i] == difference)
                     continue;  // the document's, already given
-                given[i] = difference;
+                given.words[i] = difference;
             }
-            receiver({section.number, i, std::move(difference.first), std::move(difference.second), {}});
+            receiver({section.number, i, std::move(difference.first), std::move(difference.second), {}, {}});
         }
         if (landscape != wantedLandscape)
-            receiver({section.number, std::nullopt, OrientationName(landscape), OrientationName(wantedLandscape), {}});
+            receiver(
+                {section.number, std::nullopt, OrientationName(landscape), OrientationName(wantedLandscape), {}, {}});
+        // A flag that says landscape where the sizes say portrait misleads.
+        const ContradictingFlags against = FlagsAgainstSizes(own);
+        if (against.paper && !given.flagGiven) {
+            given.flagGiven = true;
+            receiver({section.number, std::nullopt, {}, {}, {}, Tr("\\landscape avec une taille portrait")});
+        }
+        if (against.section)
+            receiver({section.number, std::nullopt, {}, {}, {}, Tr("\\lndscpsxn avec une taille portrait")});
         for (const std::u16string& fault : PageFaults(page))
             if (faults.insert(fault).second)
-                receiver({section.number, std::nullopt, {}, {}, ToUtf8(fault)});
+                receiver({section.number, std::nullopt, {}, {}, ToUtf8(fault), {}});
     });
 }
 

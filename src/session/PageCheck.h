@@ -24,11 +24,17 @@ struct PageDifference {
     // A page asked that cannot exist (see PageFaults): what is wrong, in
     // French; keyword, found and wanted are then unused.
     std::string fault;
+    // A difference said in words, in French ("\\landscape avec une taille
+    // portrait": a flag that contradicts the sizes); the rest is then unused.
+    std::string note;
 };
 
 // Compares every section of the document at path with request, as readers
 // lay it out: a missing word counts as the value readers take in its place
-// (a section word as its document word, then the readers' default), a
+// (a section word as its document word, then the readers' default), and
+// differs where one reader lays it out otherwise (no margl: LibreOffice 1440,
+// AbiWord and Word 1800); a section's orientation is judged by its sizes,
+// and a flag against them is a difference of its own; a
 // damaged one always differs, and the sizes are wanted turned for a section
 // that stays (Keep) or is asked landscape, as complete mode writes them.
 // Orientation Keep accepts either orientation. A document word (see

@@ -188,7 +188,8 @@ TEST_F(CliProgram, FrenchForAFrenchLocaleAndEnglishForEveryOther)
     // English: the usage error, its usage text, the help and what show
     // prints, with no French.
     const std::string sections = dir / "sections.rtf";
-    WriteBytes(sections, "{\\rtf1{\\*\\unknown\\margr99}\\sectd\\lndscpsxn\\pgwsxn15840 a\\sect\\sectd b}");
+    WriteBytes(
+        sections, "{\\rtf1{\\*\\unknown\\margr99}\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240 a\\sect\\sectd b}");
     for (const char* locale : {"C", "en_US.UTF-8", "de_DE.UTF-8"}) {
         SCOPED_TRACE(locale);
         ProgramRun run = RunProgram({"show", "--bogus"}, locale);
@@ -204,11 +205,11 @@ TEST_F(CliProgram, FrenchForAFrenchLocaleAndEnglishForEveryOther)
             run.out.find("margr\t99 TWIPS :0.17 cm (only in a destination: no reader applies it)\n"), std::string::npos)
             << run.out;
         EXPECT_NE(run.out.find("section 1 (landscape)\n"), std::string::npos) << run.out;
-        run = RunProgram({"check", sections, "--marglsxn=1134"}, locale);
+        run = RunProgram({"check", sections, "--margtsxn=1134"}, locale);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out,
-            sections + ": section 1: marglsxn: absent (1440) instead of 1134\n" + sections +
-                ": section 2: marglsxn: absent (1440) instead of 1134\n");
+            sections + ": section 1: margtsxn: absent (1440) instead of 1134\n" + sections +
+                ": section 2: margtsxn: absent (1440) instead of 1134\n");
         const std::string out = dir / "out.rtf";
         run = RunProgram({"apply", sections, "-o", out, "--force", "--margl=11cm", "--margt=1cm"}, locale);
         EXPECT_EQ(run.status, 0);

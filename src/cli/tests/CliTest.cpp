@@ -620,22 +620,27 @@ TEST_F(Cli, CheckNamesEachFileSectionAndWordThatDiffers)
     EXPECT_EQ(run.err, photo + " : « " + photo + " » n'est pas un document RTF.\n");
     const std::string at = output + " : section ";
     EXPECT_EQ(run.out,
-        // The document words are missing: readers take 1440; the sizes are wanted turned.
-        at + "1 : paperw : 11906 au lieu de 16838\n" + at + "1 : paperh : 16838 au lieu de 11906\n" + at +
-            "1 : margr : absent (1440) au lieu de 1134\n" + at + "1 : margt : absent (1440) au lieu de 1134\n" + at +
-            "1 : margb : absent (1440) au lieu de 1134\n" + at + "1 : pgwsxn : 11906 au lieu de 16838\n" + at +
-            "1 : pghsxn : 16838 au lieu de 11906\n" + at + "1 : margtsxn : absent (1440) au lieu de 1134\n" + at +
-            "1 : margrsxn : absent (1440) au lieu de 1134\n" + at + "1 : margbsxn : absent (1440) au lieu de 1134\n" +
+        // The exact rewrite wrote A4's portrait sizes where the flags say
+        // landscape: readers lay it out portrait, and the flags are named. A
+        // missing margin counts as each reader lays it out.
+        at + "1 : margr : absent (LibreOffice 1440, AbiWord et Word 1800) au lieu de 1134\n" + at +
+            "1 : margt : absent (1440) au lieu de 1134\n" + at + "1 : margb : absent (1440) au lieu de 1134\n" + at +
+            "1 : margtsxn : absent (1440) au lieu de 1134\n" + at +
+            "1 : margrsxn : absent (LibreOffice 1440, AbiWord et Word 1800) au lieu de 1134\n" + at +
+            "1 : margbsxn : absent (1440) au lieu de 1134\n" + at + "1 : \\landscape avec une taille portrait\n" + at +
+            "1 : \\lndscpsxn avec une taille portrait\n" +
             // The document words differ the same way in section 2: given once.
-            at + "2 : pgwsxn : 11906 au lieu de 16838\n" + at + "2 : pghsxn : 16838 au lieu de 11906\n" + at +
-            "2 : marglsxn : 900 au lieu de 1134\n" + at + "2 : margtsxn : absent (1440) au lieu de 1134\n" + at +
-            "2 : margrsxn : absent (1440) au lieu de 1134\n" + at + "2 : margbsxn : absent (1440) au lieu de 1134\n");
+            at + "2 : marglsxn : 900 au lieu de 1134\n" + at + "2 : margtsxn : absent (1440) au lieu de 1134\n" + at +
+            "2 : margrsxn : absent (LibreOffice 1440, AbiWord et Word 1800) au lieu de 1134\n" + at +
+            "2 : margbsxn : absent (1440) au lieu de 1134\n" + at + "2 : \\lndscpsxn avec une taille portrait\n");
 
     // A missing word counts as what readers lay out; a forced orientation is checked.
     run = Call({"check", input, "--margr=1440", "--marglsxn=900"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, input + " : section 1 : marglsxn : 1800 au lieu de 900\n");
-    run = Call({"check", input, "--margr=1440", "--orientation", "landscape"});
+    EXPECT_EQ(run.out,
+        input + " : section 1 : margr : absent (LibreOffice 1440, AbiWord et Word 1800) au lieu de 1440\n" + input +
+            " : section 1 : marglsxn : 1800 au lieu de 900\n");
+    run = Call({"check", input, "--margt=1440", "--orientation", "landscape"});
     EXPECT_EQ(run.status, 0) << run.out;
     run = Call({"check", input, "--orientation", "portrait"});
     EXPECT_EQ(run.status, 1);

@@ -65,11 +65,17 @@ TEST(CompleteMode, AddsWordsWhereReadersTakeThemAndTurnsLandscapePages)
             Request({{"marglsxn", 1}}), "{\\rtf1\\marglsxn1\\sectd\\marglsxn1\\pard a}\r\n"},
         {"a landscape document and section by their sizes", "{\\rtf1\\paperw15840\\paperh12240\\pard a}", kA4,
             "{\\rtf1\\paperw16838\\paperh11906\\landscape\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard a}\r\n"},
-        {"a flag after the sizes turns them", "{\\rtf1\\sectd\\pgwsxn12240\\pghsxn15840\\lndscpsxn\\pard a}", kA4,
-            "{\\rtf1\\paperw11906\\paperh16838\\sectd\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard a}\r\n"},
-        {"the document's flag turns its sections", "{\\rtf1\\landscape\\pard a\\sect\\sectd\\pard b}", kA4,
-            "{\\rtf1\\landscape\\paperw16838\\paperh11906\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard a\\sect\\sectd"
-            "\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard b}\r\n"},
+        // Readers lay a page flagged landscape whose sizes are portrait, or
+        // missing, out portrait: the flag goes.
+        {"a flag against the sizes goes", "{\\rtf1\\sectd\\pgwsxn12240\\pghsxn15840\\lndscpsxn\\pard a}", kA4,
+            "{\\rtf1\\paperw11906\\paperh16838\\sectd\\pgwsxn11906\\pghsxn16838\\pard a}\r\n"},
+        {"a document flag without sizes goes", "{\\rtf1\\landscape\\pard a\\sect\\sectd\\pard b}", kA4,
+            "{\\rtf1\\paperw11906\\paperh16838\\pgwsxn11906\\pghsxn16838\\pard a\\sect\\sectd\\pgwsxn11906"
+            "\\pghsxn16838\\pard b}\r\n"},
+        {"a later section set landscape with document words stays landscape",
+            "{\\rtf1\\paperw12240\\paperh15840\\pard a\\sect \\paperw16837 \\paperh11905 \\landscape \\pard b}", kA4,
+            "{\\rtf1\\paperw11906\\paperh16838\\pgwsxn11906\\pghsxn16838\\pard a\\sect \\paperw16838 \\paperh11906 "
+            "\\landscape \\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard b}\r\n"},
         {"but not a section with a size of its own",
             "{\\rtf1\\landscape\\paperw16838\\paperh11906\\pard a\\sect\\sectd\\pgwsxn11906\\pghsxn16838\\pard b}",
             Request({{"pgwsxn", 12240}, {"pghsxn", 15840}}),

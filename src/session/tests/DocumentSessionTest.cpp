@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "convert/Error.h"
 #include "convert/Utf.h"
 #include "files/Paths.h"
@@ -130,9 +132,11 @@ TEST(RewriteDocument, CompleteModeGivesEverySectionItsPageAndCheckAgrees)
     std::vector<PageDifference> differences = CheckDocument(dir / "rewritten.rtf", request);
     ASSERT_FALSE(differences.empty());
     EXPECT_EQ(differences.front().section, 2u);
-    EXPECT_EQ(differences.back().keyword, MarginKeywordIndex("marglsxn"));
-    EXPECT_EQ(differences.back().found, "900");
-    EXPECT_EQ(differences.back().wanted, "1134");
+    const auto margin = std::ranges::find_if(
+        differences, [](const PageDifference& d) { return d.keyword == MarginKeywordIndex("marglsxn"); });
+    ASSERT_NE(margin, differences.end());
+    EXPECT_EQ(margin->found, "900");
+    EXPECT_EQ(margin->wanted, "1134");
 
     const PageMode complete{ApplyMode::Complete, PageOrientation::Keep};
     ASSERT_TRUE(RewriteDocument(dir / "in.rtf", dir / "complete.rtf", values, complete, Overwrite::Refuse));

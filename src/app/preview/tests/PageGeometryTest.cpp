@@ -128,8 +128,9 @@ TEST(PageGeometryTest, CompleteModeGivesEveryDesiredValueInTheOrientationAsked)
             {11906, 16838, 1134, 1800, 1440, 1440, 720, 720, true}},
         {"wider than high kept", wideLetter, false, PageOrientation::Keep,
             {16838, 11906, 1134, 1440, 1440, 1440, 720, 720, true}},
-        {"a landscape flag kept", portraitLetter, true, PageOrientation::Keep,
-            {16838, 11906, 1134, 1800, 1440, 1440, 720, 720, true}},
+        // Readers lay a page flagged landscape with portrait sizes out portrait.
+        {"a landscape flag against portrait sizes", portraitLetter, true, PageOrientation::Keep,
+            {11906, 16838, 1134, 1800, 1440, 1440, 720, 720, true}},
         {"portrait forced", wideLetter, true, PageOrientation::Portrait,
             {11906, 16838, 1134, 1440, 1440, 1440, 720, 720, true}},
         {"landscape forced", portraitLetter, false, PageOrientation::Landscape,
