@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/JsonOutput.h"
 #include "convert/Error.h"
 #include "convert/Translation.h"
 #include "files/Paths.h"
@@ -24,6 +25,24 @@ std::string DifferenceLine(const std::string& file, const PageDifference& differ
     return FormatMessage(Tr("%s : %s"), FormatMessage(Tr("%s : %s"), where, word), what) + "\n";
 }
 
+// {"section": 2, "keyword": "margl", "found": "1800", "wanted": "1134"}, with
+// "fault" or "note" in place of the last three where the difference is one.
+nlohmann::ordered_json DifferenceObject(const PageDifference& difference)
+{
+    nlohmann::ordered_json object = {{"section", difference.section}};
+    if (!difference.fault.empty()) {
+        object["fault"] = difference.fault;
+    } else if (!difference.note.empty()) {
+        object["note"] = difference.note;
+    } else {
+        object["keyword"] =
+            difference.keyword ? std::string(MarginKeywords[*difference.keyword].key) : std::string("orientation");
+        object["found"] = difference.found;
+        object["wanted"] = difference.wanted;
+    }
+    return object;
+}
+
 }  // namespace
 
 int Check(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
@@ -31,23 +50,35 @@ int Check(const CommandLine& line, const CliEnvironment& environment, std::ostre
     const DesiredValues values = DesiredFrom(line, environment);
     const std::vector<std::string> files = BatchFiles(line);
     const bool named = files.size() > 1;
+    // With --json every file has its line: whether it differs, by file (each task writes its own).
+    std::vector<char> differing(files.size(), 0);
     const auto task = [&](std::size_t i) {
         // Each difference names its file; an error does when several files are named, as show's do.
         return Attempt(files[i], named, [&](FileOutcome& outcome) {
-            CheckDocument(files[i], values, line.orientation,
-                [&](const PageDifference& difference) { outcome.output += DifferenceLine(files[i], difference); });
+            if (!line.json) {
+                CheckDocument(files[i], values, line.orientation,
+                    [&](const PageDifference& difference) { outcome.output += DifferenceLine(files[i], difference); });
+                return;
+            }
+            nlohmann::ordered_json object = JsonFileObject(files[i]);
+            object["differences"] = nlohmann::ordered_json::array();
+            CheckDocument(files[i], values, line.orientation, [&](const PageDifference& difference) {
+                object["differences"].push_back(DifferenceObject(difference));
+            });
+            differing[i] = !object["differences"].empty();
+            outcome.output = Dumped(object) + "\n";
         });
     };
     bool anyFailed = false;
     const BatchEnd end = RunBatch(
         files.size(), ParallelFiles(line, environment, err), task,
-        [&](std::size_t, const FileOutcome& outcome) {
+        [&](std::size_t i, const FileOutcome& outcome) {
             if (outcome.failed) {
                 out.flush();
                 err << outcome.error << "\n" << std::flush;
             }
-            anyFailed = anyFailed || outcome.failed || !outcome.output.empty();
-            out << outcome.output;
+            anyFailed = anyFailed || outcome.failed || (line.json ? differing[i] != 0 : !outcome.output.empty());
+            out << (outcome.failed && line.json ? JsonFailure(files[i], outcome.reason) : outcome.output);
             return static_cast<bool>(out);
         },
         environment.progress, out, err, environment.interruption);

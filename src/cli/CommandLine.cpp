@@ -49,7 +49,8 @@ std::string UsageText()
                                    "  tavirel-cli apply FICHIER... --in-place [--backup[=SUFFIXE]] [LISTE] [MODE]\n"
                                    "                    VALEURS\n"
                                    "  tavirel-cli apply FICHIER... -d DOSSIER [--force] [LISTE] [MODE] VALEURS\n"
-                                   "  tavirel-cli check FICHIER... [LISTE] [--orientation ORIENTATION] VALEURS\n"
+                                   "  tavirel-cli check [--json] FICHIER... [LISTE] [--orientation ORIENTATION]\n"
+                                   "                    VALEURS\n"
                                    "  tavirel-cli --help | --version\n"
                                    "LISTE : [-j N] [--files-from FICHIER_LISTE [-0]]\n"
                                    "MODE : [--complete [--orientation keep|portrait|landscape]] [--force-page]\n"
@@ -85,7 +86,8 @@ std::string DetailsText()
               "                       section, mot, trouvé, voulu) ; état 1 s'il y en a une\n"
               "\n"
               "Options :\n"
-              "  --json               show, apply : un objet JSON par fichier, sur une ligne\n"
+              "  --json               show, apply, check : un objet JSON par fichier, sur une\n"
+              "                       ligne\n"
               "  -H, --with-filename  show : nomme chaque FICHIER, même seul\n"
               "  --no-filename        show : ne nomme aucun FICHIER\n"
               "  -o, --output SORTIE  écrit la copie réécrite de l'unique FICHIER dans SORTIE\n"
@@ -326,9 +328,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         margins = valueOption("--margins");
         for (std::size_t i = 0; i < MarginCount; ++i)
             keywords[i] = valueOption("--" + std::string(MarginKeywords[i].key));
-    } else {
-        app.add_flag("--json", line.json);
     }
+    if (!apply)
+        app.add_flag("--json", line.json);
     const ListOptions listOptions = AddListOptions(app, line, apply || check);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);  // CLI11 takes them last first

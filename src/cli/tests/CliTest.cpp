@@ -252,7 +252,7 @@ TEST_F(Cli, ErrorsAndWrongUsage)
         {{"apply", input, "-d", dir.path(), "--in-place"}, 2, "tavirel-cli : -o, -d et --in-place s'excluent"},
         {{"apply", input, "-d", dir.path(), "--backup"}, 2, "tavirel-cli : --backup ne va qu'avec --in-place"},
         {{"apply", input, "--in-place", "--backup=x/y"}, 2, "tavirel-cli : le SUFFIXE de --backup"},
-        {{"check", input, "--json"}, 2, "tavirel-cli : option inconnue : --json"},
+        {{"check", input, "--in-place"}, 2, "tavirel-cli : option inconnue : --in-place"},
         {{"apply", input, "-o", output, "--marge=1"}, 2, "tavirel-cli : clé inconnue : marge"},
         {{"apply", input, "-o", output, "--margl"}, 2, "tavirel-cli : l'option --margl attend une valeur"},
         {{"apply", input, "-o"}, 2, "tavirel-cli : l'option -o attend une valeur"},
@@ -647,6 +647,34 @@ TEST_F(Cli, CheckNamesEachFileSectionAndWordThatDiffers)
     EXPECT_EQ(run.out,
         input + " : section 1 : orientation : paysage au lieu de portrait\n" + input +
             " : section 2 : orientation : paysage au lieu de portrait\n");
+}
+
+TEST_F(Cli, CheckWithJsonGivesEachFileItsDifferences)
+{
+    // A landscape flag on a portrait page, and a later section turned by document words.
+    WriteBytes(input,
+        "{\\rtf1\\landscape\\paperw11906\\paperh16838\\margl1134\\margr1134 a\\sect\\paperw16838\\paperh11906 b}");
+    const std::string broken = dir / "broken.rtf";
+    WriteBytes(broken, kBroken);
+    const CliRun run = Call({"check", "--json", input, broken, output, "--margl=1134"});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<nlohmann::json> objects = JsonLines(run.out);
+    ASSERT_EQ(objects.size(), 3u) << run.out;
+    EXPECT_EQ(objects[0],
+        nlohmann::json::parse(R"({"file":")" + input +
+            R"(","differences":[{"section":1,"note":"\\landscape avec une taille portrait"}]})"));
+    EXPECT_EQ(objects[1]["error"], BrokenError(broken));
+    EXPECT_EQ(objects[2]["file"], output);
+    EXPECT_TRUE(objects[2].contains("error")) << "no such file";
+
+    // Orientations by the sizes: the second section turned landscape by its paper words.
+    const std::string portrait = Call({"check", "--json", input, "--orientation", "portrait"}).out;
+    EXPECT_NE(portrait.find(R"({"section":2,"keyword":"orientation","found":"paysage","wanted":"portrait"})"),
+        std::string::npos)
+        << portrait;
+    EXPECT_EQ(portrait.find(R"({"section":1,"keyword":"orientation")"), std::string::npos) << portrait;
+    const CliRun same = Call({"check", "--json", input, "--margr=1134"});
+    EXPECT_EQ(same.status, 1) << "the flag still differs";
 }
 
 TEST_F(Cli, ShowGivesEverySectionDamagedValuesAndValuesNoReaderApplies)
