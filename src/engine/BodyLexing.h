@@ -11,8 +11,8 @@
 
 namespace tavirel {
 
-// Lexes what reader reads. Before each piece the visitor's Begin(piece)
-// receives where the units stand; after it, End(consumed) the number of units
+// Lexes what reader reads. Before each piece the visitor's Begin(piece,
+// size) receives where the units stand and how many there are; after it, End(consumed) the number of units
 // the lexer is done with. Returns false when the visitor stopped the scan.
 template <class Reader, class Unit, class Visitor>
 bool LexBody(Reader& reader, RtfLexer<Unit>& lexer, Visitor& visitor, std::size_t pieceUnits)
@@ -35,7 +35,7 @@ bool LexBody(Reader& reader, RtfLexer<Unit>& lexer, Visitor& visitor, std::size_
                 last = true;
             filled += n;
         }
-        visitor.Begin(piece.data());
+        visitor.Begin(piece.data(), filled);
         const std::size_t consumed = lexer.Scan(piece.data(), filled, last, visitor);
         if (consumed == RtfLexer<Unit>::Stopped)
             return false;

@@ -34,9 +34,10 @@ public:
 
     // The lexer's events.
 
-    void Begin(const Unit* piece)
+    void Begin(const Unit* piece, std::size_t size)
     {
         piece_ = piece;
+        pieceSize_ = size;
         written_ = 0;
     }
     void End(std::size_t consumed) { CopyTo(consumed); }
@@ -189,7 +190,9 @@ private:
     struct Mark {
         std::size_t at;  // in held_
         std::size_t what;  // a page size's keyword, one of the flag marks, or kBinaryMark
-        std::size_t length = 0;  // kBinaryMark: the units of binary data held from at
+        // kBinaryMark: the units of binary data held from at; a flag's mark:
+        // 1 when the blank that ended the flag goes with it.
+        std::size_t length = 0;
     };
 
     bool RunOpen() const { return stage_ == Stage::HeaderRun || stage_ == Stage::SectionRun; }
@@ -282,7 +285,10 @@ private:
         if (!(document ? page_.paperSizeWritten() : page_.sectionSizeWritten()))
             return;
         CopyTo(token.begin);
-        written_ = token.end;
+        // The blank that ends the word goes with it: left alone after a
+        // brace, it would be a space of the text.
+        const bool blank = token.end < pieceSize_ && piece_[token.end] == Unit(' ');
+        written_ = token.end + (blank ? 1 : 0);
         // A flag already written for this run goes: a second says nothing.
         bool& written = document ? paperFlagWritten_ : sectionFlagWritten_;
         if (written)
@@ -290,12 +296,14 @@ private:
         // Its run is not decided yet: the flag stays where it stands when the
         // run turns out landscape, so that a copy written again keeps it there.
         if (holding_ && ownRun) {
-            marks_.push_back({held_.size(), document ? kLandscapeMark : kLndscpsxnMark});
+            marks_.push_back({held_.size(), document ? kLandscapeMark : kLndscpsxnMark, blank ? 1u : 0u});
             written = true;
             return;
         }
         if (document ? page_.PaperIsLandscape() : page_.SectionIsLandscape()) {
             WriteWord(document ? landscapeWord_ : lndscpsxnWord_);
+            if (blank)
+                WriteWord(std::basic_string_view<Unit>(kBlank, 1));
             written = true;
         }
     }
@@ -344,6 +352,8 @@ private:
                 WriteWord(words_[mark.what]);
             } else if (mark.what == kLandscapeMark ? page_.PaperIsLandscape() : page_.SectionIsLandscape()) {
                 WriteWord(mark.what == kLandscapeMark ? landscapeWord_ : lndscpsxnWord_);
+                if (mark.length != 0)
+                    WriteWord(std::basic_string_view<Unit>(kBlank, 1));
             }
         }
         out_.WriteText(held_.data() + from, held_.size() - from);
@@ -392,6 +402,7 @@ private:
     // until its end or HeldPropertyUnits units).
     bool holding_ = false;
     const Unit* piece_ = nullptr;
+    std::size_t pieceSize_ = 0;
     std::size_t written_ = 0;  // the units of the piece copied or held so far
     std::size_t closedAt_ = 0;  // the last closing brace
     bool dropRest_ = false;  // the digits running on belong to a replaced word

@@ -25,7 +25,7 @@ public:
         }
     }
 
-    void Begin(const Unit* piece)
+    void Begin(const Unit* piece, std::size_t)
     {
         piece_ = piece;
         written_ = 0;

@@ -345,7 +345,7 @@ inline std::uint64_t AddDigit(std::uint64_t count, unsigned c)
 // and the events it needs (see RtfLexer::Scan).
 template <class Unit>
 struct IgnoredLexerEvents {
-    void Begin(const Unit*) { }
+    void Begin(const Unit*, std::size_t) { }
     void End(std::size_t) { }
     void Binary(std::size_t, std::size_t) { }
     void ParameterRest(std::size_t, std::size_t) { }

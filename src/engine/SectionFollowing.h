@@ -96,11 +96,11 @@ class FollowingWriter {
 public:
     FollowingWriter(Writer& writer, SectionFollower<Unit>& follower) : writer_(writer), follower_(follower) { }
 
-    void Begin(const Unit* piece)
+    void Begin(const Unit* piece, std::size_t size)
     {
-        writer_.Begin(piece);
+        writer_.Begin(piece, size);
         if (following_)
-            follower_.Begin(piece);
+            follower_.Begin(piece, size);
     }
     void End(std::size_t consumed)
     {

@@ -72,6 +72,9 @@ TEST(CompleteMode, AddsWordsWhereReadersTakeThemAndTurnsLandscapePages)
         {"a document flag without sizes goes", "{\\rtf1\\landscape\\pard a\\sect\\sectd\\pard b}", kA4,
             "{\\rtf1\\paperw11906\\paperh16838\\pgwsxn11906\\pghsxn16838\\pard a\\sect\\sectd\\pgwsxn11906"
             "\\pghsxn16838\\pard b}\r\n"},
+        {"a flag goes with the blank that ends it, which would be text after a brace",
+            "{\\rtf1{\\fonttbl{\\f0 A;}}\\landscape \\f0 a}", kA4,
+            "{\\rtf1{\\fonttbl{\\f0 A;}}\\f0 \\paperw11906\\paperh16838\\pgwsxn11906\\pghsxn16838 a}\r\n"},
         {"a later section set landscape with document words stays landscape",
             "{\\rtf1\\paperw12240\\paperh15840\\pard a\\sect \\paperw16837 \\paperh11905 \\landscape \\pard b}", kA4,
             "{\\rtf1\\paperw11906\\paperh16838\\pgwsxn11906\\pghsxn16838\\pard a\\sect \\paperw16838 \\paperh11906 "
