@@ -395,9 +395,10 @@ void MainWindow::FillPaperFormat(int index)
     // The four sizes are one step of the undo history.
     {
         const ChangeUnderWay change(changesUnderWay_);
-        for (const auto& [key, twips] : {std::pair{"paperw", width}, std::pair{"paperh", height},
-                 std::pair{"pgwsxn", width}, std::pair{"pghsxn", height}})
-            rows_.at(MarginKeywordIndex(key))->WriteExactTwips(twips);
+        for (const WordScope scope : {WordScope::Document, WordScope::Section}) {
+            rows_.at(KeywordOf(PageSide::Width, scope))->WriteExactTwips(width);
+            rows_.at(KeywordOf(PageSide::Height, scope))->WriteExactTwips(height);
+        }
     }
     RecordStep();
 }

@@ -378,8 +378,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
                 FormatMessage(Tr("--format : format inconnu : %s (A3, A4, A5, B5, Letter, Legal, Executive)"), *name)};
         // Portrait sizes: complete mode turns them for a landscape page.
         const DesiredValue width = paper->widthTwips, height = paper->heightTwips;
-        line.values[MarginKeywordIndex("paperw")] = line.values[MarginKeywordIndex("pgwsxn")] = width;
-        line.values[MarginKeywordIndex("paperh")] = line.values[MarginKeywordIndex("pghsxn")] = height;
+        for (const WordScope scope : {WordScope::Document, WordScope::Section}) {
+            line.values[KeywordOf(PageSide::Width, scope)] = width;
+            line.values[KeywordOf(PageSide::Height, scope)] = height;
+        }
     }
     if (const auto length = SingleValue(margins)) {
         const DesiredValue twips = LengthOption("--margins", *length);

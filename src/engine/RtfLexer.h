@@ -320,13 +320,12 @@ private:
     std::size_t word_ = 0;
 };
 
-// Whether a control word starting with letter c may be a reported word or
-// "\\bin": one of p, m, h, f, d, b, s, l.
+// Whether a control word starting with letter c may be a reported word (the
+// first letters of the keyword table's words and the others reported) or
+// "\\bin".
 inline bool StartsWordOfInterest(unsigned c)
 {
-    constexpr auto kBit = [](char letter) { return std::uint32_t{1} << (letter - 'a'); };
-    constexpr std::uint32_t kLetters =
-        kBit('p') | kBit('m') | kBit('h') | kBit('f') | kBit('d') | kBit('b') | kBit('s') | kBit('l');
+    constexpr std::uint32_t kLetters = LexedNames.firstLetters | std::uint32_t{1} << ('b' - 'a');
     return c - 'a' < 26u && ((kLetters >> (c - 'a')) & 1u) != 0;
 }
 

@@ -4,6 +4,7 @@
 // window's fields, the settings file, the command line's arguments), each read
 // once into twips; the session writes the digits a copy receives once.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,9 +27,16 @@ using DesiredTexts = PerKeyword<std::u16string>;
 // an empty text keeps the document's number.
 DesiredValues CheckDesiredTexts(const DesiredTexts& typed);
 
-// Each page margin and the section margin that takes its value in complete mode.
-inline constexpr std::pair<std::string_view, std::string_view> SectionMarginPairs[] = {
-    {"margl", "marglsxn"}, {"margr", "margrsxn"}, {"margt", "margtsxn"}, {"margb", "margbsxn"}};
+// Each page margin and the section margin that takes its value in complete
+// mode, as the keyword table pairs them (the same side, document and section).
+inline constexpr auto SectionMarginPairs = [] {
+    std::array<std::pair<std::string_view, std::string_view>, 4> pairs{};
+    std::size_t n = 0;
+    for (const PageSide side : {PageSide::Left, PageSide::Right, PageSide::Top, PageSide::Bottom})
+        pairs[n++] = {MarginKeywords[KeywordOf(side, WordScope::Document)].key,
+            MarginKeywords[KeywordOf(side, WordScope::Section)].key};
+    return pairs;
+}();
 
 // Which desired values the user chose for the document now open, one flag
 // per keyword: typed, or filled by a paper format, since it was opened.
@@ -46,9 +54,9 @@ PerKeyword<Value> CompleteModeValues(const PerKeyword<Value>& typed, const Chose
     PerKeyword<Value> values = typed;
     for (const auto& [page, section] : SectionMarginPairs)
         values[MarginKeywordIndex(section)] = typed[MarginKeywordIndex(page)];
-    for (const std::string_view kept : {"headery", "footery", "deftab"}) {
-        const std::size_t i = MarginKeywordIndex(kept);
-        if (!chosen[i])
+    for (std::size_t i = 0; i < MarginCount; ++i) {
+        const PageSide side = MarginKeywords[i].side;
+        if ((side == PageSide::Header || side == PageSide::Footer || side == PageSide::Tab) && !chosen[i])
             values[i] = Value{};
     }
     return values;
