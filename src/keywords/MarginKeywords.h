@@ -51,9 +51,9 @@ struct MarginKeyword {
     WordScope scope;
     // What readers lay out when neither this word nor the document word it
     // falls back to is written. LibreOffice 7.4 (readerTwips): a US Letter
-    // page with its text 1440 twips from each edge; AbiWord 3.0 and Word, as
-    // the RTF specification's defaults say (wordTwips), put the text 1800
-    // twips from the left and right edges.
+    // page with its text 1440 twips from each edge; AbiWord 3.0 and Word
+    // (wordTwips), following the defaults of Microsoft's RTF reference, put
+    // the text 1800 twips from the left and right edges.
     std::int32_t readerTwips;
     std::int32_t wordTwips;
     WindowRowFacts window;
