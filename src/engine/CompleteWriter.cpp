@@ -424,14 +424,7 @@ void CompleteBody(EncodedBody& body, const PageRequest& request, const ByteSink&
     RtfLexer<Unit> lexer;
     LineBreakWriter<Unit> out(body.encoding(), sink);
     CompleteWriter<Unit> writer(request, out);
-    if (sections == nullptr) {
-        LexBody(reader, lexer, writer, pieceUnits);
-    } else {
-        SectionFollower<Unit> follower(*sections);
-        FollowingWriter<Unit, CompleteWriter<Unit>> both(writer, follower);
-        LexBody(reader, lexer, both, pieceUnits);
-        follower.Finish();
-    }
+    LexWriting(reader, lexer, writer, sections, pieceUnits);
     writer.Finish(lexer.endsInLoneBackslash(), lexer.inBinaryData() || lexer.inIgnorableDestination());
     out.Finish(lexer.inBinaryData(), reader.oddLastByte());
 }

@@ -79,14 +79,7 @@ void RewriteBody(EncodedBody& body, const DigitsChanges& changes, const ByteSink
     RtfLexer<Unit> lexer;
     LineBreakWriter<Unit> out(body.encoding(), sink);
     Rewriter<Unit> rewriter(changes, out);
-    if (sections == nullptr) {
-        LexBody(reader, lexer, rewriter, pieceUnits);
-    } else {
-        SectionFollower<Unit> follower(*sections);
-        FollowingWriter<Unit, Rewriter<Unit>> both(rewriter, follower);
-        LexBody(reader, lexer, both, pieceUnits);
-        follower.Finish();
-    }
+    LexWriting(reader, lexer, rewriter, sections, pieceUnits);
     out.Finish(lexer.inBinaryData(), reader.oddLastByte());
 }
 

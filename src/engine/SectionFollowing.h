@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "engine/BodyLexing.h"
 #include "engine/RtfLexer.h"
 #include "engine/SectionFollower.h"
 #include "engine/TokenValue.h"
@@ -136,5 +137,21 @@ private:
     SectionFollower<Unit>& follower_;
     bool following_ = true;
 };
+
+// Lexes what reader reads into writer, handing the sections read on the way
+// to sections as well when it is given.
+template <class Reader, class Unit, class Writer>
+void LexWriting(
+    Reader& reader, RtfLexer<Unit>& lexer, Writer& writer, const SectionReceiver* sections, std::size_t pieceUnits)
+{
+    if (sections == nullptr) {
+        LexBody(reader, lexer, writer, pieceUnits);
+        return;
+    }
+    SectionFollower<Unit> follower(*sections);
+    FollowingWriter<Unit, Writer> both(writer, follower);
+    LexBody(reader, lexer, both, pieceUnits);
+    follower.Finish();
+}
 
 }  // namespace tavirel

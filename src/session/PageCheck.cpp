@@ -16,19 +16,19 @@ namespace tavirel {
 namespace {
 
 // The value readers lay out for keyword index in section, or nothing when it is damaged.
-std::optional<std::int32_t> InForce(const SectionValues& section, std::size_t index)
+std::optional<std::int32_t> InForce(const SectionValues& section, const SectionPage& own, std::size_t index)
 {
     if (section.values[index].state == PageValue::State::Damaged)
         return std::nullopt;
-    return tavirel::InForce(PageOf(section).twips, index);
+    return tavirel::InForce(own.twips, index);
 }
 
-std::string FoundText(const SectionValues& section, std::size_t index)
+std::string FoundText(const SectionValues& section, const SectionPage& own, std::size_t index)
 {
     const PageValue& value = section.values[index];
     if (value.state == PageValue::State::Damaged)
         return FormatMessage(Tr("endommagé ('%s')"), value.digits + (value.cut ? "…" : ""));
-    if (const std::optional<ReaderSplit> split = ReaderSplitOf(PageOf(section).twips, index)) {
+    if (const std::optional<ReaderSplit> split = ReaderSplitOf(own.twips, index)) {
         if (split->wordAgrees)
             return FormatMessage(Tr("absent (LibreOffice %s, AbiWord et Word %s)"), std::to_string(split->libreOffice),
                 std::to_string(split->abiWord));
@@ -36,15 +36,15 @@ std::string FoundText(const SectionValues& section, std::size_t index)
     }
     if (value.state == PageValue::State::Valid)
         return value.digits;
-    return FormatMessage(Tr("absent (%s)"), std::to_string(*InForce(section, index)));
+    return FormatMessage(Tr("absent (%s)"), std::to_string(*InForce(section, own, index)));
 }
 
 // Whether every reader lays keyword index out at twips in section.
-bool EveryReaderHas(const SectionValues& section, std::size_t index, std::int32_t twips)
+bool EveryReaderHas(const SectionValues& section, const SectionPage& own, std::size_t index, std::int32_t twips)
 {
-    if (InForce(section, index) != twips)
+    if (InForce(section, own, index) != twips)
         return false;
-    const std::optional<ReaderSplit> split = ReaderSplitOf(PageOf(section).twips, index);
+    const std::optional<ReaderSplit> split = ReaderSplitOf(own.twips, index);
     return !split || split->abiWord == twips;
 }
 
@@ -82,9 +82,9 @@ void CheckDocument(const std::string& path, const PageRequest& request, const Pa
         // Where values are asked, they are wanted as complete mode writes them.
         const WrittenPage page = CompletedPage(own, request);
         for (std::size_t i = 0; i < MarginCount; ++i) {
-            if (!page.written[i] || EveryReaderHas(section, i, *page.twips[i]))
+            if (!page.written[i] || EveryReaderHas(section, own, i, *page.twips[i]))
                 continue;
-            std::pair<std::string, std::string> difference{FoundText(section, i), std::to_string(*page.twips[i])};
+            std::pair<std::string, std::string> difference{FoundText(section, own, i), std::to_string(*page.twips[i])};
             if (!IsSectionKeyword(i)) {
                 if (given.words[i] == difference)
                     continue;  // the document's, already given
