@@ -65,7 +65,7 @@ constexpr QRect kFormatBoxPlace{644, 32, 92, 20};
 constexpr QRect kSectionBoxPlace{376, 96, 124, 20};
 
 // The form's size and the places of what moves or grows beyond it.
-constexpr QSize kDesignSize{877, 588};
+constexpr QSize kDesignSize{877, 652};  // a row for every keyword
 constexpr QRect kPathFieldPlace{64, 71, 768, 19};
 constexpr QPoint kBrowseButtonPlace{835, 69};
 constexpr QRect kPreviewPlace{752, 232, 110, 284};

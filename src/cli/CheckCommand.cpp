@@ -56,13 +56,13 @@ int Check(const CommandLine& line, const CliEnvironment& environment, std::ostre
         // Each difference names its file; an error does when several files are named, as show's do.
         return Attempt(files[i], named, [&](FileOutcome& outcome) {
             if (!line.json) {
-                CheckDocument(files[i], values, line.orientation,
+                CheckDocument(files[i], values, line.orientation, line.mirror,
                     [&](const PageDifference& difference) { outcome.output += DifferenceLine(files[i], difference); });
                 return;
             }
             nlohmann::ordered_json object = JsonFileObject(files[i]);
             object["differences"] = nlohmann::ordered_json::array();
-            CheckDocument(files[i], values, line.orientation, [&](const PageDifference& difference) {
+            CheckDocument(files[i], values, line.orientation, line.mirror, [&](const PageDifference& difference) {
                 object["differences"].push_back(DifferenceObject(difference));
             });
             differing[i] = !object["differences"].empty();

@@ -53,7 +53,8 @@ std::string UsageText()
                                    "                    VALEURS\n"
                                    "  tavirel-cli --help | --version\n"
                                    "LISTE : [-j N] [--files-from FICHIER_LISTE [-0]]\n"
-                                   "MODE : [--complete [--orientation keep|portrait|landscape]] [--force-page]\n"
+                                   "MODE : [--complete [--orientation keep|portrait|landscape]\n"
+                                   "        [--mirror | --no-mirror]] [--force-page]\n"
                                    "VALEURS : [--template | --settings INI] [--format FORMAT] [--margins LONGUEUR]\n"
                                    "          [--CLE=LONGUEUR]...\n"
                                    "CLE : %s\n"
@@ -77,7 +78,7 @@ std::string DetailsText()
               "section, tabulation par défaut) de documents RTF.\n"
               "\n"
               "Commandes :\n"
-              "  show                 affiche les quinze valeurs actuelles de chaque FICHIER,\n"
+              "  show                 affiche les valeurs actuelles de chaque FICHIER,\n"
               "                       précédées de son nom quand il y en a plusieurs, puis\n"
               "                       celles de chaque section quand il y en a plusieurs\n"
               "  apply                écrit chaque FICHIER avec les valeurs voulues\n"
@@ -108,6 +109,12 @@ std::string DetailsText()
               "                       de chaque section (par défaut) ou impose la même à toutes\n"
               "  --format FORMAT      fixe la taille du papier et des sections (en portrait)\n"
               "  --margins LONGUEUR   fixe les huit marges de page et de section\n"
+              "  --gutter LONGUEUR    fixe la reliure de la page et des sections ; avec\n"
+              "                       --complete, une reliure du document devient 0 dès que\n"
+              "                       des marges sont voulues sans reliure\n"
+              "  --mirror, --no-mirror\n"
+              "                       avec --complete, ou pour check : marges en miroir\n"
+              "                       (\\margmirror) ou aucune ; sinon, celles du document\n"
               "  --CLE=LONGUEUR       fixe une valeur voulue ; --CLE= garde celle du document\n"
               "  --template           part des valeurs retenues par la fenêtre\n"
               "  --settings INI       part des valeurs voulues du fichier INI\n"
@@ -128,6 +135,8 @@ std::string DetailsText()
               "  avec --complete, chaque section reçoit chaque valeur voulue, les valeurs\n"
               "  absentes sont ajoutées et une section en paysage reçoit la taille tournée :\n"
               "    tavirel-cli apply --complete --format A4 --margins 2cm --in-place *.rtf\n"
+              "  un livre relié, en miroir avec 1 cm de reliure :\n"
+              "    tavirel-cli apply --complete --gutter 1cm --mirror --in-place livre.rtf\n"
               "  check vérifie ensuite, pour une chaîne de traitement, que la page y est :\n"
               "    tavirel-cli check --format A4 --margins 2cm *.rtf\n"
               "\n"
@@ -308,6 +317,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     CLI::Option* orientation = nullptr;
     CLI::Option* format = nullptr;
     CLI::Option* margins = nullptr;
+    CLI::Option* mirror = nullptr;
+    CLI::Option* noMirror = nullptr;
     PerKeyword<CLI::Option*> keywords{};
     std::string backupSuffix;
     if (apply) {
@@ -326,6 +337,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         orientation = valueOption("--orientation");
         format = valueOption("--format");
         margins = valueOption("--margins");
+        mirror = app.add_flag("--mirror");
+        noMirror = app.add_flag("--no-mirror");
         for (std::size_t i = 0; i < MarginCount; ++i)
             keywords[i] = valueOption("--" + std::string(MarginKeywords[i].key));
     }
@@ -371,6 +384,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         line.orientation = OrientationOption(*orientationText);
     if (apply && orientationText && !line.complete)
         throw UsageError{Tr("--orientation ne va qu'avec --complete")};
+    if (mirror->count() > 0 && noMirror->count() > 0)
+        throw UsageError{Tr("--mirror et --no-mirror s'excluent")};
+    if (mirror->count() > 0 || noMirror->count() > 0) {
+        line.mirror = mirror->count() > 0;
+        if (apply && !line.complete)
+            throw UsageError{
+                FormatMessage(Tr("%s ne va qu'avec --complete"), *line.mirror ? "--mirror" : "--no-mirror")};
+    }
     if (const auto name = SingleValue(format)) {
         const std::optional<PaperFormat> paper = FindPaperFormat(*name);
         if (!paper)
@@ -401,12 +422,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             throw UsageError{FormatMessage(Tr("l'option %s attend une valeur"), option)};
         line.values[i] = LengthOption(option, given.back());
     }
+    // --gutter gives every section its gutter too: a gutter is one setting.
+    constexpr std::size_t kGutter = KeywordOf(PageSide::Gutter, WordScope::Document),
+                          kSectionGutter = KeywordOf(PageSide::Gutter, WordScope::Section);
+    if (keywords[kGutter]->count() > 0 && keywords[kSectionGutter]->count() == 0)
+        line.values[kSectionGutter] = line.values[kGutter];
     const bool anyValue = std::ranges::any_of(line.values, [](const auto& v) { return v && v->has_value(); });
     const bool fromFile = line.settings || line.useTemplate;
     if (check) {
         if (line.files.empty() && !line.filesFrom)
             throw UsageError{Tr("check attend au moins un FICHIER")};
-        if (!anyValue && !fromFile && line.orientation == PageOrientation::Keep)
+        if (!anyValue && !fromFile && line.orientation == PageOrientation::Keep && !line.mirror)
             throw UsageError{Tr("rien à vérifier : donnez --format, --margins, --orientation, --CLE=VALEUR, "
                                 "--template ou --settings")};
         return line;
@@ -427,7 +453,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         throw UsageError{Tr("--backup ne va qu'avec --in-place")};
     if (line.backupSuffix && line.backupSuffix->find('/') != std::string::npos)
         throw UsageError{Tr("le SUFFIXE de --backup ne peut pas contenir de /")};
-    if (!anyValue && !fromFile && line.orientation == PageOrientation::Keep)
+    if (!anyValue && !fromFile && line.orientation == PageOrientation::Keep && !line.mirror)
         throw UsageError{Tr("rien à changer : donnez --format, --margins, --CLE=VALEUR, --template ou --settings")};
     return line;
 }

@@ -45,9 +45,12 @@ struct CommandLine {
     bool nullSeparated = false;
     bool complete = false;
     PageOrientation orientation = PageOrientation::Keep;
+    // --mirror (true) or --no-mirror (false); nothing keeps the document's.
+    std::optional<bool> mirror;
     // The desired values the options give, in twips (an empty DesiredValue,
     // "--margl=", keeps the document's number): --format and --margins
-    // first, then each --KEY=VALUE (the last one given of a key wins).
+    // first, then each --KEY=VALUE (the last one given of a key wins;
+    // --gutter sets the sections' "\guttersxn" too, unless it is given).
     // Nothing where no option gives one.
     PerKeyword<std::optional<DesiredValue>> values;
 };

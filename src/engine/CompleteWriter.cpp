@@ -25,7 +25,7 @@ class CompleteWriter {
 public:
     CompleteWriter(const PageRequest& request, LineBreakWriter<Unit>& out)
         : page_(request), out_(out), landscapeWord_(AsUnits<Unit>("\\landscape")),
-          lndscpsxnWord_(AsUnits<Unit>("\\lndscpsxn"))
+          lndscpsxnWord_(AsUnits<Unit>("\\lndscpsxn")), mirrorWord_(AsUnits<Unit>("\\margmirror"))
     {
         for (std::size_t k = 0; k < MarginCount; ++k)
             FormatWord(k);
@@ -40,7 +40,12 @@ public:
         pieceSize_ = size;
         written_ = 0;
     }
-    void End(std::size_t consumed) { CopyTo(consumed); }
+    void End(std::size_t consumed)
+    {
+        CopyTo(consumed);
+        if (consumed > 0)
+            lastUnit_ = piece_[consumed - 1];
+    }
     // Binary data is held with the run's text, copied as it is, so that
     // the run is decided from all its words wherever the data stands.
     void Binary(std::size_t begin, std::size_t end)
@@ -138,6 +143,13 @@ public:
         case WordLndscpsxn:
             TakeFlag(token);
             return true;
+        case WordMargmirror:
+        case WordMargmirsxn:
+            TakeMirror(token);
+            return true;
+        case WordRtlgutter:
+        case WordGutterprl:
+            return true;  // which side the gutter widens: kept as written
         default:
             break;
         }
@@ -249,7 +261,7 @@ private:
                     (k == PageDecision::PgW ? own_.sectionW : own_.sectionH) = number;
             }
         }
-        if (RunOpen() && (IsSectionKeyword(k) || stage_ == Stage::HeaderRun))
+        if (RunOpen() && (PerSection(k) || stage_ == Stage::HeaderRun))
             appeared_[k] = true;
         if (page_.Replaces(k))
             ReplaceWord(token);
@@ -308,13 +320,41 @@ private:
         }
     }
 
+    // Mirror margins asked on: noted where the header writes them. Asked
+    // off: the word goes, and the blank that ends it unless a control word
+    // stands just before it, which the next letters would otherwise run on.
+    void TakeMirror(const KeywordToken<Unit>& token)
+    {
+        const std::optional<bool> mirror = page_.Mirror();
+        if (!mirror)
+            return;
+        if (*mirror) {
+            if (stage_ == Stage::HeaderRun && token.keyword == WordMargmirror)
+                mirrorWritten_ = true;
+            return;
+        }
+        CopyTo(token.begin);
+        const bool blank = token.end < pieceSize_ && piece_[token.end] == Unit(' ');
+        const bool afterWord = IsAsciiAlnum(token.begin > 0 ? piece_[token.begin - 1] : lastUnit_);
+        written_ = token.end + (blank && !afterWord ? 1 : 0);
+    }
+
+    static bool IsAsciiAlnum(Unit c)
+    {
+        return (c >= Unit('a') && c <= Unit('z')) || (c >= Unit('A') && c <= Unit('Z')) ||
+            (c >= Unit('0') && c <= Unit('9'));
+    }
+
+    // Whether keyword k is written in each section's run.
+    static bool PerSection(std::size_t k) { return IsSectionKeyword(k) || MarginKeywords[k].sectionInLibreOffice; }
+
     void StartRun(Stage stage, bool reset)
     {
         stage_ = stage;
         if (reset)
             ResetSection();
         for (std::size_t k = 0; k < MarginCount; ++k)
-            if (IsSectionKeyword(k))
+            if (PerSection(k))
                 appeared_[k] = false;
         paperFlagWritten_ = false;
         sectionFlagWritten_ = false;
@@ -328,7 +368,7 @@ private:
         own_.sectionH.reset();
         sectionFlagWritten_ = false;
         for (std::size_t k = 0; k < MarginCount; ++k)
-            if (IsSectionKeyword(k))
+            if (PerSection(k))
                 appeared_[k] = false;
     }
 
@@ -373,17 +413,20 @@ private:
             WriteWord(word);
             added = true;
         };
-        if (stage_ == Stage::HeaderRun) {
+        const bool header = stage_ == Stage::HeaderRun;
+        if (header) {
             for (std::size_t k = 0; k < MarginCount; ++k)
-                if (!IsSectionKeyword(k) && page_.Replaces(k) && !appeared_[k])
+                if (!IsSectionKeyword(k) && page_.Adds(k) && !appeared_[k])
                     add(words_[k]);
             if (page_.paperSizeWritten() && page_.PaperIsLandscape() && !paperFlagWritten_)
                 add(landscapeWord_);
             paperFlagWritten_ = false;
+            if (page_.Mirror().value_or(false) && !mirrorWritten_)
+                add(mirrorWord_);
         }
         if (!bySectd) {
             for (std::size_t k = 0; k < MarginCount; ++k)
-                if (IsSectionKeyword(k) && page_.Replaces(k) && !appeared_[k])
+                if ((IsSectionKeyword(k) || (!header && PerSection(k))) && page_.Adds(k) && !appeared_[k])
                     add(words_[k]);
             if (page_.sectionSizeWritten() && page_.SectionIsLandscape() && !sectionFlagWritten_)
                 add(lndscpsxnWord_);
@@ -394,7 +437,9 @@ private:
 
     PageDecision page_;
     LineBreakWriter<Unit>& out_;
-    const std::basic_string<Unit> landscapeWord_, lndscpsxnWord_;
+    const std::basic_string<Unit> landscapeWord_, lndscpsxnWord_, mirrorWord_;
+    bool mirrorWritten_ = false;  // the header writes "\margmirror"
+    Unit lastUnit_ = Unit(' ');  // the last unit of the pieces before this one
     PerKeyword<std::basic_string<Unit>> words_;  // the word written for each keyword replaced
     Stage stage_ = Stage::HeaderRun;
     // The run's page is undecided: its text, and what was read of it, is

@@ -37,6 +37,10 @@ public:
 
     // Whether every occurrence of keyword k that readers apply is written anew.
     bool Replaces(std::size_t k) const { return replaces_[k]; }
+    // Whether keyword k is added where a run lacks it.
+    bool Adds(std::size_t k) const { return replaces_[k] && !request_.replaceOnly[k]; }
+    // Mirror margins on or off, or nothing to keep the document's.
+    std::optional<bool> Mirror() const { return request_.mirror; }
     // The value written for keyword k, which Replaces.
     std::int32_t Twips(std::size_t k) const;
     bool PaperIsLandscape() const { return paper_.width > paper_.height; }

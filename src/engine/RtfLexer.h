@@ -33,14 +33,18 @@ enum LexedWord : std::size_t {
     WordSectd,  // "\sectd": section properties back to their defaults
     WordLandscape,  // "\landscape": the document's pages are landscape
     WordLndscpsxn,  // "\lndscpsxn": this section's pages are landscape
+    WordMargmirror,  // "\margmirror": left and right margins swap on even pages
+    WordMargmirsxn,  // "\margmirsxn": the same for this section only
+    WordRtlgutter,  // "\rtlgutter": the gutter widens the right margin
+    WordGutterprl,  // "\gutterprl": the gutter widens the top margin
     WordPard,  // "\pard", "\plain" and "\par": the text of a section has begun
     WordPlain,
     WordPar,
     LexedWordCount
 };
 
-inline constexpr std::array<std::string_view, LexedWordCount - MarginCount> OtherLexedWords{
-    "sect", "sectd", "landscape", "lndscpsxn", "pard", "plain", "par"};
+inline constexpr std::array<std::string_view, LexedWordCount - MarginCount> OtherLexedWords{"sect", "sectd",
+    "landscape", "lndscpsxn", "margmirror", "margmirsxn", "rtlgutter", "gutterprl", "pard", "plain", "par"};
 
 // A parameter has at most this many digits; a longer one is damaged and the
 // lexer reads past its digits without keeping them.

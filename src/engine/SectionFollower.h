@@ -19,6 +19,10 @@ struct SectionValues {
     PerKeyword<PageValue> values;
     bool landscape = false;  // "\landscape" (document) written so far
     bool sectionLandscape = false;  // "\lndscpsxn" in force in this section
+    bool mirror = false;  // "\margmirror" (document) written so far
+    bool sectionMirror = false;  // "\margmirsxn" in force in this section
+    bool rtlGutter = false;  // "\rtlgutter" (document) written so far
+    bool gutterTop = false;  // "\gutterprl" (document) written so far
 };
 using SectionReceiver = std::function<void(const SectionValues& section)>;
 

@@ -40,12 +40,25 @@ public:
                     written_[i] = false;
                 }
             section_.sectionLandscape = false;
+            section_.sectionMirror = false;
             return true;
         case WordLandscape:
             section_.landscape = true;
             return true;
         case WordLndscpsxn:
             section_.sectionLandscape = true;
+            return true;
+        case WordMargmirror:
+            section_.mirror = true;
+            return true;
+        case WordMargmirsxn:
+            section_.sectionMirror = true;
+            return true;
+        case WordRtlgutter:
+            section_.rtlGutter = true;
+            return true;
+        case WordGutterprl:
+            section_.gutterTop = true;
             return true;
         default:
             break;

@@ -29,6 +29,7 @@ enum class PageSide : unsigned char {
     Header,  // from the top edge to the header
     Footer,  // from the bottom edge to the footer
     Tab,  // the default tab width: no part of the page
+    Gutter,  // the binding gutter, added to the left margin (see "\rtlgutter", "\gutterprl")
 };
 
 // Whether the word is set once for the whole document or by each section
@@ -46,7 +47,7 @@ struct WindowRowFacts {
 struct MarginKeyword {
     std::string_view key;  // settings key, command-line option and RTF name: "paperw"
     std::string_view controlWord;  // as RTF writes it: "\paperw"
-    std::string_view defaultTwips;  // the settings default: an A4 page
+    std::string_view defaultTwips;  // the settings default: an A4 page, and no gutter asked
     PageSide side;
     WordScope scope;
     // What readers lay out when neither this word nor the document word it
@@ -57,6 +58,9 @@ struct MarginKeyword {
     std::int32_t readerTwips;
     std::int32_t wordTwips;
     WindowRowFacts window;
+    // A document word that LibreOffice reads as the section's: "\sectd"
+    // takes it away, so complete mode writes it in every section too.
+    bool sectionInLibreOffice = false;
 };
 
 inline constexpr std::array MarginKeywords{
@@ -90,6 +94,12 @@ inline constexpr std::array MarginKeywords{
         {TrMark(u"Marge basse de la page en TWIPS"), true}},
     MarginKeyword{"deftab", "\\deftab", "1134", PageSide::Tab, WordScope::Document, 720, 720,
         {TrMark(u"Largeur tab par défaut (720) en TWIPS"), true}},
+    // LibreOffice and Word add the gutter to the margin it widens; AbiWord
+    // lays the page out without it.
+    MarginKeyword{"gutter", "\\gutter", "", PageSide::Gutter, WordScope::Document, 0, 0,
+        {TrMark(u"Reliure en TWIPS (défault :0).")}, true},
+    MarginKeyword{"guttersxn", "\\guttersxn", "", PageSide::Gutter, WordScope::Section, 0, 0,
+        {TrMark(u"Reliure de la page en TWIPS"), true}},
 };
 
 inline constexpr std::size_t MarginCount = MarginKeywords.size();

@@ -10,6 +10,9 @@ constexpr std::size_t kPaperH = KeywordOf(PageSide::Height, WordScope::Document)
 constexpr std::size_t kSectionW = KeywordOf(PageSide::Width, WordScope::Section);
 constexpr std::size_t kSectionH = KeywordOf(PageSide::Height, WordScope::Section);
 
+constexpr std::size_t kGutter = KeywordOf(PageSide::Gutter, WordScope::Document);
+constexpr std::size_t kSectionGutter = KeywordOf(PageSide::Gutter, WordScope::Section);
+
 bool Forced(const PageRequest& request) { return request.orientation != PageOrientation::Keep; }
 
 // Landscape as request forces it, or as the page's own stands.
@@ -111,8 +114,8 @@ WrittenPage CompletedPage(const SectionPage& section, const PageRequest& request
     WrittenPage page;
     const auto& t = request.twips;
     for (std::size_t i = 0; i < MarginCount; ++i) {
-        page.twips[i] = t[i] ? t[i] : section.twips[i];
-        page.written[i] = t[i].has_value();
+        page.written[i] = t[i] && (!request.replaceOnly[i] || section.twips[i]);
+        page.twips[i] = page.written[i] ? t[i] : section.twips[i];
     }
     Sides paper{InForce(section.twips, kPaperW), InForce(section.twips, kPaperH)};
     if (WritesPaperSize(request)) {
@@ -130,10 +133,27 @@ WrittenPage CompletedPage(const SectionPage& section, const PageRequest& request
     return page;
 }
 
+PageRequest WithoutGutter(PageRequest request)
+{
+    const auto asked = [&](PageSide side) {
+        return request.twips[KeywordOf(side, WordScope::Document)] ||
+            request.twips[KeywordOf(side, WordScope::Section)];
+    };
+    if (asked(PageSide::Gutter) || !(asked(PageSide::Left) || asked(PageSide::Right) || asked(PageSide::Top)))
+        return request;
+    for (const std::size_t gutter : {kGutter, kSectionGutter}) {
+        request.twips[gutter] = 0;
+        request.replaceOnly[gutter] = true;
+    }
+    return request;
+}
+
 std::optional<ReaderSplit> ReaderSplitOf(const PageTwips& twips, std::size_t index)
 {
     const std::size_t source = SourceOf(twips, index);
     const MarginKeyword& keyword = MarginKeywords[source];
+    if (keyword.side == PageSide::Gutter && InForce(twips, index) != 0)
+        return ReaderSplit{index, InForce(twips, index), 0, false};
     if (!twips[source] && keyword.readerTwips != keyword.wordTwips)
         return ReaderSplit{index, keyword.readerTwips, keyword.wordTwips, true};
     const std::size_t paper = SectionFallback(index);
@@ -152,5 +172,17 @@ LaidOutPage LayOut(const PageTwips& twips)
     return {{side(PageSide::Width), side(PageSide::Height)}, side(PageSide::Left), side(PageSide::Right),
         side(PageSide::Top), side(PageSide::Bottom), side(PageSide::Header), side(PageSide::Footer)};
 }
+
+LaidOutPage LayOut(const SectionPage& section)
+{
+    LaidOutPage page = LayOut(section.twips);
+    const std::int32_t gutter = InForce(section.twips, kSectionGutter);
+    (section.gutterTop ? page.top : section.rtlGutter ? page.right : page.left) += gutter;
+    return page;
+}
+
+bool MirrorsInLibreOffice(const SectionPage& section) { return section.documentMirror; }
+
+bool MirrorsInWord(const SectionPage& section) { return section.documentMirror || section.sectionMirror; }
 
 }  // namespace tavirel

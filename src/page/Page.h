@@ -25,6 +25,10 @@ struct SectionPage {
     PageTwips twips;
     bool documentLandscape = false;  // "\landscape" written so far
     bool sectionLandscape = false;  // "\lndscpsxn" in force in the section
+    bool documentMirror = false;  // "\margmirror" written so far
+    bool sectionMirror = false;  // "\margmirsxn" in force in the section
+    bool rtlGutter = false;  // "\rtlgutter": the gutter widens the right margin
+    bool gutterTop = false;  // "\gutterprl": the gutter widens the top margin
 };
 
 // The keyword whose value is in force for keyword index: index itself when
@@ -80,7 +84,17 @@ enum class PageOrientation { Keep, Portrait, Landscape };
 struct PageRequest {
     PageTwips twips;
     PageOrientation orientation = PageOrientation::Keep;
+    // Values that replace the document's words where it writes them, and
+    // are not added where it does not (see WithoutGutter).
+    PerKeyword<bool> replaceOnly{};
+    // Mirror margins ("\margmirror") on or off; nothing keeps the document's.
+    std::optional<bool> mirror;
 };
+
+// request with no gutter where it asks a margin that a gutter widens (left,
+// right or top) but no gutter: so that the text starts at the margin asked,
+// a gutter the document writes becomes 0, and none is added.
+PageRequest WithoutGutter(PageRequest request);
 
 // Whether complete mode writes the paper size ("\paperw", "\paperh") or a
 // section's size ("\pgwsxn", "\pghsxn") for request: when one of the pair
@@ -127,7 +141,7 @@ struct ReaderSplit {
     std::size_t keyword = 0;
     std::int32_t libreOffice = 0;
     std::int32_t abiWord = 0;
-    bool wordAgrees = false;  // Word lays it out as AbiWord does
+    bool wordAgrees = false;  // Word lays it out as AbiWord does (else as LibreOffice)
     bool operator==(const ReaderSplit&) const = default;
 };
 
@@ -135,7 +149,8 @@ struct ReaderSplit {
 // is missing together with the document word it falls back to and their
 // defaults differ (margl: LibreOffice 1440, AbiWord and Word 1800); or when
 // it is a section size without the paper size beside it, which LibreOffice
-// lays out and AbiWord ignores for the paper's.
+// lays out and AbiWord ignores for the paper's; or when it is a gutter
+// other than 0, which AbiWord ignores.
 std::optional<ReaderSplit> ReaderSplitOf(const PageTwips& twips, std::size_t index);
 
 // The page a reader lays out from a section's values, in twips: each side
@@ -153,5 +168,15 @@ struct LaidOutPage {
     bool operator==(const LaidOutPage&) const = default;
 };
 LaidOutPage LayOut(const PageTwips& twips);
+
+// The same for a whole section, as LibreOffice and Word lay out its odd
+// pages: its gutter widens the left margin, or the right with
+// "\rtlgutter", or the top with "\gutterprl". (AbiWord ignores gutters.)
+LaidOutPage LayOut(const SectionPage& section);
+
+// Whether a section's even pages swap their left and right margins, as
+// LibreOffice lays them out ("\margmirror"; Word also reads "\margmirsxn").
+bool MirrorsInLibreOffice(const SectionPage& section);
+bool MirrorsInWord(const SectionPage& section);
 
 }  // namespace tavirel

@@ -27,12 +27,13 @@ using DesiredTexts = PerKeyword<std::u16string>;
 // an empty text keeps the document's number.
 DesiredValues CheckDesiredTexts(const DesiredTexts& typed);
 
-// Each page margin and the section margin that takes its value in complete
-// mode, as the keyword table pairs them (the same side, document and section).
+// Each page margin (and the gutter) and the section word that takes its
+// value in complete mode, as the keyword table pairs them (the same side,
+// document and section).
 inline constexpr auto SectionMarginPairs = [] {
-    std::array<std::pair<std::string_view, std::string_view>, 4> pairs{};
+    std::array<std::pair<std::string_view, std::string_view>, 5> pairs{};
     std::size_t n = 0;
-    for (const PageSide side : {PageSide::Left, PageSide::Right, PageSide::Top, PageSide::Bottom})
+    for (const PageSide side : {PageSide::Left, PageSide::Right, PageSide::Top, PageSide::Bottom, PageSide::Gutter})
         pairs[n++] = {MarginKeywords[KeywordOf(side, WordScope::Document)].key,
             MarginKeywords[KeywordOf(side, WordScope::Section)].key};
     return pairs;

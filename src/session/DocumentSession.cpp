@@ -86,6 +86,10 @@ SectionPage PageOf(const SectionValues& section)
         page.twips[i] = TwipsOf(section.values[i]);
     page.documentLandscape = section.landscape;
     page.sectionLandscape = section.sectionLandscape;
+    page.documentMirror = section.mirror;
+    page.sectionMirror = section.sectionMirror;
+    page.rtlGutter = section.rtlGutter;
+    page.gutterTop = section.gutterTop;
     return page;
 }
 
@@ -153,7 +157,7 @@ bool DocumentSession::SaveCopy(
         return false;
     OutputFile out(target);
     if (mode.apply == ApplyMode::Complete)
-        state_->document.WriteCompleted(PageRequestFor(values, mode.orientation), out.Sink());
+        state_->document.WriteCompleted(PageRequestFor(values, mode.orientation, mode.mirror), out.Sink());
     else
         state_->document.WriteCopy(ChangesFor(state_->tokens, DigitsOf(values)), out.Sink());
     out.Commit();
@@ -213,13 +217,14 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
     return report;
 }
 
-PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientation)
+PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientation, std::optional<bool> mirror)
 {
     PageRequest request;
     request.orientation = orientation;
+    request.mirror = mirror;
     for (std::size_t i = 0; i < MarginCount; ++i)
         request.twips[i] = values[i];
-    return request;
+    return WithoutGutter(request);
 }
 
 ScannedDocument ScanForApply(const std::string& path, const PageMode& mode)
@@ -252,7 +257,7 @@ RewriteReport RewriteDocument(const ScannedDocument& scanned, const std::string&
     for (std::size_t i = 0; i < MarginCount; ++i)
         if (mode.apply == ApplyMode::Rewrite && values[i] && found.values[i].state != PageValue::State::Valid)
             report.unapplied.push_back(UnappliedOf(i, found.values[i]));
-    const PageRequest request = PageRequestFor(values, mode.orientation);
+    const PageRequest request = PageRequestFor(values, mode.orientation, mode.mirror);
     if (overwrite == Overwrite::Refuse && FileExists(target))
         return report;
     InputFile file(input);

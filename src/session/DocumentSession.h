@@ -148,9 +148,11 @@ using SectionReportReceiver = std::function<void(const SectionReport& section)>;
 DocumentReport ReadDocument(
     const std::string& path, const NumberFormat& numbers, const SectionReportReceiver& receiver);
 
-// What complete mode writes for the desired values: each value given, and
-// the orientation.
-PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientation);
+// What complete mode writes for the desired values: each value given, the
+// orientation and the mirror margins, and no gutter where margins are
+// asked without one (see WithoutGutter).
+PageRequest PageRequestFor(
+    const DesiredValues& values, PageOrientation orientation, std::optional<bool> mirror = std::nullopt);
 
 // A value asked that a rewrite (ApplyMode::Rewrite) leaves as it was: the
 // document does not carry it, or carries it damaged.

@@ -28,15 +28,14 @@ std::string FoundText(const SectionValues& section, const SectionPage& own, std:
     const PageValue& value = section.values[index];
     if (value.state == PageValue::State::Damaged)
         return FormatMessage(Tr("endommagé ('%s')"), value.digits + (value.cut ? "…" : ""));
-    if (const std::optional<ReaderSplit> split = ReaderSplitOf(own.twips, index)) {
-        if (split->wordAgrees)
-            return FormatMessage(Tr("absent (LibreOffice %s, AbiWord et Word %s)"), std::to_string(split->libreOffice),
-                std::to_string(split->abiWord));
-        return FormatMessage(Tr("%s (AbiWord : %s)"), value.digits, std::to_string(split->abiWord));
-    }
-    if (value.state == PageValue::State::Valid)
-        return value.digits;
-    return FormatMessage(Tr("absent (%s)"), std::to_string(*InForce(section, own, index)));
+    const std::optional<ReaderSplit> split = ReaderSplitOf(own.twips, index);
+    if (split && split->wordAgrees)
+        return FormatMessage(Tr("absent (LibreOffice %s, AbiWord et Word %s)"), std::to_string(split->libreOffice),
+            std::to_string(split->abiWord));
+    const std::string found = value.state == PageValue::State::Valid
+        ? value.digits
+        : FormatMessage(Tr("absent (%s)"), std::to_string(*InForce(section, own, index)));
+    return split ? FormatMessage(Tr("%s (AbiWord : %s)"), found, std::to_string(split->abiWord)) : found;
 }
 
 // Whether every reader lays keyword index out at twips in section.
@@ -45,7 +44,31 @@ bool EveryReaderHas(const SectionValues& section, const SectionPage& own, std::s
     if (InForce(section, own, index) != twips)
         return false;
     const std::optional<ReaderSplit> split = ReaderSplitOf(own.twips, index);
-    return !split || split->abiWord == twips;
+    return !split || (split->libreOffice == twips && split->abiWord == twips);
+}
+
+// Mirror margins asked on or off and laid out otherwise; or, where the left
+// and right margins asked differ, mirror margins not asked that swap them on
+// even pages.
+void ReportMirror(std::size_t number, const SectionPage& own, const WrittenPage& page, const PageRequest& request,
+    const PageDifferenceReceiver& receiver)
+{
+    const bool libreOffice = MirrorsInLibreOffice(own), word = MirrorsInWord(own);
+    if (request.mirror) {
+        if (libreOffice == *request.mirror && word == *request.mirror)
+            return;
+        std::string note = *request.mirror ? Tr("marges en miroir absentes") : Tr("marges en miroir");
+        if (libreOffice != word)  // "\margmirsxn" alone: LibreOffice ignores it
+            note = Tr("\\margmirsxn sans \\margmirror : en miroir pour Word, pas pour LibreOffice");
+        receiver({number, std::nullopt, {}, {}, {}, note});
+        return;
+    }
+    const std::size_t left = KeywordOf(PageSide::Left, WordScope::Section),
+                      right = KeywordOf(PageSide::Right, WordScope::Section);
+    if ((libreOffice || word) && (page.written[left] || page.written[right]) &&
+        tavirel::InForce(page.twips, left) != tavirel::InForce(page.twips, right))
+        receiver({number, std::nullopt, {}, {}, {},
+            Tr("marges en miroir : la gauche et la droite s'échangent sur les pages paires")});
 }
 
 std::string OrientationName(bool landscape) { return landscape ? Tr("paysage") : Tr("portrait"); }
@@ -103,6 +126,7 @@ void CheckDocument(const std::string& path, const PageRequest& request, const Pa
         }
         if (against.section)
             receiver({section.number, std::nullopt, {}, {}, {}, Tr("\\lndscpsxn avec une taille portrait")});
+        ReportMirror(section.number, own, page, request, receiver);
         for (const std::u16string& fault : PageFaults(page))
             if (faults.insert(fault).second)
                 receiver({section.number, std::nullopt, {}, {}, ToUtf8(fault), {}});
@@ -110,9 +134,9 @@ void CheckDocument(const std::string& path, const PageRequest& request, const Pa
 }
 
 void CheckDocument(const std::string& path, const DesiredValues& values, PageOrientation orientation,
-    const PageDifferenceReceiver& receiver)
+    std::optional<bool> mirror, const PageDifferenceReceiver& receiver)
 {
-    CheckDocument(path, PageRequestFor(values, orientation), receiver);
+    CheckDocument(path, PageRequestFor(values, orientation, mirror), receiver);
 }
 
 }  // namespace tavirel

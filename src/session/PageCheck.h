@@ -49,8 +49,9 @@ std::vector<PageDifference> CheckDocument(const std::string& path, const PageReq
 // fixed memory whatever the number of sections.
 using PageDifferenceReceiver = std::function<void(const PageDifference& difference)>;
 void CheckDocument(const std::string& path, const PageRequest& request, const PageDifferenceReceiver& receiver);
-// The same for the desired values and the orientation asked (see PageRequestFor).
+// The same for the desired values, the orientation and the mirror margins
+// asked (see PageRequestFor).
 void CheckDocument(const std::string& path, const DesiredValues& values, PageOrientation orientation,
-    const PageDifferenceReceiver& receiver);
+    std::optional<bool> mirror, const PageDifferenceReceiver& receiver);
 
 }  // namespace tavirel

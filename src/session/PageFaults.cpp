@@ -89,7 +89,7 @@ std::vector<std::u16string> PageFaults(const WrittenPage& page)
 std::vector<PageFault> SectionPageFaults(
     const FoundDigits& first, const SectionReader& readSections, const DesiredValues& values, const PageMode& mode)
 {
-    const PageRequest request = PageRequestFor(values, mode.orientation);
+    const PageRequest request = PageRequestFor(values, mode.orientation, mode.mirror);
     std::vector<PageFault> faults;
     std::set<std::u16string> seen;
     readSections([&](const SectionValues& section) {

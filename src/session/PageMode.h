@@ -23,6 +23,9 @@ struct PageMode {
     ApplyMode apply = ApplyMode::Rewrite;
     // Complete only: each section keeps its orientation, or one for all.
     PageOrientation orientation = PageOrientation::Keep;
+    // Complete only: mirror margins ("\margmirror") on or off; nothing
+    // keeps the document's.
+    std::optional<bool> mirror;
     bool operator==(const PageMode&) const = default;
 };
 

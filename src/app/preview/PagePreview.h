@@ -5,7 +5,7 @@
 // current page as a faint outline behind, so that a change shows before it is
 // applied. Values that make no page turn the sheet to a warning colour.
 //
-// Placing it in the main window (877 x 588, fixed layout):
+// Placing it in the main window (877 x 652, fixed layout):
 //   preview->setGeometry(PagePreview::PlaceInWindow);  // x 752, y 232, 110 x 284
 // That is the free space of the right-hand column, with 8 pixels to spare
 // above and below: under the state and file information (its label at y 136

@@ -58,6 +58,8 @@ const std::vector<QString> kSmallDocumentLabels = {
     {},
     {},
     QStringLiteral("720 TWIPS :1,27 cm"),
+    {},
+    {},
 };
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
@@ -229,6 +231,8 @@ TEST_F(CommandsTest, OpenThenApplyToANewFile)
         inch,
         inch,
         QStringLiteral("1134 TWIPS :2,00 cm"),
+        {},
+        {},
     };
     EXPECT_EQ(CurrentLabels(), opened);
     EXPECT_EQ(State(), QStringLiteral("Chargé"));

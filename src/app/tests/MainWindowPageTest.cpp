@@ -243,9 +243,12 @@ TEST_F(PageModeTest, CompleteModeWritesThePaperAndOneSetOfMarginsAndKeepsWhatWas
         EXPECT_EQ(section["paperw"], "11906");
         EXPECT_EQ(section["pghsxn"], "16838");
         for (const auto& [page, inSection] : SectionMarginPairs) {
+            if (page == "gutter")
+                continue;  // none typed: the document has none, and gets none
             EXPECT_EQ(section[std::string(page)], "1134") << page;
             EXPECT_EQ(section[std::string(inSection)], "1134") << inSection;
         }
+        EXPECT_EQ(section["gutter"] + section["guttersxn"], "");
         EXPECT_EQ(section["headery"], kept[n][0]);
         EXPECT_EQ(section["footery"], kept[n][1]);
         EXPECT_EQ(section["deftab"], kept[n][2]);

@@ -56,6 +56,8 @@ constexpr StartupRow kDefaultStartup[] = {
     {"margrsxn", u"1134", u"2,00"},
     {"margbsxn", u"794", u"1,40"},
     {"deftab", u"1134", u"2,00"},
+    {"gutter", u"", u""},
+    {"guttersxn", u"", u""},
 };
 
 TEST_F(MainWindowTest, OpensWithTheDefaultsInACommaAndAPointLocale)
@@ -67,7 +69,7 @@ TEST_F(MainWindowTest, OpensWithTheDefaultsInACommaAndAPointLocale)
         for (const StartupRow& row : kDefaultStartup) {
             SCOPED_TRACE(row.key);
             std::u16string cm = row.cm;
-            if (!comma)
+            if (!comma && !cm.empty())
                 cm[cm.find(u',')] = u'.';
             EXPECT_EQ(Row(row.key), Texts(row.twips, cm));
             EXPECT_FALSE(Twips(row.key).IsMarkedInvalid());
@@ -321,7 +323,7 @@ TEST_F(MainWindowTest, TabVisitsTheFieldsInTheirOrderThenTheButtons)
     EXPECT_EQ(QApplication::focusWidget(), &PathField());
 
     std::vector<QString> visited;
-    for (int i = 0; i < 37; ++i) {
+    for (std::size_t i = 0; i < 2 * MarginCount + 7; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.push_back(QApplication::focusWidget()->objectName());
     }
@@ -330,8 +332,10 @@ TEST_F(MainWindowTest, TabVisitsTheFieldsInTheirOrderThenTheButtons)
         expected.push_back(Name(MarginKeywords[i].key, "TwipsEdit"));
     for (std::size_t i = 0; i + 1 < MarginCount; ++i)
         expected.push_back(Name(MarginKeywords[i].key, "CmEdit"));
-    for (const char* name : {"deftabTwipsEdit", "deftabCmEdit", "applyButton", "closeButton", "browseButton",
-             "completeCheckBox", "orientationCombo", "formatCombo", "pathEdit"})
+    expected.push_back(Name(MarginKeywords[MarginCount - 1].key, "TwipsEdit"));
+    expected.push_back(Name(MarginKeywords[MarginCount - 1].key, "CmEdit"));
+    for (const char* name : {"applyButton", "closeButton", "browseButton", "completeCheckBox", "orientationCombo",
+             "formatCombo", "pathEdit"})
         expected.push_back(QString::fromLatin1(name));
     EXPECT_EQ(visited, expected);
 }
@@ -340,7 +344,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
 {
     StartWindow();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tavirel"));
-    EXPECT_EQ(window->size(), QSize(877, 588));
+    EXPECT_EQ(window->size(), QSize(877, 652));
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -508,7 +512,7 @@ TEST_F(MainWindowTest, ASmallWindowScrollsToEveryControlAndALargeOneGivesThePrev
     auto& scroll = *Find<QScrollArea>(QStringLiteral("pageScroll"));
     const QWidget& preview = *Find<QWidget>(QStringLiteral("pagePreview"));
     // At the form's size nothing scrolls and nothing moved.
-    EXPECT_EQ(window->size(), QSize(877, 588));
+    EXPECT_EQ(window->size(), QSize(877, 652));
     EXPECT_FALSE(scroll.horizontalScrollBar()->isVisible() || scroll.verticalScrollBar()->isVisible());
     EXPECT_EQ(preview.geometry(), QRect(752, 232, 110, 284));
 
@@ -516,7 +520,7 @@ TEST_F(MainWindowTest, ASmallWindowScrollsToEveryControlAndALargeOneGivesThePrev
     window->resize(500, 350);
     QApplication::processEvents();
     EXPECT_TRUE(scroll.horizontalScrollBar()->isVisible() && scroll.verticalScrollBar()->isVisible());
-    Cm("deftab").setFocus(Qt::TabFocusReason);
+    Cm("guttersxn").setFocus(Qt::TabFocusReason);
     for (const char* name : {"closeButton", "browseButton", "completeCheckBox"}) {  // no document: Appliquer is off
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QApplication::processEvents();
@@ -527,7 +531,7 @@ TEST_F(MainWindowTest, ASmallWindowScrollsToEveryControlAndALargeOneGivesThePrev
     }
 
     // Larger: the preview takes the free space; the buttons keep to the corner.
-    window->resize(1177, 888);
+    window->resize(1177, 952);
     QApplication::processEvents();
     EXPECT_FALSE(scroll.horizontalScrollBar()->isVisible() || scroll.verticalScrollBar()->isVisible());
     EXPECT_EQ(preview.geometry(), QRect(752, 232, 410, 584));

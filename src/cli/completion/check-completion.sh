@@ -58,13 +58,14 @@ expect 'landscape' tavirel-cli apply --orientation l
 expect '--complete' tavirel-cli apply --comp
 expect '--force --force-page' tavirel-cli apply --forc
 expect '' tavirel-cli check --comp
+expect '--mirror' tavirel-cli check --mir
 touch -- -x.rtf
 expect '-x.rtf' tavirel-cli apply -- -x
 expect '' tavirel-cli frobnicate ''
 
-# All fifteen page-geometry options, and no other "=" option but --backup=.
-[ "$(offered tavirel-cli apply - | tr ' ' '\n' | grep -c '=$')" = 16 ] ||
-  { echo "FAIL: apply does not offer the fifteen --KEY= options and --backup="; failures=$((failures + 1)); }
+# The seventeen page-geometry options, and no other "=" option but --backup=.
+[ "$(offered tavirel-cli apply - | tr ' ' '\n' | grep -c '=$')" = 18 ] ||
+  { echo "FAIL: apply does not offer the seventeen --KEY= options and --backup="; failures=$((failures + 1)); }
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures completion check(s) failed"

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "keywords/MarginKeywords.h"
 #include "testsupport/TestSupport.h"
 
 using tavirel::testing::Listing;
@@ -362,6 +363,6 @@ TEST_F(CliProgram, FilesFromStandardInput)
         ::dup2(list, STDIN_FILENO);
     });
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 32) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2 * (tavirel::MarginCount + 1)) << run.out;
     EXPECT_TRUE(run.out.starts_with(input + "\npaperw\t12240")) << run.out;
 }

@@ -107,7 +107,7 @@ TEST_F(Cli, ShowPrintsTheFifteenCurrentValues)
         "paperw\t12240 TWIPS :21.59 cm\npaperh\t15840 TWIPS :27.94 cm\nmargl\t18000 TWIPS :31.75 cm\n"
         "margr\t1800 TWIPS :3.17 cm\nmargt\t1440 TWIPS :2.54 cm\nmargb\t1440 TWIPS :2.54 cm\nheadery\t\n"
         "footery\t\npgwsxn\t\npghsxn\t\nmarglsxn\t1800 TWIPS :3.17 cm\nmargtsxn\t\n"
-        "margrsxn\t1800 TWIPS :3.17 cm\nmargbsxn\t\ndeftab\t\n");
+        "margrsxn\t1800 TWIPS :3.17 cm\nmargbsxn\t\ndeftab\t\ngutter\t\nguttersxn\t\n");
 }
 
 TEST_F(Cli, ApplyWritesTheDesiredValuesFromSettingsAndOptions)
@@ -274,6 +274,8 @@ TEST_F(Cli, ErrorsAndWrongUsage)
         {{"apply", input, "-o", output, "--complete", "--margl="}, 2, "tavirel-cli : rien à changer"},
         {{"apply", input, "-o", output, "--template", "--settings", input}, 2,
             "tavirel-cli : --template et --settings s'excluent"},
+        {{"apply", input, "-o", output, "--mirror"}, 2, "tavirel-cli : --mirror ne va qu'avec --complete"},
+        {{"check", input, "--mirror", "--no-mirror"}, 2, "tavirel-cli : --mirror et --no-mirror s'excluent"},
         {{"check", input}, 2, "tavirel-cli : rien à vérifier"},
         {{"check", "--margl=1"}, 2, "tavirel-cli : check attend au moins un FICHIER"},
         {{"check", input, "--deftab=1x"}, 2, "tavirel-cli : --deftab : '1x' n'est pas une longueur"},
@@ -340,7 +342,7 @@ TEST_F(Cli, ShowNamesEachFileOfABatchAndGoesOnAfterAFailure)
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, files[1] + " : " + BrokenError(files[1]) + "\n");
         const std::string empty = "margr\t\nmargt\t\nmargb\t\nheadery\t\nfootery\t\npgwsxn\t\npghsxn\t\n"
-                                  "marglsxn\t\nmargtsxn\t\nmargrsxn\t\nmargbsxn\t\ndeftab\t\n";
+                                  "marglsxn\t\nmargtsxn\t\nmargrsxn\t\nmargbsxn\t\ndeftab\t\ngutter\t\nguttersxn\t\n";
         EXPECT_EQ(run.out,
             files[0] + "\npaperw\t12240 TWIPS :21.59 cm\npaperh\t\nmargl\t1800 TWIPS :3.17 cm\n" + empty + files[2] +
                 "\npaperw\t15840 TWIPS :27.94 cm\npaperh\t\nmargl\t-0 TWIPS :0.00 cm\n" + empty);
@@ -366,7 +368,7 @@ TEST_F(Cli, ShowJsonGivesOneObjectPerFile)
     EXPECT_EQ(objects[1], nlohmann::json({{"file", files[1]}, {"error", BrokenError(files[1])}}));
     objects.erase(objects.begin() + 1);
     const std::vector<std::string> keys = {"paperw", "paperh", "margl", "margr", "margt", "margb", "headery", "footery",
-        "pgwsxn", "pghsxn", "marglsxn", "margtsxn", "margrsxn", "margbsxn", "deftab"};
+        "pgwsxn", "pghsxn", "marglsxn", "margtsxn", "margrsxn", "margbsxn", "deftab", "gutter", "guttersxn"};
     const auto expect = [&](const nlohmann::json& object, const std::string& file, const std::string& encoding,
                             const std::map<std::string, std::string>& present) {
         SCOPED_TRACE(file);
@@ -526,6 +528,8 @@ TEST(CliCommandLine, ReadsLengthsFormatsAndMargins)
         {{"--margl=", "--margins", "2cm", "--margbsxn=5"},
             {{"margl", ""}, {"margr", cm2}, {"margt", cm2}, {"margb", cm2}, {"marglsxn", cm2}, {"margtsxn", cm2},
                 {"margrsxn", cm2}, {"margbsxn", "5"}}},
+        {{"--gutter", "1cm"}, {{"gutter", "567"}, {"guttersxn", "567"}}},
+        {{"--gutter=0", "--guttersxn=5"}, {{"gutter", "0"}, {"guttersxn", "5"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.front());
@@ -545,6 +549,8 @@ TEST(CliCommandLine, ReadsLengthsFormatsAndMargins)
     EXPECT_TRUE(line.useTemplate);
     EXPECT_EQ(line.orientation, PageOrientation::Landscape);
     EXPECT_EQ(ParseCommandLine({"check", "a.rtf", "--orientation=portrait"}).orientation, PageOrientation::Portrait);
+    EXPECT_EQ(ParseCommandLine({"apply", "--complete", "--mirror", "a.rtf", "--in-place"}).mirror, true);
+    EXPECT_EQ(ParseCommandLine({"check", "a.rtf", "--no-mirror"}).mirror, false);
 }
 
 // A landscape document of two sections whose second section writes other
@@ -688,7 +694,7 @@ TEST_F(Cli, ShowGivesEverySectionDamagedValuesAndValuesNoReaderApplies)
     ASSERT_NE(second, std::string::npos) << run.out;
     EXPECT_NE(run.out.find("marglsxn\t1800 TWIPS :3.17 cm\n", first), std::string::npos);
     EXPECT_NE(run.out.find("marglsxn\t900 TWIPS :1.59 cm\n", second), std::string::npos);
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 15 * 3 + 2);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), MarginCount * 3 + 2);
 
     WriteBytes(input, "{\\rtf1{\\*\\x\\margr99}\\margl-x\\paperw1 a}");
     run = Call({"show", input}, NumberFormat::Point());
@@ -847,7 +853,7 @@ TEST_F(Cli, FilesFromAList)
     WriteBytes(dir / "list0", files[2] + std::string(1, '\0') + files[0]);
     CliRun run = Call({"show", "--no-filename", "--files-from", dir / "list"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 30);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2 * MarginCount);
     run = Call(Join(Join({"apply", "--in-place", "--files-from=" + dir / "list0", "-0"}, kNewValues), {files[1]}));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, files[1] + " : " + BrokenError(files[1]) + "\n");

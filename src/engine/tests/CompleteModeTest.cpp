@@ -169,6 +169,38 @@ TEST(CompleteMode, RunningAgainOnTheCopyChangesNothing)
             }
 }
 
+// A gutter widens the margin in LibreOffice and Word: with margins asked it
+// becomes 0 where the document writes one, and nothing is added elsewhere;
+// a gutter asked goes everywhere, also after each "\sectd", which takes the
+// document's away in LibreOffice. Mirror margins are added once or dropped.
+TEST(CompleteMode, GuttersAndMirrorMarginsAreWrittenAsAsked)
+{
+    PageRequest noGutter = WithoutGutter(Request({{"margl", 1134}, {"marglsxn", 1134}}));
+    PageRequest gutter = Request({{"gutter", 567}, {"guttersxn", 567}});
+    PageRequest mirror = Request({});
+    mirror.mirror = true;
+    PageRequest noMirror = Request({});
+    noMirror.mirror = false;
+    const std::vector<CompleteCase> cases = {
+        {"a gutter the document writes becomes 0", "{\\rtf1\\gutter1440\\sectd\\guttersxn720\\pard a}", noGutter,
+            "{\\rtf1\\gutter0\\margl1134\\sectd\\guttersxn0\\marglsxn1134\\pard a}\r\n"},
+        {"no gutter is added where there is none", "{\\rtf1\\pard a\\sect\\sectd\\pard b}", noGutter,
+            "{\\rtf1\\margl1134\\marglsxn1134\\pard a\\sect\\sectd\\marglsxn1134\\pard b}\r\n"},
+        {"a gutter asked goes to the header and to every section", "{\\rtf1\\pard a\\sect\\sectd\\pard b}", gutter,
+            "{\\rtf1\\gutter567\\guttersxn567\\pard a\\sect\\sectd\\gutter567\\guttersxn567\\pard b}\r\n"},
+        {"mirror margins are added once, to the header", "{\\rtf1\\pard a\\sect\\sectd\\pard b}", mirror,
+            "{\\rtf1\\margmirror\\pard a\\sect\\sectd\\pard b}\r\n"},
+        {"mirror margins go, and a control word before them keeps its blank", "{\\rtf1\\margmirror \\b\\margmirsxn Hi}",
+            noMirror, "{\\rtf1 \\b Hi}\r\n"},
+    };
+    for (const CompleteCase& c : cases)
+        for (const std::size_t piece : {LexingPieceUnits, std::size_t{3}}) {
+            const std::string copy = Completed(c.document, c.request, piece);
+            EXPECT_EQ(copy, c.written) << c.name << ", piece " << piece;
+            EXPECT_EQ(Completed(copy, c.request, piece), copy) << c.name << ", again, piece " << piece;
+        }
+}
+
 // The digits of a replaced damaged number are dropped wherever the pieces
 // cut them, and only its own: those of the next long number stay.
 TEST(CompleteMode, OnlyTheReplacedNumbersDigitsAreDropped)

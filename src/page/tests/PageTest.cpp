@@ -140,6 +140,9 @@ TEST(PageModel, ReadersDisagreeOnMissingMarginsAndOnASectionSizeWithoutPaper)
     EXPECT_EQ(splits(Words({{"margl", 1000}, {"margr", 1000}, {"pgwsxn", 11906}, {"paperw", 11906}, {"pghsxn", 16838},
                   {"paperh", 16838}})),
         std::vector<ReaderSplit>{});
+    EXPECT_EQ(splits(Words({{"margl", 1000}, {"margr", 1000}, {"gutter", 1440}})),
+        (std::vector<ReaderSplit>{{Key("gutter"), 1440, 0, false}, {Key("guttersxn"), 1440, 0, false}}))
+        << "AbiWord ignores a gutter, which the section takes from the document";
 }
 
 TEST(PageModel, AReaderLaysOutTheSectionWordsFirst)
@@ -147,6 +150,38 @@ TEST(PageModel, AReaderLaysOutTheSectionWordsFirst)
     const LaidOutPage page = LayOut(Words({{"paperw", 11906}, {"pghsxn", 16000}, {"margl", 1000}, {"margbsxn", 99},
         {"margr", 500}, {"margrsxn", 700}, {"footery", 300}}));
     EXPECT_EQ(page, (LaidOutPage{{11906, 16000}, 1000, 700, 1440, 99, 720, 300}));
+}
+
+TEST(PageModel, AGutterWidensTheMarginItsFlagsName)
+{
+    SectionPage section{Words({{"margl", 1000}, {"margr", 500}, {"margt", 800}, {"gutter", 300}, {"guttersxn", 200}})};
+    const auto sides = [&] {
+        const LaidOutPage page = LayOut(section);
+        return std::vector<std::int32_t>{page.left, page.right, page.top};
+    };
+    EXPECT_EQ(sides(), (std::vector<std::int32_t>{1200, 500, 800})) << "the section's gutter, on the left";
+    section.rtlGutter = true;
+    EXPECT_EQ(sides(), (std::vector<std::int32_t>{1000, 700, 800}));
+    section.gutterTop = true;
+    EXPECT_EQ(sides(), (std::vector<std::int32_t>{1000, 500, 1000}));
+}
+
+TEST(PageModel, MarginsAskedWithoutAGutterAskNone)
+{
+    PageRequest margins;
+    margins.twips[Key("margt")] = 1134;
+    const PageRequest completed = WithoutGutter(margins);
+    EXPECT_EQ(completed.twips[Key("gutter")], 0);
+    EXPECT_TRUE(completed.replaceOnly[Key("guttersxn")]);
+    PageRequest withGutter = margins;
+    withGutter.twips[Key("gutter")] = 567;
+    EXPECT_FALSE(WithoutGutter(withGutter).twips[Key("guttersxn")]) << "a gutter asked is kept as asked";
+    PageRequest paper;
+    paper.twips[Key("paperw")] = 11906;
+    EXPECT_FALSE(WithoutGutter(paper).twips[Key("gutter")]) << "no margin asked: the gutter stays";
+    // A page that has no gutter word gets none: nothing is written there.
+    const WrittenPage page = CompletedPage(SectionPage{Words({{"margt", 800}})}, completed);
+    EXPECT_FALSE(page.written[Key("gutter")]);
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST(RewriteInPlace, AKilledBatchNeverLosesAnOriginal)
     };
     const std::vector<Case> cases = {
         {"default mode", CheckDesiredTexts(paper), PageMode{}},
-        {"complete landscape", CheckDesiredTexts(page), PageMode{ApplyMode::Complete, PageOrientation::Landscape}},
+        {"complete landscape", CheckDesiredTexts(page), PageMode{ApplyMode::Complete, PageOrientation::Landscape, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

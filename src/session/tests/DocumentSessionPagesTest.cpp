@@ -79,8 +79,8 @@ TEST(DocumentSessionPages, CompleteModeSendsThePageMarginsToTheSectionsAndKeepsW
     chosen[MarginKeywordIndex("footery")] = true;
     typed[MarginKeywordIndex("margr")].clear();
     const DesiredTexts texts = CompleteModeValues(typed, chosen);
-    const std::vector<std::u16string> expected = {
-        u"100", u"101", u"102", u"", u"104", u"105", u"", u"107", u"108", u"109", u"102", u"104", u"", u"105", u""};
+    const std::vector<std::u16string> expected = {u"100", u"101", u"102", u"", u"104", u"105", u"", u"107", u"108",
+        u"109", u"102", u"104", u"", u"105", u"", u"115", u"115"};
     EXPECT_EQ(std::vector<std::u16string>(texts.begin(), texts.end()), expected);
 }
 
@@ -94,7 +94,7 @@ TEST(DocumentSessionPages, CompleteModeWritesEverySectionAndAddsWhatIsMissing)
     values[0] = 11906;
     values[1] = 16838;
     values[10] = 1134;  // marglsxn
-    const PageMode complete{ApplyMode::Complete, PageOrientation::Keep};
+    const PageMode complete{ApplyMode::Complete, PageOrientation::Keep, {}};
     ASSERT_TRUE(session.SaveCopy(dir / "out.rtf", values, Overwrite::Refuse, complete));
     const std::string copy = ReadBytes(dir / "out.rtf");
     // Turned for the landscape page, the flag added; both sections get the section margin.

@@ -85,16 +85,16 @@ TEST(SettingsStore, DesiredValuesAndModeRoundTripThroughTheSettingsFile)
     DesiredValues defaults;
     for (std::size_t i = 0; i < MarginCount; ++i) {
         defaults[i] = settings.ReadDesired().values[i].twips;
-        EXPECT_EQ(FromUtf8(MarginKeywords[i].defaultTwips), TwipsText(*defaults[i]));
+        EXPECT_EQ(FromUtf8(MarginKeywords[i].defaultTwips), defaults[i] ? TwipsText(*defaults[i]) : u"");
     }
     EXPECT_EQ(settings.ReadWindow().mode, PageMode{});
     DesiredTexts typed;
     for (std::size_t i = 0; i < MarginCount; ++i)
-        typed[i] = TwipsText(*defaults[i]);
+        typed[i] = defaults[i] ? TwipsText(*defaults[i]) : u"";
     typed[14] = u"$2C4";
     typed[0] = u"";
     typed[1] = u"abc";
-    const PageMode mode{ApplyMode::Complete, PageOrientation::Landscape};
+    const PageMode mode{ApplyMode::Complete, PageOrientation::Landscape, {}};
     settings.RememberApplied(typed, mode);
     // What is read back is twips, or the text that is none with its message.
     const DesiredSettings read = settings.ReadDesired();
@@ -138,7 +138,7 @@ TEST(RewriteDocument, CompleteModeGivesEverySectionItsPageAndCheckAgrees)
     EXPECT_EQ(margin->found, "900");
     EXPECT_EQ(margin->wanted, "1134");
 
-    const PageMode complete{ApplyMode::Complete, PageOrientation::Keep};
+    const PageMode complete{ApplyMode::Complete, PageOrientation::Keep, {}};
     ASSERT_TRUE(RewriteDocument(dir / "in.rtf", dir / "complete.rtf", values, complete, Overwrite::Refuse));
     EXPECT_TRUE(CheckDocument(dir / "complete.rtf", request).empty());
     const DocumentReport report = ReadDocument(dir / "complete.rtf", NumberFormat::Point());
@@ -150,7 +150,7 @@ TEST(RewriteDocument, CompleteModeGivesEverySectionItsPageAndCheckAgrees)
 
     // Forcing portrait turns the second section and takes its flag away.
     EXPECT_EQ(CheckDocument(dir / "complete.rtf", PageRequestFor(values, PageOrientation::Portrait)).size(), 3u);
-    const PageMode portrait{ApplyMode::Complete, PageOrientation::Portrait};
+    const PageMode portrait{ApplyMode::Complete, PageOrientation::Portrait, {}};
     ASSERT_TRUE(RewriteDocument(dir / "in.rtf", dir / "complete.rtf", values, portrait, Overwrite::Replace));
     EXPECT_TRUE(CheckDocument(dir / "complete.rtf", PageRequestFor(values, PageOrientation::Portrait)).empty());
     EXPECT_EQ(ReadBytes(dir / "complete.rtf").find("\\lndscpsxn"), std::string::npos);
@@ -164,7 +164,7 @@ TEST(RewriteDocument, RefusesWhatIsNotRtfAndWritesNothing)
     DesiredValues values;
     values[0] = 1;
     const std::string refused = "« " + picture + " » n'est pas un document RTF.";
-    for (const PageMode mode : {PageMode{}, PageMode{ApplyMode::Complete, PageOrientation::Landscape}}) {
+    for (const PageMode mode : {PageMode{}, PageMode{ApplyMode::Complete, PageOrientation::Landscape, {}}}) {
         try {
             RewriteDocument(picture, dir / "copy.png", values, mode, Overwrite::Replace);
             ADD_FAILURE() << "a picture was rewritten";

@@ -107,7 +107,7 @@ TEST(PageFaults, AfterApplyInEachModeEachFaultOnce)
     // Section 1 has no \marglsxn: the default mode adds none.
     EXPECT_EQ(faults(PageMode{}),
         (std::vector<std::string>{"2 marglsxn 13000 + margrsxn 3000 ≥ pgwsxn 15840 : aucune place pour le texte"}));
-    EXPECT_EQ(faults(PageMode{ApplyMode::Complete, PageOrientation::Keep}),
+    EXPECT_EQ(faults(PageMode{ApplyMode::Complete, PageOrientation::Keep, {}}),
         (std::vector<std::string>{
             // In force through their document words: named by them.
             "1 marglsxn 13000 + margr 1800 ≥ paperw 12240 : aucune place pour le texte",

@@ -19,7 +19,7 @@ using testing::ScopedEnv;
 using testing::WriteBytes;
 
 constexpr std::u16string_view kDefaults[] = {u"11906", u"16838", u"1418", u"1134", u"851", u"794", u"28", u"400",
-    u"11906", u"16838", u"1418", u"851", u"1134", u"794", u"1134"};
+    u"11906", u"16838", u"1418", u"851", u"1134", u"794", u"1134", u"", u""};
 
 PerKeyword<std::u16string> NewValues()
 {
@@ -44,7 +44,7 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndIsNotCreated)
     EXPECT_FALSE(Exists(Ini()));
 }
 
-TEST_F(SettingsFileTest, FirstWriteMakesSixteenLinesInWindows1252)
+TEST_F(SettingsFileTest, FirstWriteMakesALinePerKeywordInWindows1252)
 {
     PerKeyword<std::u16string> values = NewValues();
     values[3] = u"Edit5";
@@ -53,7 +53,7 @@ TEST_F(SettingsFileTest, FirstWriteMakesSixteenLinesInWindows1252)
     EXPECT_EQ(ReadBytes(Ini()),
         "[TAVIREL]\r\npaperw=101\r\npaperh=102\r\nmargl=103\r\nmargr=Edit5\r\nmargt=105\r\nmargb=106\r\n"
         "headery=107\r\nfootery=108\r\npgwsxn=109\r\npghsxn=110\r\nmarglsxn=111\r\nmargtsxn=112\r\n"
-        "margrsxn=113\r\nmargbsxn=114\r\ndeftab=12\xE9\r\n");
+        "margrsxn=113\r\nmargbsxn=114\r\ndeftab=12\xE9\r\ngutter=116\r\nguttersxn=117\r\n");
 }
 
 // A file of the user's with other sections, comments and keys, holding some
@@ -71,7 +71,7 @@ TEST_F(SettingsFileTest, WriteUpdatesAPartialFileAndKeepsTheRest)
         "[tavirel]\r\npaperw=101\r\n; mine\r\nmine=x\r\nmargl=103\r\n"
         "paperh=102\r\nmargr=104\r\nmargt=105\r\nmargb=106\r\nheadery=107\r\nfootery=108\r\n"
         "pgwsxn=109\r\npghsxn=110\r\nmarglsxn=111\r\nmargtsxn=112\r\nmargrsxn=113\r\nmargbsxn=114\r\n"
-        "deftab=115\r\n\r\n\r\n"
+        "deftab=115\r\ngutter=116\r\nguttersxn=117\r\n\r\n\r\n"
         "[Other]\r\ndeftab=3\r\n");
     const PerKeyword<std::u16string> values = NewValues();
     for (std::size_t i = 0; i < MarginCount; ++i)

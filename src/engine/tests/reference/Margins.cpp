@@ -22,6 +22,8 @@ const std::array<KeywordRow, RowCount> KeywordRows = {{
     {13, u"margrsxn", u"\\margrsxn", u"1134"},
     {14, u"margbsxn", u"\\margbsxn", u"794"},
     {15, u"deftab", u"\\deftab", u"1134"},
+    {16, u"gutter", u"\\gutter", u"0"},
+    {17, u"guttersxn", u"\\guttersxn", u"0"},
 }};
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // A slow reference for the tests and fuzzers: reading and rewriting the
-// fifteen control words as a search over the decoded text of the document,
+// page control words as a search over the decoded text of the document,
 // one backslash at a time, without knowing groups, destinations or binary
 // data. For a document without binary data and whose ignorable destinations
 // agree with the rest, the engine must give the very same bytes.
@@ -15,10 +15,10 @@
 
 namespace tavirel::reference {
 
-constexpr int RowCount = 15;
+constexpr int RowCount = 17;
 
 struct KeywordRow {
-    int index;  // 1 to 15
+    int index;  // 1 to RowCount
     std::u16string_view field;  // TokenRecord field, also the settings key
     std::u16string_view controlWord;  // field with its backslash
     std::u16string_view defaultValue;  // settings default
