@@ -117,18 +117,24 @@ void CheckComplete(const std::string& document, const PageRequest& request, std:
             return std::stol(v.digits);
         };
         for (std::size_t i = 0; i < MarginCount; ++i)
-            if (t[i] && i != 0 && i != 1 && i != 8 && i != 9)
+            if (t[i] && !request.replaceOnly[i] && i != 0 && i != 1 && i != 8 && i != 9)
                 Check(number(i) == *t[i], "complete mode: a value differs", FromUtf8(MarginKeywords[i].key));
+        if (request.mirror)
+            Check(section.mirror == *request.mirror && (*request.mirror || !section.sectionMirror),
+                "complete mode: the mirror margins differ from those asked");
         if (docSizes) {
             const long w = number(0), h = number(1);
-            Check(section.landscape == (w > h), "complete mode: \\landscape disagrees with the paper size");
+            // A negative size is no page (written only with --force-page): it has no orientation.
+            Check(section.landscape == (w > h) || std::min(w, h) < 0,
+                "complete mode: \\landscape disagrees with the paper size");
             if (t[0] && t[1])
                 Check(std::min(w, h) == std::min(*t[0], *t[1]) && std::max(w, h) == std::max(*t[0], *t[1]),
                     "complete mode: the paper size differs");
         }
         if (sectionSizes) {
             const long w = number(8), h = number(9);
-            Check(section.sectionLandscape == (w > h), "complete mode: \\lndscpsxn disagrees with the section size");
+            Check(section.sectionLandscape == (w > h) || std::min(w, h) < 0,
+                "complete mode: \\lndscpsxn disagrees with the section size");
             if (t[8] && t[9])
                 Check(std::min(w, h) == std::min(*t[8], *t[9]) && std::max(w, h) == std::max(*t[8], *t[9]),
                     "complete mode: the section size differs");
@@ -142,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzedDataProvider provider(data, size);
     DesiredDigits desired;
-    const std::uint16_t keep = provider.ConsumeIntegral<std::uint16_t>();
+    const std::uint32_t keep = provider.ConsumeIntegral<std::uint32_t>();
     for (std::size_t i = 0; i < MarginCount; ++i)
         if ((keep >> i & 1) == 0)
             desired.digits[i] = std::to_string(provider.ConsumeIntegralInRange<int>(-99999, 99999));
@@ -152,6 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!desired.digits[i].empty())
             request.twips[i] = std::stoi(desired.digits[i]);
     request.orientation = static_cast<PageOrientation>(provider.ConsumeIntegralInRange<int>(0, 2));
+    // The gutter as the front ends ask it, and mirror margins kept, on or off.
+    if (provider.ConsumeBool())
+        request = WithoutGutter(request);
+    if (const int mirror = provider.ConsumeIntegralInRange<int>(0, 2); mirror != 0)
+        request.mirror = mirror == 1;
     const std::string document = provider.ConsumeRemainingBytesAsString();
 
     const Run whole = reference::RunEngine(document, desired);
