@@ -63,6 +63,8 @@ constexpr QRect kFormatBoxPlace{644, 32, 92, 20};
 // The section choice stands in the current values' heading, right of
 // "Actuel :", for a document of several sections only.
 constexpr QRect kSectionBoxPlace{376, 96, 124, 20};
+// Mirror margins go with the gutter: beside its rows, below the buttons.
+constexpr QRect kMirrorBoxPlace{752, 626, 110, 17};
 
 // The form's size and the places of what moves or grows beyond it.
 constexpr QSize kDesignSize{877, 652};  // a row for every keyword
@@ -251,6 +253,13 @@ void MainWindow::BuildPageControls()
     connect(sectionBox_, &QSpinBox::valueChanged, this,
         [this](int number) { RunCommand([this, number] { ShowSection(static_cast<std::size_t>(number)); }); });
 
+    mirrorBox_ = new QCheckBox(ToQString(Tr(u"Marges en m&iroir")), content_);
+    mirrorBox_->setObjectName(QStringLiteral("mirrorCheckBox"));
+    mirrorBox_->setGeometry(kMirrorBoxPlace);
+    mirrorBox_->setTristate(true);
+    mirrorBox_->setCheckState(Qt::PartiallyChecked);
+    mirrorBox_->setToolTip(ToQString(Tr(u"Cochée : marges en miroir ; vide : aucune ; grisée : celles du document")));
+
     connect(completeBox_, &QCheckBox::toggled, this, [this] { ShowPageMode(); });
     connect(orientationBox_, &QComboBox::currentIndexChanged, this, [this] { ShowPageMode(); });
     // Each choice, the same one again included, types its sizes.
@@ -266,6 +275,8 @@ PageMode MainWindow::ChosenPageMode() const
     const int index = orientationBox_->currentIndex();
     if (index >= 0 && index < static_cast<int>(std::size(kOrientationChoices)))
         mode.orientation = kOrientationChoices[index].orientation;
+    if (mirrorBox_->checkState() != Qt::PartiallyChecked)
+        mode.mirror = mirrorBox_->checkState() == Qt::Checked;
     return mode;
 }
 
@@ -424,6 +435,7 @@ void MainWindow::SetTabOrder()
         next(&rows_[i]->CmField());
     next(&rows_[last]->TwipsField());
     next(&rows_[last]->CmField());
+    next(mirrorBox_);
     next(ui_->applyButton);
     next(ui_->closeButton);
     next(ui_->browseButton);
@@ -490,6 +502,9 @@ void MainWindow::Start()
     for (std::size_t i = 0; i < std::size(kOrientationChoices); ++i)
         if (window.mode.orientation == kOrientationChoices[i].orientation)
             orientationBox_->setCurrentIndex(static_cast<int>(i));
+    mirrorBox_->setCheckState(!window.mode.mirror ? Qt::PartiallyChecked
+            : *window.mode.mirror                 ? Qt::Checked
+                                                  : Qt::Unchecked);
     ShowPageMode();
     history_ = {CurrentState()};
     historyAt_ = 0;

@@ -148,6 +148,7 @@ private:
     QWidget* content_ = nullptr;
     QCheckBox* completeBox_ = nullptr;
     QComboBox* orientationBox_ = nullptr;
+    QCheckBox* mirrorBox_ = nullptr;  // checked: on, unchecked: off, partly: the document's
     QComboBox* formatBox_ = nullptr;
     QSpinBox* sectionBox_ = nullptr;
 

@@ -53,23 +53,24 @@ DesiredSettings SettingsStore::ReadDesired() const
 
 void SettingsStore::RememberApplied(const DesiredTexts& typed, const PageMode& mode) const
 {
-    const std::string_view orientation = OrientationNameOf(mode.orientation);
     WriteMarginSettings(file_, typed,
         {{CompleteKey, mode.apply == ApplyMode::Complete ? kCompleteOn : kCompleteOff},
-            {OrientationKey, std::u16string(orientation.begin(), orientation.end())}});
+            {OrientationKey, FromUtf8(OrientationNameOf(mode.orientation))},
+            {MirrorKey, FromUtf8(MirrorNameOf(mode.mirror))}});
 }
 
 WindowSettings SettingsStore::ReadWindow() const
 {
     const std::vector<std::u16string> read = file_.ReadStrings(SettingsSection,
         {{CompleteKey, kCompleteOff}, {OrientationKey, FromUtf8(OrientationNameOf(PageOrientation::Keep))},
-            {OpenFolderKey, u""}, {WindowSizeKey, u""}});
+            {OpenFolderKey, u""}, {WindowSizeKey, u""}, {MirrorKey, FromUtf8(MirrorNameOf(std::nullopt))}});
     WindowSettings window;
     if (read[0] == kCompleteOn)
         window.mode.apply = ApplyMode::Complete;
     window.mode.orientation = OrientationNamed(ToUtf8(read[1])).value_or(PageOrientation::Keep);
     window.folder = read[2];
     window.size = read[3];
+    window.mode.mirror = MirrorNamed(ToUtf8(read[4]));
     return window;
 }
 

@@ -59,4 +59,20 @@ constexpr std::string_view OrientationNameOf(PageOrientation orientation)
     return OrientationNames[0].name;
 }
 
+// Mirror margins as the settings file names them: "keep" (the document's),
+// "on" or "off".
+constexpr std::string_view MirrorNameOf(std::optional<bool> mirror)
+{
+    return !mirror ? "keep" : *mirror ? "on" : "off";
+}
+
+// The mirror margins named name, as MirrorNameOf writes them; any other text
+// keeps the document's.
+constexpr std::optional<bool> MirrorNamed(std::string_view name)
+{
+    if (name == "on" || name == "off")
+        return name == "on";
+    return std::nullopt;
+}
+
 }  // namespace tavirel

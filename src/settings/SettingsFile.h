@@ -24,16 +24,18 @@ struct MarginSettingsReading {
 MarginSettingsReading ReadMarginSettings(const IniFile& file);
 
 // Writes the fifteen values, then further entries of section "TAVIREL" (the
-// window's page mode, CompleteKey and OrientationKey), in one atomic replace
+// window's page mode, CompleteKey, OrientationKey and MirrorKey), in one atomic replace
 // of the file. Raises "Impossible d'écrire dans %s"; the file is then exactly
 // as it was.
 void WriteMarginSettings(
     const IniFile& file, const PerKeyword<std::u16string>& values, const std::vector<IniEntry>& moreEntries = {});
 
-// The window's page mode: "1" to complete the page, and the orientation
-// ("keep", "portrait" or "landscape").
+// The window's page mode: "1" to complete the page, the orientation
+// ("keep", "portrait" or "landscape") and the mirror margins.
 inline constexpr char16_t CompleteKey[] = u"complete";
 inline constexpr char16_t OrientationKey[] = u"orientation";
+// The window's mirror margins: "keep", "on" or "off".
+inline constexpr char16_t MirrorKey[] = u"mirror";
 // What the window remembers between runs: the folder of the last document
 // opened, and its size as "WIDTHxHEIGHT" in pixels.
 inline constexpr char16_t OpenFolderKey[] = u"folder";

@@ -41,6 +41,7 @@ public:
 
     QCheckBox& CompleteBox() const { return *Find<QCheckBox>(QStringLiteral("completeCheckBox")); }
     QComboBox& Orientation() const { return *Find<QComboBox>(QStringLiteral("orientationCombo")); }
+    QCheckBox& MirrorBox() const { return *Find<QCheckBox>(QStringLiteral("mirrorCheckBox")); }
     QComboBox& Format() const { return *Find<QComboBox>(QStringLiteral("formatCombo")); }
 
     // Picks an item of a closed combo box as the keyboard does: Home, then
@@ -73,19 +74,26 @@ TEST_F(PageModeTest, TheModeIsRememberedWithTheValuesAndOtherLinesStay)
     EXPECT_TRUE(CompleteBox().isChecked());
     Choose(Orientation(), 2);
     EXPECT_EQ(Orientation().currentText(), QStringLiteral("Paysage"));
+    // Mirror margins: the document's until clicked, then on.
+    EXPECT_EQ(MirrorBox().checkState(), Qt::PartiallyChecked);
+    QTest::mouseClick(&MirrorBox(), Qt::LeftButton);
+    EXPECT_EQ(MirrorBox().checkState(), Qt::Checked);
     const std::string document = folder / "modele.rtf";
     WriteBytes(document, "{\\rtf1\\margl1800 x}\r\n");
     OpenAndApply(document, folder / "copie.rtf");
     EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_NE(ReadBytes(folder / "copie.rtf").find("\\margmirror"), std::string::npos);
 
     const std::string stored = ReadBytes(settingsPath);
     EXPECT_EQ(stored.rfind("; mes réglages\r\n[TAVIREL]\r\nmargl=1417\r\n", 0), 0u) << stored;
-    EXPECT_NE(stored.find("complete=1\r\norientation=landscape\r\n[AUTRE]\r\ncle=valeur\r\n"), std::string::npos)
+    EXPECT_NE(
+        stored.find("complete=1\r\norientation=landscape\r\nmirror=on\r\n[AUTRE]\r\ncle=valeur\r\n"), std::string::npos)
         << stored;
 
     Restart();
     EXPECT_TRUE(CompleteBox().isChecked());
     EXPECT_EQ(Orientation().currentText(), QStringLiteral("Paysage"));
+    EXPECT_EQ(MirrorBox().checkState(), Qt::Checked);
 
     // Back to the exact rewrite, kept likewise.
     QTest::keyClick(&CompleteBox(), Qt::Key_Space);

@@ -323,7 +323,7 @@ TEST_F(MainWindowTest, TabVisitsTheFieldsInTheirOrderThenTheButtons)
     EXPECT_EQ(QApplication::focusWidget(), &PathField());
 
     std::vector<QString> visited;
-    for (std::size_t i = 0; i < 2 * MarginCount + 7; ++i) {
+    for (std::size_t i = 0; i < 2 * MarginCount + 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.push_back(QApplication::focusWidget()->objectName());
     }
@@ -334,8 +334,8 @@ TEST_F(MainWindowTest, TabVisitsTheFieldsInTheirOrderThenTheButtons)
         expected.push_back(Name(MarginKeywords[i].key, "CmEdit"));
     expected.push_back(Name(MarginKeywords[MarginCount - 1].key, "TwipsEdit"));
     expected.push_back(Name(MarginKeywords[MarginCount - 1].key, "CmEdit"));
-    for (const char* name : {"applyButton", "closeButton", "browseButton", "completeCheckBox", "orientationCombo",
-             "formatCombo", "pathEdit"})
+    for (const char* name : {"mirrorCheckBox", "applyButton", "closeButton", "browseButton", "completeCheckBox",
+             "orientationCombo", "formatCombo", "pathEdit"})
         expected.push_back(QString::fromLatin1(name));
     EXPECT_EQ(visited, expected);
 }
@@ -477,11 +477,13 @@ TEST_F(MainWindowTest, FontsColoursCursorsAndTheOneTooltip)
         EXPECT_EQ(Label(c.name).palette().color(QPalette::WindowText), c.colour) << c.name;
 
     // Besides "..." and "Appliquer" (which says why it waits), only the page
-    // preview, which tells its pages in words.
+    // preview, which tells its pages in words, and the mirror margins' three
+    // states.
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         const bool withTooltip = widget->objectName() == QStringLiteral("browseButton") ||
             widget->objectName() == QStringLiteral("applyButton") ||
-            widget->objectName() == QStringLiteral("pagePreview");
+            widget->objectName() == QStringLiteral("pagePreview") ||
+            widget->objectName() == QStringLiteral("mirrorCheckBox");
         EXPECT_EQ(widget->toolTip().isEmpty(), !withTooltip) << widget->objectName().toStdString();
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
             EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
@@ -521,7 +523,8 @@ TEST_F(MainWindowTest, ASmallWindowScrollsToEveryControlAndALargeOneGivesThePrev
     QApplication::processEvents();
     EXPECT_TRUE(scroll.horizontalScrollBar()->isVisible() && scroll.verticalScrollBar()->isVisible());
     Cm("guttersxn").setFocus(Qt::TabFocusReason);
-    for (const char* name : {"closeButton", "browseButton", "completeCheckBox"}) {  // no document: Appliquer is off
+    for (const char* name :
+        {"mirrorCheckBox", "closeButton", "browseButton", "completeCheckBox"}) {  // no document: Appliquer is off
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QApplication::processEvents();
         QWidget& control = *Find<QWidget>(QLatin1String(name));
