@@ -78,6 +78,16 @@ public:
         EndRun(false);
     }
     void GroupClosed(std::size_t at) { closedAt_ = at; }
+    // A destination that begins after other words of the run's group hides
+    // the rest of it ("{\rtf1\ansi\*\x ..."): the run ends before it, or
+    // its words would be added where readers never look.
+    void DestinationBegins(std::size_t at)
+    {
+        if (!RunOpen())
+            return;
+        CopyTo(at);
+        EndRun(false);
+    }
     // Until a run ends, its text may begin without "\pard", "\plain" or
     // "\par" before it ("{\rtf1 Hello\par}"): the run ends there, so that
     // no word is added after text.
@@ -179,7 +189,8 @@ private:
     //   HeaderRun  -- "\sectd" -->                SectionRun (the header ends; the
     //                                             implicit first section gets no words)
     //   HeaderRun, SectionRun -- "\pard", "\plain", "\par", a group that is
-    //                 no destination, text --> Text (the run ends: its missing
+    //                 no destination, text, a destination begun after other
+    //                 words of its group --> Text (the run ends: its missing
     //                                             words are added)
     //   HeaderRun, SectionRun, Text -- "\sect" --> SectionRun (an open run ends first)
     //   Text       -- "\sectd" -->                SectionRun

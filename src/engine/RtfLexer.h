@@ -61,7 +61,9 @@ struct KeywordToken {
     std::size_t begin;  // the backslash, in the piece
     std::size_t end;  // just after the parameter (or the end of the piece, see digitsContinue)
     std::basic_string_view<Unit> digits;  // "-"? and the digits that follow the name, as written
-    bool inIgnorableDestination;  // inside "{\* ...}" or a destination group such as "{\fonttbl ...}"
+    // After a "\*" or a destination word such as "\fonttbl" in a group that
+    // has not closed since.
+    bool inIgnorableDestination;
     bool afterDocument;  // after the brace that closes the document's group
     // The parameter runs on past the end of the piece with more than
     // MaxParameterDigits digits; the rest reaches the visitor's parameterRest.
@@ -118,15 +120,33 @@ inline constexpr LexedNameFilter LexedNames = [] {
     return filter;
 }();
 
+// The reported words of each first letter and length (index (first - 'a') *
+// LexedShapeLengths + length), one bit each: most names that pass the filter
+// above have none, the others one to four.
+inline constexpr std::size_t LexedShapeLengths = LexedNames.longest + 1;
+static_assert(LexedWordCount <= 32, "one bit per reported word");
+inline constexpr std::array<std::uint32_t, 26 * LexedShapeLengths> LexedWordsByShape = [] {
+    std::array<std::uint32_t, 26 * LexedShapeLengths> words{};
+    for (std::size_t i = 0; i < LexedWordCount; ++i) {
+        const std::string_view name = LexedWordName(i);
+        words[static_cast<std::size_t>(name[0] - 'a') * LexedShapeLengths + name.size()] |= std::uint32_t{1} << i;
+    }
+    return words;
+}();
+
 // The reported word whose name is exactly the given letters, or LexedWordCount.
 template <class Unit>
 std::size_t WordNamed(const Unit* name, std::size_t length)
 {
-    if (!LexedNames.MayMatch(static_cast<unsigned>(name[0]), length))
+    const auto first = static_cast<unsigned>(name[0]);
+    if (!LexedNames.MayMatch(first, length))
         return LexedWordCount;
-    for (std::size_t i = 0; i < LexedWordCount; ++i)
+    for (std::uint32_t words = LexedWordsByShape[(first - 'a') * LexedShapeLengths + length]; words != 0;
+         words &= words - 1) {
+        const auto i = static_cast<std::size_t>(__builtin_ctz(words));
         if (NameIs(name, length, LexedWordName(i)))
             return i;
+    }
     return LexedWordCount;
 }
 
@@ -163,9 +183,10 @@ bool IsTextWord(const Unit* name, std::size_t length)
         TextWords.begin(), TextWords.end(), [&](std::string_view word) { return NameIs(name, length, word); });
 }
 
-// The destinations: groups that start with one of these words hold header
-// tables, headers and footers, notes, pictures, fields, objects and other
-// text that readers never take the page from. Sorted for the search.
+// The destination words: from one of these words to the end of its group
+// stand header tables, headers and footers, notes, pictures, fields, objects
+// and other text that readers never take the page from. Sorted for the
+// search.
 inline constexpr auto DestinationWords = std::to_array<std::string_view>(
     {"aftncn", "aftnsep", "aftnsepc", "annotation", "atnauthor", "atndate", "atnicn", "atnid", "atnparent", "atnref",
         "atntime", "atrfend", "atrfstart", "author", "background", "bkmkend", "bkmkstart", "blipuid", "buptim",
@@ -187,17 +208,92 @@ inline constexpr std::size_t LongestDestinationWord = 18;
 // The blanks looked past after a brace for the group's first word.
 inline constexpr std::size_t MaxBlanksBeforeWord = 16;
 
+// Each pair of first letters, 'a' to 'z' (index 26 * first + second), and
+// the lengths of the destination words that start with it, one bit each: most
+// words, the page words among them, are told from every destination word by
+// these alone.
+inline constexpr std::array<std::uint32_t, 26 * 26> DestinationLengths = [] {
+    std::array<std::uint32_t, 26 * 26> lengths{};
+    for (const std::string_view word : DestinationWords)
+        lengths[static_cast<std::size_t>((word[0] - 'a') * 26 + (word[1] - 'a'))] |= std::uint32_t{1} << word.size();
+    return lengths;
+}();
+
+// The first three units of the destination words, one bit each (index 27 *
+// (26 * first + second) + third, third 26 for a name of two letters): what
+// lets the fast path pass over a word without reading its name whole.
+inline constexpr std::array<std::uint32_t, (26 * 26 * 27 + 31) / 32> DestinationStarts = [] {
+    std::array<std::uint32_t, (26 * 26 * 27 + 31) / 32> starts{};
+    for (const std::string_view word : DestinationWords) {
+        const std::size_t third = word.size() > 2 ? static_cast<std::size_t>(word[2] - 'a') : 26;
+        const std::size_t index = static_cast<std::size_t>((word[0] - 'a') * 26 + (word[1] - 'a')) * 27 + third;
+        starts[index / 32] |= std::uint32_t{1} << (index % 32);
+    }
+    return starts;
+}();
+
+static_assert(std::all_of(DestinationWords.begin(), DestinationWords.end(),
+                  [](std::string_view word) {
+                      return word.size() >= 2 && word.size() <= LongestDestinationWord && word[0] >= 'a' &&
+                          word[0] <= 'z' && word[1] >= 'a' && word[1] <= 'z' && (word.size() == 2 || word[2] >= 'a');
+                  }),
+    "the filters above take two lowercase letters then a third or the name's end");
+
+// Whether the control word whose name starts at name (a letter) may be a
+// destination word, from its first three units; available: the units that
+// may be read from name. Where fewer are there, it may.
 template <class Unit>
-bool IsDestination(const Unit* name, std::size_t length)
+bool MayBeDestination(const Unit* name, std::size_t available)
 {
-    if (length > LongestDestinationWord)
+    if (available < 3)
+        return true;
+    const unsigned first = static_cast<unsigned>(name[0]) - 'a';
+    const unsigned second = static_cast<unsigned>(name[1]) - 'a';
+    if (first >= 26u || second >= 26u)
         return false;
+    // Any unit but a lowercase letter may end the name: taken as its end.
+    const std::size_t third = std::min(static_cast<unsigned>(name[2]) - 'a', 26u);
+    const std::size_t index = (first * 26 + second) * 27 + third;
+    return (DestinationStarts[index / 32] >> (index % 32) & 1u) != 0;
+}
+
+template <class Unit>
+bool InDestinationWords(const Unit* name, std::size_t length)
+{
     char letters[LongestDestinationWord];
     for (std::size_t k = 0; k < length; ++k)
         letters[k] = static_cast<char>(name[k]);
     const std::string_view word(letters, length);
     return std::binary_search(DestinationWords.begin(), DestinationWords.end(), word);
 }
+
+// Whether a destination word starts with the name's two letters and has its
+// length: a look at a table that most names stop at.
+template <class Unit>
+bool MayBeDestinationNamed(const Unit* name, std::size_t length)
+{
+    if (length < 2 || length > LongestDestinationWord)
+        return false;
+    const unsigned first = static_cast<unsigned>(name[0]) - 'a';
+    const unsigned second = static_cast<unsigned>(name[1]) - 'a';
+    return first < 26u && second < 26u && (DestinationLengths[first * 26 + second] >> length & 1u) != 0;
+}
+
+template <class Unit>
+bool IsDestination(const Unit* name, std::size_t length)
+{
+    return MayBeDestinationNamed(name, length) && InDestinationWords(name, length);
+}
+
+// The lexer looks for destination words only among the words it does not report.
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < LexedWordCount; ++i)
+            if (std::binary_search(DestinationWords.begin(), DestinationWords.end(), LexedWordName(i)))
+                return false;
+        return true;
+    }(),
+    "a reported word is never a destination word");
 
 // The first backslash or brace at or after from, sixteen bytes or eight
 // units at a time; size when there is none.
@@ -354,6 +450,7 @@ struct IgnoredLexerEvents {
     void ParameterRest(std::size_t, std::size_t) { }
     void GroupOpened(std::size_t, bool, std::size_t) { }
     void GroupClosed(std::size_t) { }
+    void DestinationBegins(std::size_t) { }
     bool watchingText() const { return false; }
     void TextBegins(std::size_t) { }
 };
@@ -366,8 +463,11 @@ public:
     // end) for the digits of a reported word's damaged parameter that ran on
     // from an earlier piece, visitor.Binary(begin, end) for each run of binary data,
     // visitor.GroupOpened(at, destination, depth) for each brace that opens a
-    // group (whether the group is a destination or stands in one, and the
-    // depth outside it) and visitor.GroupClosed(at) for each that closes one.
+    // group (whether the group is a destination from its first word on or
+    // stands in one, and the depth outside it), visitor.GroupClosed(at) for
+    // each that closes one, and visitor.DestinationBegins(at) where a "\*" or
+    // a destination word that is not the first of its group hides the rest
+    // of it.
     // The visitor's Keyword call, and its DocumentClosed() call when the
     // document's group closes, return false to stop the scan at once.
     //
@@ -409,7 +509,8 @@ private:
 
     std::uint64_t binaryLeft_ = 0;
     std::size_t depth_ = 0;
-    std::size_t ignorableDepth_ = 0;  // the group that opened the outermost destination, or 0
+    // The depth inside the group whose end ends the outermost destination, or 0.
+    std::size_t ignorableDepth_ = 0;
     bool groupJustOpened_ = false;  // nothing but blanks since the last "{"
     bool starJustRead_ = false;  // the last unit read closed a "\\*" that opened a destination
     bool pageStyleTable_ = false;  // the outermost destination is "pgdsctbl"
@@ -535,9 +636,13 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
         if (!IsLetter(next)) {
             if (watching && IsTextSymbol(next))
                 visitor.TextBegins(start);
-            const bool opensDestination = next == '*' && groupJustOpened_ && ignorableDepth_ == 0;
-            if (opensDestination)
+            // "\*" hides the rest of its group from readers, wherever it stands.
+            const bool opensDestination = next == '*' && ignorableDepth_ == 0 && depth_ > 0;
+            if (opensDestination) {
                 ignorableDepth_ = depth_;
+                if (!groupJustOpened_)
+                    visitor.DestinationBegins(start);
+            }
             // "\\", "\{", "\}", "\'hh" and every other symbol: what follows
             // the two units is never a backslash or a brace of their own.
             groupJustOpened_ = false;
@@ -548,8 +653,10 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
         const bool firstInGroup = groupJustOpened_;
         // Only these letters start a reported word or "\bin"; the letters and
         // digits of any other word hold no backslash or brace to look at,
-        // unless the word opens a group and may name a destination.
-        if (!watching && !firstInGroup && !StartsWordOfInterest(next)) {
+        // unless the word opens a group, follows a "\*" or may be a
+        // destination word outside destinations.
+        if (!watching && !firstInGroup && !namesStarDestination && !StartsWordOfInterest(next) &&
+            (ignorableDepth_ != 0 || !MayBeDestination(data + i + 1, size - i - 1))) {
             groupJustOpened_ = false;
             i += 2;
             continue;
@@ -592,15 +699,23 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
         const bool continues = end >= size && !last;
         groupJustOpened_ = false;
         const Unit* name = data + i + 1;
-        if (firstInGroup && ignorableDepth_ == 0 && IsDestination(name, nameLength))
+        const std::size_t word = lastWord_.Named(name, nameLength, size - i - 1);
+        // A destination word hides the rest of its group from readers,
+        // wherever it stands: the words before it in the group still count.
+        bool opensDestination = false;
+        if (word == LexedWordCount && ignorableDepth_ == 0 && depth_ > 0 && IsDestination(name, nameLength)) {
             ignorableDepth_ = depth_;
-        if ((firstInGroup || namesStarDestination) && ignorableDepth_ == depth_ && NameIs(name, nameLength, "pgdsctbl"))
+            opensDestination = true;
+            if (!firstInGroup)
+                visitor.DestinationBegins(start);
+        }
+        if ((opensDestination || namesStarDestination) && ignorableDepth_ == depth_ &&
+            NameIs(name, nameLength, "pgdsctbl"))
             pageStyleTable_ = true;
         if (firstInGroup && depth_ == 1 && NameIs(name, nameLength, "rtf"))
             inDocumentGroup_ = true;
         if (watching && ignorableDepth_ == 0 && IsTextWord(name, nameLength))
             visitor.TextBegins(start);
-        const std::size_t word = lastWord_.Named(name, nameLength, size - i - 1);
         if (word != LexedWordCount) {
             const KeywordToken<Unit> token{word, start, end,
                 std::basic_string_view<Unit>(data + nameEnd, end - nameEnd), ignorableDepth_ != 0, documentEnded_,

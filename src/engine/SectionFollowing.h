@@ -142,6 +142,7 @@ public:
         writer_.GroupOpened(at, destination, depth);
     }
     void GroupClosed(std::size_t at) { writer_.GroupClosed(at); }
+    void DestinationBegins(std::size_t at) { writer_.DestinationBegins(at); }
     bool watchingText() const { return writer_.watchingText(); }
     void TextBegins(std::size_t at) { writer_.TextBegins(at); }
 

@@ -20,15 +20,17 @@
 namespace tavirel {
 
 // How readers take a keyword's value. Readers apply the words that stand
-// outside destinations (header tables such as "{\fonttbl ...}" or
-// "{\stylesheet ...}", headers and footers, notes, pictures, fields and any
-// "{\* ...}" group, a brace and blanks before its star included) and before
-// the brace that closes the document; a word without digits is no value;
-// where a section repeats a word, the last one counts. The value shown for a
-// document is the one in force in its first section: the keyword's last
-// occurrence with a parameter before the first "\sect"; when the first
-// section has none, its first occurrence after; when every occurrence stands
-// inside destinations, the first of those (no reader uses it).
+// outside destinations and before the brace that closes the document. A
+// destination runs from a destination word (header tables such as
+// "\fonttbl" or "\stylesheet", headers and footers, notes, pictures,
+// fields...) or a "\*" to the end of its group, wherever in the group it
+// stands: "{\b\header \margl5 h}" hides the margin, "{\margl5\header h}"
+// does not. A word without digits is no value; where a section repeats a
+// word, the last one counts. The value shown for a document is the one in
+// force in its first section: the keyword's last occurrence with a parameter
+// before the first "\sect"; when the first section has none, its first
+// occurrence after; when every occurrence stands inside destinations, the
+// first of those (no reader uses it).
 //
 // A parameter is damaged when it is a lone "-", has more than
 // MaxParameterDigits digits or lies outside 32 bits: the value is then

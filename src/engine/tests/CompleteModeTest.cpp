@@ -99,6 +99,12 @@ TEST(CompleteMode, AddsWordsWhereReadersTakeThemAndTurnsLandscapePages)
             "{\\rtf1{\\*\\x{\\pgdsc0\\marglsxn1}}{\\header\\marglsxn2}\\marglsxn5\\pard a}\\marglsxn7",
             Request({{"marglsxn", 9}}),
             "{\\rtf1{\\*\\x{\\pgdsc0\\marglsxn1}}{\\header\\marglsxn2}\\marglsxn9\\pard a}\\marglsxn7\r\n"},
+        {"a header started after other words stays, the words go before its group",
+            "{\\rtf1{\\b\\header\\marglsxn2 h}\\pard a}", Request({{"marglsxn", 9}}),
+            "{\\rtf1\\marglsxn9{\\b\\header\\marglsxn2 h}\\pard a}\r\n"},
+        {"a destination begun in the document's own group: the words go before it",
+            "{\\rtf1\\ansi\\margl1\\*\\x\\margl5\\pard a}", Request({{"margl", 9}, {"margr", 8}}),
+            "{\\rtf1\\ansi\\margl9\\margr8\\*\\x\\margl5\\pard a}\r\n"},
         {"the page-style table gets the document's page, nothing added",
             "{\\rtf1{\\*\\pgdsctbl{\\pgdsc0\\pgwsxn12240\\pghsxn15840\\marglsxn1800\\margl1\\pgdscnxt0 Default;}}"
             "\\paperw15840\\paperh12240\\sectd\\pgwsxn15840\\pghsxn12240\\pard a}",
@@ -155,6 +161,8 @@ TEST(CompleteMode, RunningAgainOnTheCopyChangesNothing)
         "{\\rtf1{\\*\\pgdsctbl{\\pgdsc0\\pgwsxn12240 D;}}\\sectd\\pard a}",
         "{\\rtf1{\\pict\\bin9 \\margl1",
         "{\\rtf1\\paperw28834{\\pict\\bin3 a\rb}\\pard a}",
+        "{\\rtf1\\margr720\n\\*\\x\\deftab708}",
+        "{\\rtf1\\ansi\\info\\margl1}",
     };
     const std::vector<PageRequest> requests = {kA4,
         Request({{"paperw", 11906}, {"paperh", 16838}, {"marglsxn", 1134}}, PageOrientation::Landscape),

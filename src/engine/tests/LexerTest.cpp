@@ -6,6 +6,7 @@
 
 #include "convert/Utf.h"
 #include "engine/DocumentStream.h"
+#include "engine/RtfLexer.h"
 #include "engine/tests/reference/Runs.h"
 
 namespace tavirel {
@@ -69,8 +70,16 @@ const std::vector<LexCase> kCases = {
         "{\\rtf1{\\header\\margl3}\\margl555}\r\n"},
     {"line breaks may stand between the brace and the star", "{\r\n\\*\\x\\margl1}\\margl2", "margl", "\\margl2",
         "{\r\n\\*\\x\\margl1}\\margl555\r\n"},
-    {"a star after other text marks nothing", "\\margl2{x\\*\\margl1}", "margl", "\\margl1",
-        "\\margl2{x\\*\\margl555}\r\n"},
+    {"a star after text hides the rest of its group", "\\margl2{x\\*\\margl1}", "margl", "\\margl2",
+        "\\margl555{x\\*\\margl1}\r\n"},
+    {"a star after other words hides the rest of its group", "{\\rtf1\\margl4{\\b\\*\\foo \\margl5}}", "margl",
+        "\\margl4", "{\\rtf1\\margl555{\\b\\*\\foo \\margl5}}\r\n"},
+    {"a header after other words hides the rest of its group", "{\\rtf1\\margl4{\\b\\header \\margl5 h}}", "margl",
+        "\\margl4", "{\\rtf1\\margl555{\\b\\header \\margl5 h}}\r\n"},
+    {"the words before a header in its group count", "{\\rtf1\\margl4{\\margl5\\header\\margl6 h}}", "margl",
+        "\\margl5", "{\\rtf1\\margl4{\\margl555\\header\\margl6 h}}\r\n"},
+    {"a destination started inside a group ends with it", "{\\rtf1{\\b{\\i\\footer\\margl5}\\margl6}}", "margl",
+        "\\margl6", "{\\rtf1{\\b{\\i\\footer\\margl5}\\margl555}}\r\n"},
     {"a closing brace too many is ignored", "}}{\\*\\x}\\margl7", "margl", "\\margl7", "}}{\\*\\x}\\margl555\r\n"},
     {"a keyword with no digits is no value", "\\margl\\margl5\\margl", "margl", "\\margl5",
         "\\margl\\margl555\\margl\r\n"},
@@ -87,6 +96,27 @@ TEST(Lexer, ReadsAndRewritesRtfConstructs)
         EXPECT_EQ(ToUtf8(run.error), "");
         EXPECT_EQ(run.tokens[MarginKeywordIndex(c.key)], c.current);
         EXPECT_EQ(run.output, c.rewritten);
+    }
+}
+
+// Wherever a destination word stands in its group, what follows it in the
+// group is no page; a word that only looks like one is no destination.
+TEST(Lexer, DestinationWordsHideTheRestOfTheirGroupWhereverTheyStand)
+{
+    std::vector<std::pair<std::string, bool>> words;  // a control word, whether it hides
+    for (const std::string_view word : lexer_detail::DestinationWords)
+        words.emplace_back(word, true);
+    words.insert(words.end(),
+        {{"info2", true}, {"tc1", true}, {"do", true}, {"headery7", false}, {"footery", false}, {"listid3", false},
+            {"upr", true}, {"up3", false}, {"sub", false}, {"dobxpage", false}, {"objw100", false}, {"shpleft0", false},
+            {"mmathPr", true}, {"mmathpr", false}, {"Header", false}, {"he", false}});
+    for (const auto& [word, hides] : words) {
+        SCOPED_TRACE(word);
+        const std::string document = "{\\rtf1\\margl1{\\b\\" + word + " \\margl2}}";
+        for (const std::size_t piece : {LexingPieceUnits, std::size_t{1}, std::size_t{14}}) {
+            const auto run = RunEngine(document, Desired("margl", "5"), piece);
+            ASSERT_EQ(run.tokens[MarginKeywordIndex("margl")], hides ? "\\margl1" : "\\margl2") << piece;
+        }
     }
 }
 
