@@ -140,7 +140,8 @@ void Deliver(
 int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
     const DesiredValues values = DesiredFrom(line, environment);
-    const PageMode mode{line.complete ? ApplyMode::Complete : ApplyMode::Rewrite, line.orientation, line.mirror};
+    const PageMode mode{
+        line.complete ? ApplyMode::Complete : ApplyMode::Rewrite, line.orientation, line.mirror, line.keepTextBlock};
     if (line.output) {
         const std::string& file = line.files.front();
         const FileOutcome outcome = Attempt(file, false,

@@ -54,7 +54,7 @@ std::string UsageText()
                                    "  tavirel-cli --help | --version\n"
                                    "LISTE : [-j N] [--files-from FICHIER_LISTE [-0]]\n"
                                    "MODE : [--complete [--orientation keep|portrait|landscape]\n"
-                                   "        [--mirror | --no-mirror]] [--force-page]\n"
+                                   "        [--mirror | --no-mirror] [--keep-text-block]] [--force-page]\n"
                                    "VALEURS : [--template | --settings INI] [--format FORMAT] [--margins LONGUEUR]\n"
                                    "          [--CLE=LONGUEUR]...\n"
                                    "CLE : %s\n"
@@ -115,6 +115,10 @@ std::string DetailsText()
               "  --mirror, --no-mirror\n"
               "                       avec --complete, ou pour check : marges en miroir\n"
               "                       (\\margmirror) ou aucune ; sinon, celles du document\n"
+              "  --keep-text-block    avec --complete et --format : les marges de chaque\n"
+              "                       section gardent sa zone de texte (largeur et hauteur),\n"
+              "                       réparties également des deux côtés ; une zone trop\n"
+              "                       grande pour le papier est une erreur\n"
               "  --CLE=LONGUEUR       fixe une valeur voulue ; --CLE= garde celle du document\n"
               "  --template           part des valeurs retenues par la fenêtre\n"
               "  --settings INI       part des valeurs voulues du fichier INI\n"
@@ -137,6 +141,8 @@ std::string DetailsText()
               "    tavirel-cli apply --complete --format A4 --margins 2cm --in-place *.rtf\n"
               "  un livre relié, en miroir avec 1 cm de reliure :\n"
               "    tavirel-cli apply --complete --gutter 1cm --mirror --in-place livre.rtf\n"
+              "  de Letter en A4 sans que le texte se recompose :\n"
+              "    tavirel-cli apply --complete --format A4 --keep-text-block --in-place *.rtf\n"
               "  check vérifie ensuite, pour une chaîne de traitement, que la page y est :\n"
               "    tavirel-cli check --format A4 --margins 2cm *.rtf\n"
               "\n"
@@ -329,6 +335,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         app.add_flag("--force", line.force);
         app.add_flag("--force-page", line.forcePage);
         app.add_flag("--complete", line.complete);
+        app.add_flag("--keep-text-block", line.keepTextBlock);
         app.add_flag("--json", line.json);
     }
     if (apply || check) {
@@ -427,6 +434,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
                           kSectionGutter = KeywordOf(PageSide::Gutter, WordScope::Section);
     if (keywords[kGutter]->count() > 0 && keywords[kSectionGutter]->count() == 0)
         line.values[kSectionGutter] = line.values[kGutter];
+    if (line.keepTextBlock) {
+        if (!line.complete || !format->count())
+            throw UsageError{Tr("--keep-text-block ne va qu'avec --complete et --format")};
+        const bool marginGiven = std::ranges::any_of(MarginKeywords, [&](const MarginKeyword& keyword) {
+            return IsMarginKeyword(keyword.key) && keywords[MarginKeywordIndex(keyword.key)]->count() > 0;
+        });
+        if (margins->count() > 0 || marginGiven)
+            throw UsageError{Tr("--keep-text-block calcule les marges : ne donnez ni --margins ni de marge --CLE")};
+    }
     const bool anyValue = std::ranges::any_of(line.values, [](const auto& v) { return v && v->has_value(); });
     const bool fromFile = line.settings || line.useTemplate;
     if (check) {

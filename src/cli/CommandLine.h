@@ -45,6 +45,9 @@ struct CommandLine {
     bool nullSeparated = false;
     bool complete = false;
     PageOrientation orientation = PageOrientation::Keep;
+    // --keep-text-block: each section's margins keep its text block on the
+    // paper --format asks (complete mode).
+    bool keepTextBlock = false;
     // --mirror (true) or --no-mirror (false); nothing keeps the document's.
     std::optional<bool> mirror;
     // The desired values the options give, in twips (an empty DesiredValue,

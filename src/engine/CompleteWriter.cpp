@@ -29,6 +29,7 @@ public:
     {
         for (std::size_t k = 0; k < MarginCount; ++k)
             FormatWord(k);
+        UseSectionMargins();
         StartRun(Stage::HeaderRun, true);
     }
 
@@ -128,6 +129,8 @@ public:
             if (RunOpen())
                 EndRun(false);
             CopyTo(token.end);
+            ++section_;
+            UseSectionMargins();
             StartRun(Stage::SectionRun, false);
             return true;
         case WordSectd:
@@ -225,6 +228,21 @@ private:
     {
         if (page_.Replaces(k))
             words_[k] = AsUnits<Unit>(std::string(MarginKeywords[k].controlWord) + std::to_string(page_.Twips(k)));
+    }
+
+    // The section margin words of the section the writer is in, where each
+    // section has its own (the page's words keep the first section's).
+    void UseSectionMargins()
+    {
+        const std::vector<SectionMargins>& margins = page_.SectionMarginsAsked();
+        if (margins.empty())
+            return;
+        const SectionMargins& own = margins[std::min(section_, margins.size()) - 1];
+        for (const auto& [side, twips] : {std::pair{PageSide::Left, own.left}, std::pair{PageSide::Right, own.right},
+                 std::pair{PageSide::Top, own.top}, std::pair{PageSide::Bottom, own.bottom}}) {
+            const std::size_t k = KeywordOf(side, WordScope::Section);
+            words_[k] = AsUnits<Unit>(std::string(MarginKeywords[k].controlWord) + std::to_string(twips));
+        }
     }
 
     // Copies the piece's units up to upTo (held back while holding).
@@ -450,7 +468,9 @@ private:
     LineBreakWriter<Unit>& out_;
     const std::basic_string<Unit> landscapeWord_, lndscpsxnWord_, mirrorWord_;
     bool mirrorWritten_ = false;  // the header writes "\margmirror"
-    Unit lastUnit_ = Unit(' ');  // the last unit of the pieces before this one
+    Unit lastUnit_ = Unit(' ');
+    std::size_t section_ =
+        1;  // the section being written, 1 for the first  // the last unit of the pieces before this one
     PerKeyword<std::basic_string<Unit>> words_;  // the word written for each keyword replaced
     Stage stage_ = Stage::HeaderRun;
     // The run's page is undecided: its text, and what was read of it, is

@@ -41,6 +41,8 @@ public:
     bool Adds(std::size_t k) const { return replaces_[k] && !request_.replaceOnly[k]; }
     // Mirror margins on or off, or nothing to keep the document's.
     std::optional<bool> Mirror() const { return request_.mirror; }
+    // Each section's own margins, or none (see PageRequest::sectionMargins).
+    const std::vector<SectionMargins>& SectionMarginsAsked() const { return request_.sectionMargins; }
     // The value written for keyword k, which Replaces.
     std::int32_t Twips(std::size_t k) const;
     bool PaperIsLandscape() const { return paper_.width > paper_.height; }

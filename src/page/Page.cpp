@@ -181,6 +181,19 @@ LaidOutPage LayOut(const SectionPage& section)
     return page;
 }
 
+std::optional<SectionMargins> KeptTextBlock(const SectionPage& section, const PageRequest& request)
+{
+    const LaidOutPage own = LayOut(section);
+    const Sides page = LayOut(CompletedPage(section, request).twips).size;
+    const std::int64_t width = std::int64_t{page.width} - (std::int64_t{own.size.width} - own.left - own.right);
+    const std::int64_t height = std::int64_t{page.height} - (std::int64_t{own.size.height} - own.top - own.bottom);
+    if (width < 0 || height < 0)
+        return std::nullopt;
+    const auto half = [](std::int64_t twips) { return static_cast<std::int32_t>(twips / 2); };
+    return SectionMargins{half(width), static_cast<std::int32_t>(width - half(width)), half(height),
+        static_cast<std::int32_t>(height - half(height))};
+}
+
 bool MirrorsInLibreOffice(const SectionPage& section) { return section.documentMirror; }
 
 bool MirrorsInWord(const SectionPage& section) { return section.documentMirror || section.sectionMirror; }

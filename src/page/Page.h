@@ -74,6 +74,15 @@ struct ContradictingFlags {
 };
 ContradictingFlags FlagsAgainstSizes(const SectionPage& section);
 
+// A section's four margins, in twips.
+struct SectionMargins {
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    std::int32_t top = 0;
+    std::int32_t bottom = 0;
+    bool operator==(const SectionMargins&) const = default;
+};
+
 // The orientation complete mode gives each section: its own, or one for
 // every section.
 enum class PageOrientation { Keep, Portrait, Landscape };
@@ -89,6 +98,11 @@ struct PageRequest {
     PerKeyword<bool> replaceOnly{};
     // Mirror margins ("\margmirror") on or off; nothing keeps the document's.
     std::optional<bool> mirror;
+    // Each section's own margins, in section order, where they differ from
+    // section to section (see KeptTextBlock): a section's margin words get
+    // its own, the document's margin words the first section's. Empty: the
+    // margins of twips everywhere.
+    std::vector<SectionMargins> sectionMargins;
 };
 
 // request with no gutter where it asks a margin that a gutter widens (left,
@@ -173,6 +187,12 @@ LaidOutPage LayOut(const PageTwips& twips);
 // pages: its gutter widens the left margin, or the right with
 // "\rtlgutter", or the top with "\gutterprl". (AbiWord ignores gutters.)
 LaidOutPage LayOut(const SectionPage& section);
+
+// The margins that keep section's text block (its text width and height as
+// LibreOffice lays them out, the gutter left out) on the page request gives
+// it (see CompletedPage), split evenly between the two sides, the odd twip
+// going right or bottom. Nothing when the block does not fit that page.
+std::optional<SectionMargins> KeptTextBlock(const SectionPage& section, const PageRequest& request);
 
 // Whether a section's even pages swap their left and right margins, as
 // LibreOffice lays them out ("\margmirror"; Word also reads "\margmirsxn").

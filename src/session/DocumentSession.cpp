@@ -227,6 +227,26 @@ PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientat
     return WithoutGutter(request);
 }
 
+PageRequest KeepingTextBlocks(PageRequest request, const std::string& path)
+{
+    InputFile file(path);
+    ReadSections(file, [&](const SectionValues& section) {
+        const std::optional<SectionMargins> margins = KeptTextBlock(PageOf(section), request);
+        if (!margins)
+            throw Error(FormatMessage(Tr(u"« %s », section %s : la zone de texte ne tient pas sur la page voulue."),
+                FromUtf8(NameOf(path)), FromUtf8(std::to_string(section.number))));
+        request.sectionMargins.push_back(*margins);
+    });
+    const SectionMargins& first = request.sectionMargins.front();
+    for (const WordScope scope : {WordScope::Document, WordScope::Section}) {
+        request.twips[KeywordOf(PageSide::Left, scope)] = first.left;
+        request.twips[KeywordOf(PageSide::Right, scope)] = first.right;
+        request.twips[KeywordOf(PageSide::Top, scope)] = first.top;
+        request.twips[KeywordOf(PageSide::Bottom, scope)] = first.bottom;
+    }
+    return WithoutGutter(request);
+}
+
 ScannedDocument ScanForApply(const std::string& path, const PageMode& mode)
 {
     ScannedDocument scanned{path, {}};
@@ -257,9 +277,11 @@ RewriteReport RewriteDocument(const ScannedDocument& scanned, const std::string&
     for (std::size_t i = 0; i < MarginCount; ++i)
         if (mode.apply == ApplyMode::Rewrite && values[i] && found.values[i].state != PageValue::State::Valid)
             report.unapplied.push_back(UnappliedOf(i, found.values[i]));
-    const PageRequest request = PageRequestFor(values, mode.orientation, mode.mirror);
+    PageRequest request = PageRequestFor(values, mode.orientation, mode.mirror);
     if (overwrite == Overwrite::Refuse && FileExists(target))
         return report;
+    if (mode.apply == ApplyMode::Complete && mode.keepTextBlock)
+        request = KeepingTextBlocks(std::move(request), input);
     InputFile file(input);
     OutputFile out(target);
     const DigitsChanges changes = ChangesFor(tokens, DigitsOf(values));

@@ -179,6 +179,13 @@ struct ScannedDocument {
     ScanResult found;  // complete mode: only startsAsRtf
 };
 
+// request with the margins that keep each section's text block of the
+// document at path on the page request gives it (see KeptTextBlock), read in
+// fixed memory but for one SectionMargins a section. Raises "« NAME »,
+// section N : la zone de texte ne tient pas sur la page voulue." and the
+// reading's errors.
+PageRequest KeepingTextBlocks(PageRequest request, const std::string& path);
+
 // Reads path for an apply in mode. Raises like ReadDocument, "« NAME »
 // n'est pas un document RTF." included.
 ScannedDocument ScanForApply(const std::string& path, const PageMode& mode);

@@ -26,6 +26,9 @@ struct PageMode {
     // Complete only: mirror margins ("\margmirror") on or off; nothing
     // keeps the document's.
     std::optional<bool> mirror;
+    // Complete only: each section's margins keep its text block on the
+    // paper asked (see KeptTextBlock) instead of the margins asked.
+    bool keepTextBlock = false;
     bool operator==(const PageMode&) const = default;
 };
 

@@ -52,7 +52,7 @@ PageDescription CompletedPage(
 {
     // The window asks every value at once: what it leaves empty keeps the document's.
     const SectionPage own{current, currentLandscape, currentLandscape};
-    const WrittenPage written = CompletedPage(own, WithoutGutter(PageRequest{desired, orientation, {}, {}}));
+    const WrittenPage written = CompletedPage(own, WithoutGutter(PageRequest{desired, orientation, {}, {}, {}}));
     return DescribePage(written.twips);
 }
 

@@ -275,6 +275,10 @@ TEST_F(Cli, ErrorsAndWrongUsage)
         {{"apply", input, "-o", output, "--template", "--settings", input}, 2,
             "tavirel-cli : --template et --settings s'excluent"},
         {{"apply", input, "-o", output, "--mirror"}, 2, "tavirel-cli : --mirror ne va qu'avec --complete"},
+        {{"apply", input, "-o", output, "--keep-text-block", "--format", "A4"}, 2,
+            "tavirel-cli : --keep-text-block ne va qu'avec --complete et --format"},
+        {{"apply", input, "-o", output, "--complete", "--keep-text-block", "--format", "A4", "--margt=1"}, 2,
+            "tavirel-cli : --keep-text-block calcule les marges"},
         {{"check", input, "--mirror", "--no-mirror"}, 2, "tavirel-cli : --mirror et --no-mirror s'excluent"},
         {{"check", input}, 2, "tavirel-cli : rien à vérifier"},
         {{"check", "--margl=1"}, 2, "tavirel-cli : check attend au moins un FICHIER"},
@@ -610,6 +614,29 @@ TEST_F(Cli, ApplyCompleteGivesEverySectionThePageInItsOrientation)
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     run = Call(Join({"check", output}, kA4TwoCm));  // keep: either orientation will do
     EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+// Moving to another paper keeps each section's text width and height: the
+// margins take up the difference, evenly; a block too large for the paper
+// is an error naming the file and the section, and nothing is written.
+TEST_F(Cli, KeepTextBlockGivesEachSectionTheMarginsThatKeepItsText)
+{
+    WriteBytes(input,
+        "{\\rtf1\\paperw12240\\paperh15840\\margl1800\\margr1800 a\\sect\\sectd"
+        "\\pgwsxn15840\\pghsxn12240\\marglsxn900\\margrsxn900 b}");
+    CliRun run = Call({"apply", input, "-o", output, "--complete", "--format", "A4", "--keep-text-block"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string copy = ReadBytes(output);
+    EXPECT_NE(copy.find("\\margl1633\\margr1633 \\margt1939\\margb1939"), std::string::npos) << copy;
+    EXPECT_NE(copy.find("\\marglsxn1399\\margrsxn1399 \\margtsxn1273\\margbsxn1273\\lndscpsxn b"), std::string::npos)
+        << copy;
+
+    std::filesystem::remove(output);
+    run = Call({"apply", input, "-o", output, "--complete", "--format", "A5", "--keep-text-block"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("section 1 : la zone de texte ne tient pas sur la page voulue."), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 TEST_F(Cli, CheckNamesEachFileSectionAndWordThatDiffers)

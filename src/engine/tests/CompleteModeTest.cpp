@@ -209,6 +209,24 @@ TEST(CompleteMode, GuttersAndMirrorMarginsAreWrittenAsAsked)
         }
 }
 
+// Margins given section by section (to keep each one's text block): each
+// section's words get its own, the page's words the first section's.
+TEST(CompleteMode, EachSectionGetsItsOwnMarginsWhereTheyAreGiven)
+{
+    PageRequest request = Request({{"margl", 1}, {"margr", 2}, {"margt", 3}, {"margb", 4}, {"marglsxn", 1},
+        {"margrsxn", 2}, {"margtsxn", 3}, {"margbsxn", 4}});
+    request.sectionMargins = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    const std::string document = "{\\rtf1\\margl1800\\pard a\\sect\\sectd\\marglsxn900\\pard b}";
+    for (const std::size_t piece : {LexingPieceUnits, std::size_t{3}}) {
+        const std::string copy = Completed(document, request, piece);
+        EXPECT_EQ(copy,
+            "{\\rtf1\\margl1\\margr2\\margt3\\margb4\\marglsxn1\\margtsxn3\\margrsxn2\\margbsxn4\\pard "
+            "a\\sect\\sectd\\marglsxn5\\margtsxn7\\margrsxn6\\margbsxn8\\pard b}\r\n")
+            << piece;
+        EXPECT_EQ(Completed(copy, request, piece), copy) << piece;
+    }
+}
+
 // The digits of a replaced damaged number are dropped wherever the pieces
 // cut them, and only its own: those of the next long number stay.
 TEST(CompleteMode, OnlyTheReplacedNumbersDigitsAreDropped)

@@ -184,5 +184,37 @@ TEST(PageModel, MarginsAskedWithoutAGutterAskNone)
     EXPECT_FALSE(page.written[Key("gutter")]);
 }
 
+TEST(PageModel, AKeptTextBlockSplitsTheNewPaperEvenlyOrDoesNotFit)
+{
+    PageRequest a4;
+    for (const char* key : {"paperw", "pgwsxn"})
+        a4.twips[Key(key)] = 11906;
+    for (const char* key : {"paperh", "pghsxn"})
+        a4.twips[Key(key)] = 16838;
+    const struct {
+        const char* what;
+        PageTwips page;
+        bool gutterTop;
+        std::optional<SectionMargins> margins;
+    } cases[] = {
+        // Letter with 1 in margins: 5.9 mm less across, 17.6 mm more down.
+        {"Letter to A4", Words({{"paperw", 12240}, {"paperh", 15840}, {"margl", 1440}, {"margr", 1440}}), false,
+            SectionMargins{1273, 1273, 1939, 1939}},
+        {"the odd twip goes right", Words({{"paperw", 12240}, {"margl", 1441}, {"margr", 1440}}), false,
+            SectionMargins{1273, 1274, 1939, 1939}},
+        {"a landscape page stays landscape", Words({{"paperw", 15840}, {"paperh", 12240}}), false,
+            SectionMargins{1939, 1939, 1273, 1273}},
+        {"a gutter is no text", Words({{"paperw", 12240}, {"paperh", 15840}, {"gutter", 720}}), true,
+            SectionMargins{1273, 1273, 2299, 2299}},
+        {"too wide for A4", Words({{"paperw", 12240}, {"paperh", 15840}, {"margl", 100}, {"margr", 100}}), false,
+            std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SectionPage section{c.page};
+        section.gutterTop = c.gutterTop;
+        EXPECT_EQ(KeptTextBlock(section, a4), c.margins) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace tavirel
