@@ -60,6 +60,8 @@ constexpr QRect kCompleteBoxPlace{320, 34, 160, 17};
 constexpr QRect kOrientationBoxPlace{484, 32, 84, 20};
 constexpr QPoint kFormatCaptionPlace{596, 36};
 constexpr QRect kFormatBoxPlace{644, 32, 92, 20};
+// Under the format, which it goes with, above the path's field.
+constexpr QRect kKeepBlockBoxPlace{596, 54, 168, 15};
 // The section choice stands in the current values' heading, right of
 // "Actuel :", for a document of several sections only.
 constexpr QRect kSectionBoxPlace{376, 96, 124, 20};
@@ -253,6 +255,10 @@ void MainWindow::BuildPageControls()
     connect(sectionBox_, &QSpinBox::valueChanged, this,
         [this](int number) { RunCommand([this, number] { ShowSection(static_cast<std::size_t>(number)); }); });
 
+    keepBlockBox_ = new QCheckBox(ToQString(Tr(u"Conserver la &zone de texte")), content_);
+    keepBlockBox_->setObjectName(QStringLiteral("keepTextBlockCheckBox"));
+    keepBlockBox_->setGeometry(kKeepBlockBoxPlace);
+
     mirrorBox_ = new QCheckBox(ToQString(Tr(u"Marges en m&iroir")), content_);
     mirrorBox_->setObjectName(QStringLiteral("mirrorCheckBox"));
     mirrorBox_->setGeometry(kMirrorBoxPlace);
@@ -275,6 +281,7 @@ PageMode MainWindow::ChosenPageMode() const
     const int index = orientationBox_->currentIndex();
     if (index >= 0 && index < static_cast<int>(std::size(kOrientationChoices)))
         mode.orientation = kOrientationChoices[index].orientation;
+    mode.keepTextBlock = keepBlockBox_->isChecked();
     if (mirrorBox_->checkState() != Qt::PartiallyChecked)
         mode.mirror = mirrorBox_->checkState() == Qt::Checked;
     return mode;
@@ -426,6 +433,7 @@ void MainWindow::SetTabOrder()
     };
     next(orientationBox_);
     next(formatBox_);
+    next(keepBlockBox_);
     next(ui_->pathEdit);
     next(sectionBox_);  // shown for a document of several sections only
     const std::size_t last = rows_.size() - 1;
@@ -502,6 +510,7 @@ void MainWindow::Start()
     for (std::size_t i = 0; i < std::size(kOrientationChoices); ++i)
         if (window.mode.orientation == kOrientationChoices[i].orientation)
             orientationBox_->setCurrentIndex(static_cast<int>(i));
+    keepBlockBox_->setChecked(window.mode.keepTextBlock);
     mirrorBox_->setCheckState(!window.mode.mirror ? Qt::PartiallyChecked
             : *window.mode.mirror                 ? Qt::Checked
                                                   : Qt::Unchecked);

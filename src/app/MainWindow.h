@@ -148,7 +148,9 @@ private:
     QWidget* content_ = nullptr;
     QCheckBox* completeBox_ = nullptr;
     QComboBox* orientationBox_ = nullptr;
-    QCheckBox* mirrorBox_ = nullptr;  // checked: on, unchecked: off, partly: the document's
+    QCheckBox* mirrorBox_ = nullptr;
+    QCheckBox* keepBlockBox_ =
+        nullptr;  // "Conserver la zone de texte"  // checked: on, unchecked: off, partly: the document's
     QComboBox* formatBox_ = nullptr;
     QSpinBox* sectionBox_ = nullptr;
 

@@ -56,14 +56,16 @@ void SettingsStore::RememberApplied(const DesiredTexts& typed, const PageMode& m
     WriteMarginSettings(file_, typed,
         {{CompleteKey, mode.apply == ApplyMode::Complete ? kCompleteOn : kCompleteOff},
             {OrientationKey, FromUtf8(OrientationNameOf(mode.orientation))},
-            {MirrorKey, FromUtf8(MirrorNameOf(mode.mirror))}});
+            {MirrorKey, FromUtf8(MirrorNameOf(mode.mirror))},
+            {KeepTextBlockKey, mode.keepTextBlock ? kCompleteOn : kCompleteOff}});
 }
 
 WindowSettings SettingsStore::ReadWindow() const
 {
     const std::vector<std::u16string> read = file_.ReadStrings(SettingsSection,
         {{CompleteKey, kCompleteOff}, {OrientationKey, FromUtf8(OrientationNameOf(PageOrientation::Keep))},
-            {OpenFolderKey, u""}, {WindowSizeKey, u""}, {MirrorKey, FromUtf8(MirrorNameOf(std::nullopt))}});
+            {OpenFolderKey, u""}, {WindowSizeKey, u""}, {MirrorKey, FromUtf8(MirrorNameOf(std::nullopt))},
+            {KeepTextBlockKey, kCompleteOff}});
     WindowSettings window;
     if (read[0] == kCompleteOn)
         window.mode.apply = ApplyMode::Complete;
@@ -71,6 +73,7 @@ WindowSettings SettingsStore::ReadWindow() const
     window.folder = read[2];
     window.size = read[3];
     window.mode.mirror = MirrorNamed(ToUtf8(read[4]));
+    window.mode.keepTextBlock = read[5] == kCompleteOn;
     return window;
 }
 

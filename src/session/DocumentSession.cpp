@@ -102,14 +102,42 @@ DesiredValues CheckDesiredTexts(const DesiredTexts& typed)
     return values;
 }
 
+namespace {
+
+// KeepingTextBlocks of the sections readSections hands over, of the document named name.
+PageRequest KeepingTextBlocks(
+    PageRequest request, const std::function<void(const SectionReceiver&)>& readSections, const std::u16string& name)
+{
+    readSections([&](const SectionValues& section) {
+        const std::optional<SectionMargins> margins = KeptTextBlock(PageOf(section), request);
+        if (!margins)
+            throw Error(FormatMessage(Tr(u"« %s », section %s : la zone de texte ne tient pas sur la page voulue."),
+                name, FromUtf8(std::to_string(section.number))));
+        request.sectionMargins.push_back(*margins);
+    });
+    const SectionMargins& first = request.sectionMargins.front();
+    for (const WordScope scope : {WordScope::Document, WordScope::Section}) {
+        request.twips[KeywordOf(PageSide::Left, scope)] = first.left;
+        request.twips[KeywordOf(PageSide::Right, scope)] = first.right;
+        request.twips[KeywordOf(PageSide::Top, scope)] = first.top;
+        request.twips[KeywordOf(PageSide::Bottom, scope)] = first.bottom;
+    }
+    return WithoutGutter(request);
+}
+
+}  // namespace
+
 struct DocumentSession::State {
     NumberFormat numbers;
     Document document;
     MarginTokens tokens;
     DocumentPages pages;
+    std::u16string name;  // the document's file name, for messages
 };
 
-DocumentSession::DocumentSession(NumberFormat numbers) : state_(std::make_unique<State>(State{numbers, {}, {}, {}})) { }
+DocumentSession::DocumentSession(NumberFormat numbers) : state_(std::make_unique<State>(State{numbers, {}, {}, {}, {}}))
+{
+}
 DocumentSession::~DocumentSession() = default;
 
 void DocumentSession::SetNumberFormat(NumberFormat numbers) { state_->numbers = numbers; }
@@ -142,6 +170,7 @@ void DocumentSession::Open(const std::string& path, const CurrentValueReceiver& 
     state_->document = std::move(opened);
     state_->pages = std::move(pages);
     state_->tokens = std::move(tokens);
+    state_->name = FromUtf8(NameOf(path));
     for (std::size_t i = 0; i < MarginCount; ++i)
         receiver(i, values[i]);
 }
@@ -155,9 +184,14 @@ bool DocumentSession::SaveCopy(
 {
     if (overwrite == Overwrite::Refuse && FileExists(target))
         return false;
+    PageRequest request = PageRequestFor(values, mode.orientation, mode.mirror);
+    if (mode.apply == ApplyMode::Complete && mode.keepTextBlock)
+        request = KeepingTextBlocks(
+            std::move(request), [this](const SectionReceiver& receiver) { state_->document.ReadSections(receiver); },
+            state_->name);
     OutputFile out(target);
     if (mode.apply == ApplyMode::Complete)
-        state_->document.WriteCompleted(PageRequestFor(values, mode.orientation, mode.mirror), out.Sink());
+        state_->document.WriteCompleted(request, out.Sink());
     else
         state_->document.WriteCopy(ChangesFor(state_->tokens, DigitsOf(values)), out.Sink());
     out.Commit();
@@ -230,21 +264,9 @@ PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientat
 PageRequest KeepingTextBlocks(PageRequest request, const std::string& path)
 {
     InputFile file(path);
-    ReadSections(file, [&](const SectionValues& section) {
-        const std::optional<SectionMargins> margins = KeptTextBlock(PageOf(section), request);
-        if (!margins)
-            throw Error(FormatMessage(Tr(u"« %s », section %s : la zone de texte ne tient pas sur la page voulue."),
-                FromUtf8(NameOf(path)), FromUtf8(std::to_string(section.number))));
-        request.sectionMargins.push_back(*margins);
-    });
-    const SectionMargins& first = request.sectionMargins.front();
-    for (const WordScope scope : {WordScope::Document, WordScope::Section}) {
-        request.twips[KeywordOf(PageSide::Left, scope)] = first.left;
-        request.twips[KeywordOf(PageSide::Right, scope)] = first.right;
-        request.twips[KeywordOf(PageSide::Top, scope)] = first.top;
-        request.twips[KeywordOf(PageSide::Bottom, scope)] = first.bottom;
-    }
-    return WithoutGutter(request);
+    return KeepingTextBlocks(
+        std::move(request), [&file](const SectionReceiver& receiver) { ReadSections(file, receiver); },
+        FromUtf8(NameOf(path)));
 }
 
 ScannedDocument ScanForApply(const std::string& path, const PageMode& mode)

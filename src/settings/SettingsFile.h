@@ -24,7 +24,7 @@ struct MarginSettingsReading {
 MarginSettingsReading ReadMarginSettings(const IniFile& file);
 
 // Writes the fifteen values, then further entries of section "TAVIREL" (the
-// window's page mode, CompleteKey, OrientationKey and MirrorKey), in one atomic replace
+// window's page mode: CompleteKey, OrientationKey, MirrorKey, KeepTextBlockKey), in one atomic replace
 // of the file. Raises "Impossible d'écrire dans %s"; the file is then exactly
 // as it was.
 void WriteMarginSettings(
@@ -36,6 +36,8 @@ inline constexpr char16_t CompleteKey[] = u"complete";
 inline constexpr char16_t OrientationKey[] = u"orientation";
 // The window's mirror margins: "keep", "on" or "off".
 inline constexpr char16_t MirrorKey[] = u"mirror";
+// "1" when the window keeps each section's text block (see KeptTextBlock).
+inline constexpr char16_t KeepTextBlockKey[] = u"keeptextblock";
 // What the window remembers between runs: the folder of the last document
 // opened, and its size as "WIDTHxHEIGHT" in pixels.
 inline constexpr char16_t OpenFolderKey[] = u"folder";

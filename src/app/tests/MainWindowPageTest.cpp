@@ -42,6 +42,7 @@ public:
     QCheckBox& CompleteBox() const { return *Find<QCheckBox>(QStringLiteral("completeCheckBox")); }
     QComboBox& Orientation() const { return *Find<QComboBox>(QStringLiteral("orientationCombo")); }
     QCheckBox& MirrorBox() const { return *Find<QCheckBox>(QStringLiteral("mirrorCheckBox")); }
+    QCheckBox& KeepBlockBox() const { return *Find<QCheckBox>(QStringLiteral("keepTextBlockCheckBox")); }
     QComboBox& Format() const { return *Find<QComboBox>(QStringLiteral("formatCombo")); }
 
     // Picks an item of a closed combo box as the keyboard does: Home, then
@@ -87,7 +88,8 @@ TEST_F(PageModeTest, TheModeIsRememberedWithTheValuesAndOtherLinesStay)
     const std::string stored = ReadBytes(settingsPath);
     EXPECT_EQ(stored.rfind("; mes réglages\r\n[TAVIREL]\r\nmargl=1417\r\n", 0), 0u) << stored;
     EXPECT_NE(
-        stored.find("complete=1\r\norientation=landscape\r\nmirror=on\r\n[AUTRE]\r\ncle=valeur\r\n"), std::string::npos)
+        stored.find("complete=1\r\norientation=landscape\r\nmirror=on\r\nkeeptextblock=0\r\n[AUTRE]\r\ncle=valeur\r\n"),
+        std::string::npos)
         << stored;
 
     Restart();
@@ -202,6 +204,27 @@ std::vector<std::map<std::string, std::string>> SectionsOf(const std::string& co
             values[std::string(MarginKeywords[i].key)] = section.values[i].digits;
     });
     return sections;
+}
+
+// "Conserver la zone de texte": the copy's margins keep the text's width
+// and height on the paper typed in (A4 by default), and the choice is kept.
+TEST_F(PageModeTest, KeepingTheTextBlockWorksOutTheMarginsAndIsRemembered)
+{
+    Restart();
+    QTest::mouseClick(&CompleteBox(), Qt::LeftButton);
+    QTest::keyClick(&KeepBlockBox(), Qt::Key_Space);
+    EXPECT_TRUE(KeepBlockBox().isChecked());
+    const std::string document = folder / "lettre.rtf";
+    WriteBytes(document, "{\\rtf1\\paperw12240\\paperh15840\\margl1800\\margr1800\\margt1440\\margb1440 x}\r\n");
+    OpenAndApply(document, folder / "a4.rtf");
+    EXPECT_TRUE(TakeErrors().empty());
+    const std::vector<std::map<std::string, std::string>> sections = SectionsOf(ReadBytes(folder / "a4.rtf"));
+    ASSERT_EQ(sections.size(), 1u);
+    for (const auto& [key, twips] : std::map<std::string, std::string>{{"paperw", "11906"}, {"margl", "1633"},
+             {"margr", "1633"}, {"margt", "1939"}, {"marglsxn", "1633"}, {"margbsxn", "1939"}})
+        EXPECT_EQ(sections[0].at(key), twips) << key;
+    Restart();
+    EXPECT_TRUE(KeepBlockBox().isChecked());
 }
 
 TEST_F(PageModeTest, CompleteModeWritesThePaperAndOneSetOfMarginsAndKeepsWhatWasNotTypedIn)

@@ -323,7 +323,7 @@ TEST_F(MainWindowTest, TabVisitsTheFieldsInTheirOrderThenTheButtons)
     EXPECT_EQ(QApplication::focusWidget(), &PathField());
 
     std::vector<QString> visited;
-    for (std::size_t i = 0; i < 2 * MarginCount + 8; ++i) {
+    for (std::size_t i = 0; i < 2 * MarginCount + 9; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.push_back(QApplication::focusWidget()->objectName());
     }
@@ -335,7 +335,7 @@ TEST_F(MainWindowTest, TabVisitsTheFieldsInTheirOrderThenTheButtons)
     expected.push_back(Name(MarginKeywords[MarginCount - 1].key, "TwipsEdit"));
     expected.push_back(Name(MarginKeywords[MarginCount - 1].key, "CmEdit"));
     for (const char* name : {"mirrorCheckBox", "applyButton", "closeButton", "browseButton", "completeCheckBox",
-             "orientationCombo", "formatCombo", "pathEdit"})
+             "orientationCombo", "formatCombo", "keepTextBlockCheckBox", "pathEdit"})
         expected.push_back(QString::fromLatin1(name));
     EXPECT_EQ(visited, expected);
 }
