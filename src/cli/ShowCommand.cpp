@@ -66,8 +66,11 @@ public:
 
     std::string Section(const SectionReport& section, bool) const override
     {
-        return "section " + std::to_string(section.number) + (section.landscape ? " (" + Tr("paysage") + ")" : "") +
-            "\n" + TextValues(section.shown, section.damage, {});
+        std::string notes = section.landscape ? Tr("paysage") : "";
+        if (section.mirror)
+            notes += (notes.empty() ? "" : ", ") + Tr("miroir");
+        return "section " + std::to_string(section.number) + (notes.empty() ? "" : " (" + notes + ")") + "\n" +
+            TextValues(section.shown, section.damage, {});
     }
     std::string Report(
         const std::string& file, const DocumentReport& report, const std::string& sections) const override
@@ -86,7 +89,8 @@ class JsonWriter final : public ShowWriter {
 public:
     std::string Section(const SectionReport& section, bool first) const override
     {
-        nlohmann::ordered_json object = {{"section", section.number}, {"landscape", section.landscape}};
+        nlohmann::ordered_json object = {
+            {"section", section.number}, {"landscape", section.landscape}, {"mirror", section.mirror}};
         JsonValues(object, section.digits, section.damage, {});
         return (first ? ",\"sections\":[" : ",") + Dumped(object);
     }
@@ -95,6 +99,7 @@ public:
     {
         nlohmann::ordered_json object = JsonFileObject(file);
         object["encoding"] = report.encoding;
+        object["mirror"] = report.mirror;
         JsonValues(object, report.digits, report.damage, report.onlyInDestination);
         std::string text = Dumped(object);
         text.pop_back();  // the sections go before the closing brace

@@ -74,6 +74,7 @@ SectionReport ReportOf(const SectionValues& section, const NumberFormat& numbers
             one.digits[i] = tokens.digits[i];
     }
     one.landscape = IsLandscape(PageOf(section));
+    one.mirror = MirrorsInWord(PageOf(section));
     return one;
 }
 
@@ -239,6 +240,7 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
     ReadSections(file, [&](const SectionValues& section) {
         SectionReport one = ReportOf(section, numbers);
         if (section.number == 1) {
+            report.mirror = one.mirror;
             first = std::move(one);
             return;
         }

@@ -39,6 +39,7 @@ struct SectionReport {
     PerKeyword<std::u16string> shown;  // see ShowOne
     PerKeyword<std::u16string> damage;  // DamagedValueMessage, or empty
     bool landscape = false;  // wider than high, or "\lndscpsxn" or "\landscape" in force
+    bool mirror = false;  // mirror margins in force for a reader (see MirrorsInWord)
 };
 
 // The page of an opened document as readers lay it out: its first section's
@@ -129,6 +130,7 @@ struct DocumentReport {
     PerKeyword<bool> onlyInDestination{};
     // Every section's values when the document has several; empty otherwise.
     std::vector<SectionReport> sections;
+    bool mirror = false;  // the first section's mirror margins (see SectionReport)
 };
 
 // Reads the current values of the document at path, and each section's when

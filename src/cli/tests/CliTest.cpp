@@ -872,6 +872,21 @@ TEST_F(Cli, ShowNamesFilesAsGrepDoes)
     EXPECT_TRUE(Call({"show", "--with-filename", "--no-filename", files[0]}).out.starts_with(values));
 }
 
+// Mirror margins are shown with each section, and in JSON for the document:
+// "\margmirror" for the whole document, "\margmirsxn" until the next "\sectd".
+TEST_F(Cli, ShowSaysWhereMarginsAreMirrored)
+{
+    WriteBytes(input, "{\\rtf1\\paperw15840\\paperh12240\\sectd\\margmirsxn a\\sect\\sectd b}");
+    CliRun run = Call({"show", input});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("section 1 (paysage, miroir)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("section 2 (paysage)\n"), std::string::npos) << run.out;
+    WriteBytes(input, "{\\rtf1\\margmirror a}");
+    run = Call({"show", "--json", input});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out).at("mirror"), true);
+}
+
 // Names come from a list too, one a line or NUL-separated, after the named ones.
 TEST_F(Cli, FilesFromAList)
 {
