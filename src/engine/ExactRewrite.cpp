@@ -1,9 +1,11 @@
 #include "engine/ExactRewrite.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/BodyLexing.h"
 #include "engine/LineBreakWriter.h"
+#include "engine/PageReader.h"
 #include "engine/SectionFollowing.h"
 
 namespace tavirel {
@@ -73,37 +75,53 @@ private:
 
 template <class Unit>
 void RewriteBody(EncodedBody& body, const DigitsChanges& changes, const ByteSink& sink, const SectionReceiver* sections,
-    std::size_t pieceUnits)
+    ScanResult* found, std::size_t pieceUnits)
 {
     UnitReader<Unit> reader(body);
     RtfLexer<Unit> lexer;
     LineBreakWriter<Unit> out(body.encoding(), sink);
     Rewriter<Unit> rewriter(changes, out);
-    LexWriting(reader, lexer, rewriter, sections, pieceUnits);
+    if (found == nullptr) {
+        LexWriting(reader, lexer, rewriter, sections, pieceUnits);
+    } else {
+        PageReader<Unit> values;
+        ReadingWriter<Unit, Rewriter<Unit>, PageReader<Unit>> reading(rewriter, values);
+        LexWriting(reader, lexer, reading, sections, pieceUnits);
+        ScanResult result;
+        result.encoding = body.encoding();
+        values.Fill(result);
+        *found = std::move(result);
+    }
     out.Finish(lexer.inBinaryData(), reader.oddLastByte());
 }
 
 void Rewrite(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink, const SectionReceiver* sections,
-    std::size_t pieceUnits)
+    ScanResult* found, std::size_t pieceUnits)
 {
     EncodedBody body(source);
     if (body.isUtf16())
-        RewriteBody<char16_t>(body, changes, sink, sections, pieceUnits);
+        RewriteBody<char16_t>(body, changes, sink, sections, found, pieceUnits);
     else
-        RewriteBody<char>(body, changes, sink, sections, pieceUnits);
+        RewriteBody<char>(body, changes, sink, sections, found, pieceUnits);
 }
 
 }  // namespace
 
 void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink, std::size_t pieceUnits)
 {
-    Rewrite(source, changes, sink, nullptr, pieceUnits);
+    Rewrite(source, changes, sink, nullptr, nullptr, pieceUnits);
 }
 
 void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink,
     const SectionReceiver& sections, std::size_t pieceUnits)
 {
-    Rewrite(source, changes, sink, &sections, pieceUnits);
+    Rewrite(source, changes, sink, &sections, nullptr, pieceUnits);
+}
+
+void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink,
+    const SectionReceiver& sections, ScanResult& found, std::size_t pieceUnits)
+{
+    Rewrite(source, changes, sink, &sections, &found, pieceUnits);
 }
 
 }  // namespace tavirel
