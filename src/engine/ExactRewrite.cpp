@@ -1,6 +1,8 @@
 #include "engine/ExactRewrite.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "engine/BodyLexing.h"
@@ -54,12 +56,24 @@ public:
     bool DocumentClosed() { return true; }
 
 private:
-    // A few units: a loop costs less than a call to memcmp.
+    // A few units: a loop, or for four to eight bytes two overlapping loads,
+    // costs less than a call to memcmp.
     static bool SameUnits(std::basic_string_view<Unit> a, const std::basic_string<Unit>& b)
     {
-        if (a.size() != b.size())
+        const std::size_t n = a.size();
+        if (n != b.size())
             return false;
-        for (std::size_t k = 0; k < a.size(); ++k)
+        if constexpr (sizeof(Unit) == 1) {
+            if (n >= 4 && n <= 8) {
+                std::uint32_t a0, a1, b0, b1;
+                std::memcpy(&a0, a.data(), 4);
+                std::memcpy(&a1, a.data() + n - 4, 4);
+                std::memcpy(&b0, b.data(), 4);
+                std::memcpy(&b1, b.data() + n - 4, 4);
+                return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+            }
+        }
+        for (std::size_t k = 0; k < n; ++k)
             if (a[k] != b[k])
                 return false;
         return true;

@@ -35,13 +35,7 @@ public:
             ++section_.number;
             return true;
         case WordSectd:
-            for (std::size_t i = 0; i < MarginCount; ++i)
-                if (IsSectionKeyword(i)) {
-                    section_.values[i] = {};
-                    written_[i] = false;
-                }
-            section_.sectionLandscape = false;
-            section_.sectionMirror = false;
+            ResetSection();
             return true;
         case WordLandscape:
             section_.landscape = true;
@@ -80,7 +74,19 @@ public:
     void Finish() { HandOver(); }
 
 private:
-    void HandOver()
+    // Out of line, as HandOver: Keyword, called for every word, stays small.
+    [[gnu::noinline]] void ResetSection()
+    {
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            if (IsSectionKeyword(i)) {
+                section_.values[i] = {};
+                written_[i] = false;
+            }
+        section_.sectionLandscape = false;
+        section_.sectionMirror = false;
+    }
+
+    [[gnu::noinline]] void HandOver()
     {
         for (std::size_t i = 0; i < MarginCount; ++i)
             if (written_[i]) {
