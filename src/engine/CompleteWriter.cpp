@@ -274,7 +274,7 @@ private:
 
     // A page keyword that readers apply: noted for the run, and written
     // anew when asked.
-    void TakeWord(const KeywordToken<Unit>& token)
+    [[gnu::always_inline]] void TakeWord(const KeywordToken<Unit>& token)
     {
         const std::size_t k = token.keyword;
         const bool paperSize = PageDecision::IsPaperSize(k) && RunOpen();
