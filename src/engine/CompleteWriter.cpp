@@ -308,6 +308,12 @@ private:
     [[gnu::always_inline]] void ReplaceWord(const KeywordToken<Unit>& token)
     {
         const std::size_t k = token.keyword;
+        if (!holding_ && token.begin > written_) {
+            out_.WriteTextThenVerbatim(piece_ + written_, token.begin - written_, words_[k]);
+            written_ = token.end;
+            dropRest_ = token.digitsContinue;
+            return;
+        }
         CopyTo(token.begin);
         if ((PageDecision::IsPaperSize(k) || PageDecision::IsSectionSize(k)) && holding_)
             marks_.push_back({held_.size(), k});

@@ -86,6 +86,28 @@ public:
         WriteVerbatim(units.data(), units.size());
     }
 
+    // WriteText(p, n) then WriteVerbatim(word): the blank before a word, the
+    // most frequent text before a word written anew, goes with it in one write.
+    [[gnu::always_inline]] void WriteTextThenVerbatim(const Unit* p, std::size_t n, std::basic_string_view<Unit> word)
+    {
+        if constexpr (sizeof(Unit) == 1) {
+            if (n == 1 && *p != '\r' && *p != '\n' && word.size() < 16 && word.size() + 1 <= kOutputFlush - used_) {
+                char* o = buffer_.get() + used_;
+                o[0] = *p;
+                CopySmall(o + 1, word.data(), word.size());
+                used_ += word.size() + 1;
+                if (used_ == kOutputFlush)
+                    Flush();
+                afterCr_ = false;
+                endsWithBreak_ = false;
+                any_ = true;
+                return;
+            }
+        }
+        WriteText(p, n);
+        WriteVerbatim(word);
+    }
+
     // Ends the copy; trailing is written last as it is (the odd byte of a
     // UTF-16 body).
     void Finish(bool endsInBinaryData, std::string_view trailing = {})
