@@ -558,7 +558,10 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
             i += n;
             continue;
         }
-        const std::size_t special = FindSpecial(data, i, size);
+        // A word most often follows another at once or after one blank.
+        const std::size_t special = data[i] == Unit('\\')                       ? i
+            : i + 1 < size && data[i] == Unit(' ') && data[i + 1] == Unit('\\') ? i + 1
+                                                                                : FindSpecial(data, i, size);
         if (groupJustOpened_) {
             for (std::size_t k = i; k < special; ++k)
                 if (!IsBlank(static_cast<unsigned>(data[k]))) {
