@@ -289,7 +289,7 @@ private:
     // A size of the run's own page, which decides its orientation. Out of
     // line, as the other rare steps of a run (Settle, EndRun, StartRun,
     // TakeFlag): what each word costs stays a few instructions.
-    [[gnu::noinline]] void NoteSize(const KeywordToken<Unit>& token, bool paperSize)
+    [[gnu::noinline]] void NoteSize(KeywordToken<Unit> token, bool paperSize)
     {
         const std::size_t k = token.keyword;
         if (const std::optional<PageValue> found = ValueOf(token); found && found->state == PageValue::State::Valid) {
@@ -326,13 +326,13 @@ private:
     // A word of the page-style table "{\*\pgdsctbl ...}", which LibreOffice
     // reads with the page: its section words get the page asked, as the
     // section that follows it. Nothing is added to it.
-    [[gnu::noinline]] void TakeStyleWord(const KeywordToken<Unit>& token)
+    [[gnu::noinline]] void TakeStyleWord(KeywordToken<Unit> token)
     {
         if (token.keyword < MarginCount && IsSectionKeyword(token.keyword) && page_.Replaces(token.keyword))
             ReplaceWord(token);
     }
 
-    [[gnu::noinline]] void TakeFlag(const KeywordToken<Unit>& token)
+    [[gnu::noinline]] void TakeFlag(KeywordToken<Unit> token)
     {
         const bool document = token.keyword == WordLandscape;
         const bool ownRun = RunOpen();

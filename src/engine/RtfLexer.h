@@ -558,11 +558,13 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
             i += n;
             continue;
         }
-        // A word most often follows another at once or after one blank.
-        const std::size_t special = data[i] == Unit('\\')                       ? i
-            : i + 1 < size && data[i] == Unit(' ') && data[i + 1] == Unit('\\') ? i + 1
-                                                                                : FindSpecial(data, i, size);
-        if (groupJustOpened_) {
+        // A word most often follows another at once or after one blank: the
+        // backslash is then found without a search, and no text stands
+        // before it.
+        const bool nextWord =
+            data[i] == Unit('\\') || (i + 1 < size && data[i] == Unit(' ') && data[i + 1] == Unit('\\'));
+        const std::size_t special = !nextWord ? FindSpecial(data, i, size) : data[i] == Unit('\\') ? i : i + 1;
+        if (groupJustOpened_ && !nextWord) {
             for (std::size_t k = i; k < special; ++k)
                 if (!IsBlank(static_cast<unsigned>(data[k]))) {
                     groupJustOpened_ = false;
@@ -572,7 +574,7 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
         // Read once for the text before the next special unit and for that
         // unit: only a brace, which is read apart, or TextBegins changes it.
         bool watching = visitor.watchingText() && inDocumentText();
-        if (watching) {
+        if (watching && !nextWord) {
             for (std::size_t k = i; k < special; ++k)
                 if (!IsBlank(static_cast<unsigned>(data[k]))) {
                     visitor.TextBegins(k);
