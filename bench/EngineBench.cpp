@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <iterator>
 
 #include "RtfGenerator.h"
 #include "engine/DocumentStream.h"
@@ -27,8 +28,10 @@ DigitsChanges A4Changes()
 {
     const char* old[] = {"12240", "15840", "1800", "1800", "1440", "1440", "720", "720", "12240", "15840", "1800",
         "1440", "1800", "1440", "720"};
+    // The fifteen words the generated documents hold, first in the table; the
+    // gutters they lack stay as they are.
     DigitsChanges changes;
-    for (std::size_t i = 0; i < MarginCount; ++i)
+    for (std::size_t i = 0; i < std::size(old); ++i)
         changes[i] = {old[i], std::string(MarginKeywords[i].defaultTwips)};
     return changes;
 }

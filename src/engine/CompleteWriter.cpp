@@ -112,7 +112,7 @@ public:
         return true;
     }
 
-    bool Keyword(const KeywordToken<Unit>& token)
+    [[gnu::always_inline]] bool Keyword(const KeywordToken<Unit>& token)
     {
         dropRest_ = false;
         if (token.afterDocument || stage_ == Stage::Done)
@@ -246,14 +246,14 @@ private:
     }
 
     // Copies the piece's units up to upTo (held back while holding).
-    void CopyTo(std::size_t upTo)
+    [[gnu::always_inline]] void CopyTo(std::size_t upTo)
     {
         if (upTo > written_)
             CopyUnits(piece_ + written_, upTo - written_);
         written_ = std::max(written_, upTo);
     }
 
-    void CopyUnits(const Unit* p, std::size_t n)
+    [[gnu::always_inline]] void CopyUnits(const Unit* p, std::size_t n)
     {
         if (!holding_) {
             out_.WriteText(p, n);
@@ -264,7 +264,7 @@ private:
             Settle();
     }
 
-    void WriteWord(std::basic_string_view<Unit> word)
+    [[gnu::always_inline]] void WriteWord(std::basic_string_view<Unit> word)
     {
         if (holding_)
             held_.insert(held_.end(), word.begin(), word.end());
@@ -274,33 +274,46 @@ private:
 
     // A page keyword that readers apply: noted for the run, and written
     // anew when asked.
-    void TakeWord(const KeywordToken<Unit>& token)
+    [[gnu::always_inline]] void TakeWord(const KeywordToken<Unit>& token)
     {
         const std::size_t k = token.keyword;
         const bool paperSize = PageDecision::IsPaperSize(k) && RunOpen();
-        if (holding_ && (paperSize || PageDecision::IsSectionSize(k))) {
-            if (const std::optional<PageValue> found = ValueOf(token);
-                found && found->state == PageValue::State::Valid) {
-                const std::int32_t number = std::stoi(found->digits);
-                if (paperSize) {
-                    (k == PageDecision::PaperW ? own_.paperW : own_.paperH) = number;
-                    own_.paperInRun = true;
-                }
-                if (PageDecision::IsSectionSize(k))
-                    (k == PageDecision::PgW ? own_.sectionW : own_.sectionH) = number;
-            }
-        }
+        if (holding_ && (paperSize || PageDecision::IsSectionSize(k)))
+            NoteSize(token, paperSize);
         if (RunOpen() && (PerSection(k) || stage_ == Stage::HeaderRun))
             appeared_[k] = true;
         if (page_.Replaces(k))
             ReplaceWord(token);
     }
 
-    // Writes the word asked in place of token: a page size waits for its
-    // run's orientation.
-    void ReplaceWord(const KeywordToken<Unit>& token)
+    // A size of the run's own page, which decides its orientation. Out of
+    // line, as the other rare steps of a run (Settle, EndRun, StartRun,
+    // TakeFlag): what each word costs stays a few instructions.
+    [[gnu::noinline]] void NoteSize(KeywordToken<Unit> token, bool paperSize)
     {
         const std::size_t k = token.keyword;
+        if (const std::optional<PageValue> found = ValueOf(token); found && found->state == PageValue::State::Valid) {
+            const std::int32_t number = std::stoi(found->digits);
+            if (paperSize) {
+                (k == PageDecision::PaperW ? own_.paperW : own_.paperH) = number;
+                own_.paperInRun = true;
+            }
+            if (PageDecision::IsSectionSize(k))
+                (k == PageDecision::PgW ? own_.sectionW : own_.sectionH) = number;
+        }
+    }
+
+    // Writes the word asked in place of token: a page size waits for its
+    // run's orientation.
+    [[gnu::always_inline]] void ReplaceWord(const KeywordToken<Unit>& token)
+    {
+        const std::size_t k = token.keyword;
+        if (!holding_ && token.begin > written_) {
+            out_.WriteTextThenVerbatim(piece_ + written_, token.begin - written_, words_[k]);
+            written_ = token.end;
+            dropRest_ = token.digitsContinue;
+            return;
+        }
         CopyTo(token.begin);
         if ((PageDecision::IsPaperSize(k) || PageDecision::IsSectionSize(k)) && holding_)
             marks_.push_back({held_.size(), k});
@@ -313,13 +326,13 @@ private:
     // A word of the page-style table "{\*\pgdsctbl ...}", which LibreOffice
     // reads with the page: its section words get the page asked, as the
     // section that follows it. Nothing is added to it.
-    void TakeStyleWord(const KeywordToken<Unit>& token)
+    [[gnu::noinline]] void TakeStyleWord(KeywordToken<Unit> token)
     {
         if (token.keyword < MarginCount && IsSectionKeyword(token.keyword) && page_.Replaces(token.keyword))
             ReplaceWord(token);
     }
 
-    void TakeFlag(const KeywordToken<Unit>& token)
+    [[gnu::noinline]] void TakeFlag(KeywordToken<Unit> token)
     {
         const bool document = token.keyword == WordLandscape;
         const bool ownRun = RunOpen();
@@ -377,7 +390,7 @@ private:
     // Whether keyword k is written in each section's run.
     static bool PerSection(std::size_t k) { return IsSectionKeyword(k) || MarginKeywords[k].sectionInLibreOffice; }
 
-    void StartRun(Stage stage, bool reset)
+    [[gnu::noinline]] void StartRun(Stage stage, bool reset)
     {
         stage_ = stage;
         if (reset)
@@ -391,7 +404,7 @@ private:
         own_.paperInRun = false;
     }
 
-    void ResetSection()
+    [[gnu::noinline]] void ResetSection()
     {
         own_.sectionW.reset();
         own_.sectionH.reset();
@@ -402,7 +415,7 @@ private:
     }
 
     // Decides the run and writes what was held back.
-    void Settle()
+    [[gnu::noinline]] void Settle()
     {
         if (!holding_)
             return;
@@ -434,7 +447,7 @@ private:
     // the words the run lacks, and returns whether it added any. bySectd: the
     // implicit first section is reset by the "\sectd" that follows, so it
     // gets no section words.
-    bool EndRun(bool bySectd)
+    [[gnu::noinline]] bool EndRun(bool bySectd)
     {
         Settle();
         bool added = false;

@@ -1,9 +1,13 @@
 #include "engine/ExactRewrite.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "engine/BodyLexing.h"
 #include "engine/LineBreakWriter.h"
+#include "engine/PageReader.h"
 #include "engine/SectionFollowing.h"
 
 namespace tavirel {
@@ -52,12 +56,24 @@ public:
     bool DocumentClosed() { return true; }
 
 private:
-    // A few units: a loop costs less than a call to memcmp.
+    // A few units: a loop, or for four to eight bytes two overlapping loads,
+    // costs less than a call to memcmp.
     static bool SameUnits(std::basic_string_view<Unit> a, const std::basic_string<Unit>& b)
     {
-        if (a.size() != b.size())
+        const std::size_t n = a.size();
+        if (n != b.size())
             return false;
-        for (std::size_t k = 0; k < a.size(); ++k)
+        if constexpr (sizeof(Unit) == 1) {
+            if (n >= 4 && n <= 8) {
+                std::uint32_t a0, a1, b0, b1;
+                std::memcpy(&a0, a.data(), 4);
+                std::memcpy(&a1, a.data() + n - 4, 4);
+                std::memcpy(&b0, b.data(), 4);
+                std::memcpy(&b1, b.data() + n - 4, 4);
+                return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+            }
+        }
+        for (std::size_t k = 0; k < n; ++k)
             if (a[k] != b[k])
                 return false;
         return true;
@@ -73,37 +89,53 @@ private:
 
 template <class Unit>
 void RewriteBody(EncodedBody& body, const DigitsChanges& changes, const ByteSink& sink, const SectionReceiver* sections,
-    std::size_t pieceUnits)
+    ScanResult* found, std::size_t pieceUnits)
 {
     UnitReader<Unit> reader(body);
     RtfLexer<Unit> lexer;
     LineBreakWriter<Unit> out(body.encoding(), sink);
     Rewriter<Unit> rewriter(changes, out);
-    LexWriting(reader, lexer, rewriter, sections, pieceUnits);
+    if (found == nullptr) {
+        LexWriting(reader, lexer, rewriter, sections, pieceUnits);
+    } else {
+        PageReader<Unit> values;
+        ReadingWriter<Unit, Rewriter<Unit>, PageReader<Unit>> reading(rewriter, values);
+        LexWriting(reader, lexer, reading, sections, pieceUnits);
+        ScanResult result;
+        result.encoding = body.encoding();
+        values.Fill(result);
+        *found = std::move(result);
+    }
     out.Finish(lexer.inBinaryData(), reader.oddLastByte());
 }
 
 void Rewrite(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink, const SectionReceiver* sections,
-    std::size_t pieceUnits)
+    ScanResult* found, std::size_t pieceUnits)
 {
     EncodedBody body(source);
     if (body.isUtf16())
-        RewriteBody<char16_t>(body, changes, sink, sections, pieceUnits);
+        RewriteBody<char16_t>(body, changes, sink, sections, found, pieceUnits);
     else
-        RewriteBody<char>(body, changes, sink, sections, pieceUnits);
+        RewriteBody<char>(body, changes, sink, sections, found, pieceUnits);
 }
 
 }  // namespace
 
 void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink, std::size_t pieceUnits)
 {
-    Rewrite(source, changes, sink, nullptr, pieceUnits);
+    Rewrite(source, changes, sink, nullptr, nullptr, pieceUnits);
 }
 
 void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink,
     const SectionReceiver& sections, std::size_t pieceUnits)
 {
-    Rewrite(source, changes, sink, &sections, pieceUnits);
+    Rewrite(source, changes, sink, &sections, nullptr, pieceUnits);
+}
+
+void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink,
+    const SectionReceiver& sections, ScanResult& found, std::size_t pieceUnits)
+{
+    Rewrite(source, changes, sink, &sections, &found, pieceUnits);
 }
 
 }  // namespace tavirel

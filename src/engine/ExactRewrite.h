@@ -8,6 +8,7 @@
 
 #include "engine/LexingPiece.h"
 #include "engine/SectionFollower.h"
+#include "engine/ValueReader.h"
 #include "files/ByteStreams.h"
 #include "keywords/MarginKeywords.h"
 
@@ -35,5 +36,12 @@ void WriteRewritten(
 // read, to sections (as ReadSections does), in the same reading.
 void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink,
     const SectionReceiver& sections, std::size_t pieceUnits = LexingPieceUnits);
+
+// WriteRewritten that also reads the document's current values in the same
+// reading into found, as FindCurrentValues(source, false) finds them
+// (startsAsRtf aside): a copy written with the changes of values that were
+// not settled yet (FindCurrentValuesAhead) is right when these are the same.
+void WriteRewritten(ByteSource& source, const DigitsChanges& changes, const ByteSink& sink,
+    const SectionReceiver& sections, ScanResult& found, std::size_t pieceUnits = LexingPieceUnits);
 
 }  // namespace tavirel

@@ -62,7 +62,7 @@ public:
     }
 
     // Text: CR LF, a lone CR and a lone LF each become CR LF.
-    void WriteText(const Unit* p, std::size_t n)
+    [[gnu::always_inline]] void WriteText(const Unit* p, std::size_t n)
     {
         // The blank between two words, the most frequent text, stays inline.
         if (n == 1 && *p != Unit('\r') && *p != Unit('\n'))
@@ -72,7 +72,7 @@ public:
     }
 
     // Binary data, and written words: as they are.
-    void WriteVerbatim(const Unit* p, std::size_t n)
+    [[gnu::always_inline]] void WriteVerbatim(const Unit* p, std::size_t n)
     {
         if (n == 0)
             return;
@@ -81,7 +81,32 @@ public:
         endsWithBreak_ = false;
         any_ = true;
     }
-    void WriteVerbatim(std::basic_string_view<Unit> units) { WriteVerbatim(units.data(), units.size()); }
+    [[gnu::always_inline]] void WriteVerbatim(std::basic_string_view<Unit> units)
+    {
+        WriteVerbatim(units.data(), units.size());
+    }
+
+    // WriteText(p, n) then WriteVerbatim(word): the blank before a word, the
+    // most frequent text before a word written anew, goes with it in one write.
+    [[gnu::always_inline]] void WriteTextThenVerbatim(const Unit* p, std::size_t n, std::basic_string_view<Unit> word)
+    {
+        if constexpr (sizeof(Unit) == 1) {
+            if (n == 1 && *p != '\r' && *p != '\n' && word.size() < 16 && word.size() + 1 <= kOutputFlush - used_) {
+                char* o = buffer_.get() + used_;
+                o[0] = *p;
+                CopySmall(o + 1, word.data(), word.size());
+                used_ += word.size() + 1;
+                if (used_ == kOutputFlush)
+                    Flush();
+                afterCr_ = false;
+                endsWithBreak_ = false;
+                any_ = true;
+                return;
+            }
+        }
+        WriteText(p, n);
+        WriteVerbatim(word);
+    }
 
     // Ends the copy; trailing is written last as it is (the odd byte of a
     // UTF-16 body).
@@ -95,7 +120,9 @@ public:
     }
 
 private:
-    void WriteLines(const Unit* p, std::size_t n)
+    // Out of line, as PutMany and Flush: what is left of the writes inline
+    // is a few instructions, for the blanks and words of every line.
+    [[gnu::noinline]] void WriteLines(const Unit* p, std::size_t n)
     {
         while (n > 0) {
             const std::size_t run = FindLineBreak(p, n);
@@ -123,7 +150,7 @@ private:
     static constexpr Unit kCrLf[] = {Unit('\r'), Unit('\n')};
     static constexpr std::size_t kOutputFlush = std::size_t{1} << 20;  // bytes handed to the sink at a time
 
-    void Put(const Unit* p, std::size_t n)
+    [[gnu::always_inline]] void Put(const Unit* p, std::size_t n)
     {
         // A word or a blank between two words, the most frequent writes,
         // skips the call to memcpy.
@@ -142,7 +169,7 @@ private:
     }
 
     // Copies n bytes, at most 16, as two overlapping loads and stores.
-    static void CopySmall(char* o, const char* p, std::size_t n)
+    [[gnu::always_inline]] static void CopySmall(char* o, const char* p, std::size_t n)
     {
         if (n >= 8) {
             std::uint64_t head, tail;
@@ -162,7 +189,7 @@ private:
         }
     }
 
-    void PutMany(const Unit* p, std::size_t n)
+    [[gnu::noinline]] void PutMany(const Unit* p, std::size_t n)
     {
         while (n > 0) {
             const std::size_t take = std::min(n, (kOutputFlush - used_) / sizeof(Unit));
@@ -188,7 +215,7 @@ private:
         }
     }
 
-    void Flush()
+    [[gnu::noinline]] void Flush()
     {
         if (used_ > 0)
             sink_(std::string_view(buffer_.get(), used_));

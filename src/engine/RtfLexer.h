@@ -285,15 +285,17 @@ bool IsDestination(const Unit* name, std::size_t length)
     return MayBeDestinationNamed(name, length) && InDestinationWords(name, length);
 }
 
-// The lexer looks for destination words only among the words it does not report.
+// The lexer looks for destination words, and text words, only among the
+// words it does not report.
 static_assert(
     [] {
         for (std::size_t i = 0; i < LexedWordCount; ++i)
-            if (std::binary_search(DestinationWords.begin(), DestinationWords.end(), LexedWordName(i)))
+            if (std::binary_search(DestinationWords.begin(), DestinationWords.end(), LexedWordName(i)) ||
+                std::find(TextWords.begin(), TextWords.end(), LexedWordName(i)) != TextWords.end())
                 return false;
         return true;
     }(),
-    "a reported word is never a destination word");
+    "a reported word is never a destination word nor a text word");
 
 // The first backslash or brace at or after from, sixteen bytes or eight
 // units at a time; size when there is none.
@@ -556,18 +558,27 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
             i += n;
             continue;
         }
-        const std::size_t special = FindSpecial(data, i, size);
-        if (groupJustOpened_) {
+        // A word most often follows another at once or after one blank: the
+        // backslash is then found without a search, and no text stands
+        // before it.
+        const bool nextWord =
+            data[i] == Unit('\\') || (i + 1 < size && data[i] == Unit(' ') && data[i + 1] == Unit('\\'));
+        const std::size_t special = !nextWord ? FindSpecial(data, i, size) : data[i] == Unit('\\') ? i : i + 1;
+        if (groupJustOpened_ && !nextWord) {
             for (std::size_t k = i; k < special; ++k)
                 if (!IsBlank(static_cast<unsigned>(data[k]))) {
                     groupJustOpened_ = false;
                     break;
                 }
         }
-        if (visitor.watchingText() && inDocumentText()) {
+        // Read once for the text before the next special unit and for that
+        // unit: only a brace, which is read apart, or TextBegins changes it.
+        bool watching = visitor.watchingText() && inDocumentText();
+        if (watching && !nextWord) {
             for (std::size_t k = i; k < special; ++k)
                 if (!IsBlank(static_cast<unsigned>(data[k]))) {
                     visitor.TextBegins(k);
+                    watching = visitor.watchingText();
                     break;
                 }
         }
@@ -629,7 +640,6 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
             continue;
         }
         const unsigned next = static_cast<unsigned>(data[i + 1]);
-        const bool watching = visitor.watchingText() && inDocumentText();
         // Whether this word names a "{\*\name ...}" destination.
         const bool namesStarDestination = starJustRead_;
         starJustRead_ = false;
@@ -714,7 +724,7 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
             pageStyleTable_ = true;
         if (firstInGroup && depth_ == 1 && NameIs(name, nameLength, "rtf"))
             inDocumentGroup_ = true;
-        if (watching && ignorableDepth_ == 0 && IsTextWord(name, nameLength))
+        if (watching && word == LexedWordCount && ignorableDepth_ == 0 && IsTextWord(name, nameLength))
             visitor.TextBegins(start);
         if (word != LexedWordCount) {
             const KeywordToken<Unit> token{word, start, end,

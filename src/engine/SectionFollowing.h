@@ -1,7 +1,8 @@
 #pragma once
 // The section follower as a lexer visitor, and a visitor that hands a
-// writer's events to it too, so that a copy is written and its sections
-// followed in one reading. Internal to the engine.
+// writer's events to a reader too, so that a copy is written and its
+// sections followed, or its values read, in one reading. Internal to the
+// engine.
 
 #include <cstddef>
 
@@ -34,13 +35,7 @@ public:
             ++section_.number;
             return true;
         case WordSectd:
-            for (std::size_t i = 0; i < MarginCount; ++i)
-                if (IsSectionKeyword(i)) {
-                    section_.values[i] = {};
-                    written_[i] = false;
-                }
-            section_.sectionLandscape = false;
-            section_.sectionMirror = false;
+            ResetSection();
             return true;
         case WordLandscape:
             section_.landscape = true;
@@ -79,7 +74,19 @@ public:
     void Finish() { HandOver(); }
 
 private:
-    void HandOver()
+    // Out of line, as HandOver: Keyword, called for every word, stays small.
+    [[gnu::noinline]] void ResetSection()
+    {
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            if (IsSectionKeyword(i)) {
+                section_.values[i] = {};
+                written_[i] = false;
+            }
+        section_.sectionLandscape = false;
+        section_.sectionMirror = false;
+    }
+
+    [[gnu::noinline]] void HandOver()
     {
         for (std::size_t i = 0; i < MarginCount; ++i)
             if (written_[i]) {
@@ -102,39 +109,39 @@ private:
     PerKeyword<bool> written_{};  // kept_ holds a value section_ lacks yet
 };
 
-// Hands each lexer event to writer, and to follower until it has read all it
-// reads (the document's closing brace). The writer decides whether the scan
-// goes on.
-template <class Unit, class Writer>
-class FollowingWriter {
+// Hands each lexer event to writer, and to reader (a SectionFollower or a
+// PageReader) until it has read all it reads. The writer decides whether the
+// scan goes on.
+template <class Unit, class Writer, class Reader>
+class ReadingWriter {
 public:
-    FollowingWriter(Writer& writer, SectionFollower<Unit>& follower) : writer_(writer), follower_(follower) { }
+    ReadingWriter(Writer& writer, Reader& reader) : writer_(writer), reader_(reader) { }
 
     void Begin(const Unit* piece, std::size_t size)
     {
         writer_.Begin(piece, size);
-        if (following_)
-            follower_.Begin(piece, size);
+        if (reading_)
+            reader_.Begin(piece, size);
     }
     void End(std::size_t consumed)
     {
         writer_.End(consumed);
-        if (following_)
-            follower_.End(consumed);
+        if (reading_)
+            reader_.End(consumed);
     }
     bool Keyword(const KeywordToken<Unit>& token)
     {
-        if (following_ && !follower_.Keyword(token))
-            following_ = false;
+        if (reading_ && !reader_.Keyword(token))
+            reading_ = false;
         return writer_.Keyword(token);
     }
     bool DocumentClosed()
     {
-        if (following_ && !follower_.DocumentClosed())
-            following_ = false;
+        if (reading_ && !reader_.DocumentClosed())
+            reading_ = false;
         return writer_.DocumentClosed();
     }
-    // The follower reads neither binary data, nor groups, nor text.
+    // The reader reads neither binary data, nor groups, nor text.
     void Binary(std::size_t begin, std::size_t end) { writer_.Binary(begin, end); }
     void ParameterRest(std::size_t begin, std::size_t end) { writer_.ParameterRest(begin, end); }
     void GroupOpened(std::size_t at, bool destination, std::size_t depth)
@@ -148,8 +155,8 @@ public:
 
 private:
     Writer& writer_;
-    SectionFollower<Unit>& follower_;
-    bool following_ = true;
+    Reader& reader_;
+    bool reading_ = true;
 };
 
 // Lexes what reader reads into writer, handing the sections read on the way
@@ -163,7 +170,7 @@ void LexWriting(
         return;
     }
     SectionFollower<Unit> follower(*sections);
-    FollowingWriter<Unit, Writer> both(writer, follower);
+    ReadingWriter<Unit, Writer, SectionFollower<Unit>> both(writer, follower);
     LexBody(reader, lexer, both, pieceUnits);
     follower.Finish();
 }

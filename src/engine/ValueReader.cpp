@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "convert/Error.h"
 #include "convert/Translation.h"
 #include "engine/BodyLexing.h"
-#include "engine/TokenValue.h"
+#include "engine/PageReader.h"
 
 namespace tavirel {
 namespace {
@@ -39,119 +40,48 @@ private:
     std::size_t matched_ = 0;
 };
 
-// A unit reader that also tells whether the body starts as RTF.
+// A unit reader that also tells whether the body starts as RTF, and that
+// reads no more than limit units: the end of the body for the lexer.
 template <class Unit>
 class StartCheckingReader {
 public:
-    explicit StartCheckingReader(EncodedBody& body) : units_(body) { }
+    explicit StartCheckingReader(EncodedBody& body, std::uint64_t limit = UINT64_MAX) : units_(body), left_(limit) { }
 
     std::size_t read(Unit* units, std::size_t capacity)
     {
-        const std::size_t n = units_.read(units, capacity);
+        if (left_ < capacity) {
+            capacity = static_cast<std::size_t>(left_);
+            cut_ = true;
+        }
+        const std::size_t n = capacity == 0 ? 0 : units_.read(units, capacity);
+        left_ -= n;
         start_.Feed(units, n);
         return n;
     }
     void CheckRest() { units_.CheckRest(); }
     bool startsAsRtf() const { return start_.yes(); }
     bool startDecided() const { return start_.decided(); }
+    // Whether the limit was reached: what follows it was left unread.
+    bool cut() const { return cut_; }
 
 private:
     UnitReader<Unit> units_;
     RtfStart start_;
-};
-
-// Reads the values as readers take them (see PageValue). Each keyword's
-// parameter is kept as written, and its value built once at the end.
-template <class Unit>
-class PageReader : public IgnoredLexerEvents<Unit> {
-public:
-    bool DocumentClosed() { return Stop(); }  // nothing after it is read
-    void End(std::size_t) { SettleAll(); }
-
-    bool Keyword(const KeywordToken<Unit>& token)
-    {
-        if (token.afterDocument)
-            return Stop();  // nothing after the document's closing brace is read
-        if (token.keyword >= MarginCount) {
-            if (token.keyword == WordSect && !token.inIgnorableDestination && !firstSectionEnded_) {
-                firstSectionEnded_ = true;
-                if (std::all_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.firstSection; }))
-                    return Stop();
-            }
-            return true;
-        }
-        if (token.digits.empty())  // no value
-            return true;
-        Slot& slot = slots_[token.keyword];
-        if (token.inIgnorableDestination) {
-            if (!slot.inDestination) {
-                slot.inDestination = true;
-                slot.inDestinationValue.Keep(token);
-            }
-        } else if (!firstSectionEnded_) {
-            slot.firstSection = true;
-            slot.firstSectionValue.Keep(token);
-        } else if (!slot.later) {
-            slot.later = true;
-            slot.laterValue.Keep(token);
-        }
-        return true;
-    }
-
-    void Fill(ScanResult& result) const
-    {
-        for (std::size_t i = 0; i < MarginCount; ++i) {
-            const Slot& slot = slots_[i];
-            result.onlyInDestination[i] = !slot.firstSection && !slot.later && slot.inDestination;
-            const KeptParameter<Unit>* kept = slot.firstSection ? &slot.firstSectionValue
-                : slot.later                                    ? &slot.laterValue
-                : slot.inDestination                            ? &slot.inDestinationValue
-                                                                : nullptr;
-            if (kept == nullptr)
-                continue;
-            const PageValue value = *kept->Value();
-            result.values[i] = value;
-            result.digits[i] = value.cut ? value.digits + "..." : value.digits;
-        }
-    }
-
-private:
-    // The units noted are copied before the piece goes.
-    void SettleAll()
-    {
-        for (Slot& slot : slots_) {
-            slot.firstSectionValue.Settle();
-            slot.laterValue.Settle();
-            slot.inDestinationValue.Settle();
-        }
-    }
-    bool Stop()
-    {
-        SettleAll();
-        return false;
-    }
-
-    struct Slot {
-        bool firstSection = false;
-        bool later = false;
-        bool inDestination = false;
-        KeptParameter<Unit> firstSectionValue;  // the last one
-        KeptParameter<Unit> laterValue;  // the first one
-        KeptParameter<Unit> inDestinationValue;  // the first one
-    };
-    PerKeyword<Slot> slots_;
-    bool firstSectionEnded_ = false;
+    std::uint64_t left_;
+    bool cut_ = false;
 };
 
 template <class Unit>
-ScanResult FindIn(EncodedBody& body, bool validateToEnd, std::size_t pieceUnits)
+ScanResult FindIn(EncodedBody& body, bool validateToEnd, std::size_t pieceUnits, std::uint64_t limit = UINT64_MAX)
 {
-    StartCheckingReader<Unit> reader(body);
+    StartCheckingReader<Unit> reader(body, limit);
     RtfLexer<Unit> lexer;
     PageReader<Unit> visitor;
-    if (!LexBody(reader, lexer, visitor, pieceUnits) && validateToEnd)
+    const bool toEnd = LexBody(reader, lexer, visitor, pieceUnits);
+    if (!toEnd && validateToEnd)
         reader.CheckRest();
     ScanResult result;
+    result.settled = !toEnd || !reader.cut();
     result.encoding = body.encoding();
     visitor.Fill(result);
     result.startsAsRtf = reader.startsAsRtf();
@@ -180,6 +110,16 @@ ScanResult FindCurrentValues(ByteSource& source, bool validateToEnd, std::size_t
     EncodedBody body(source);
     return body.isUtf16() ? FindIn<char16_t>(body, validateToEnd, pieceUnits)
                           : FindIn<char>(body, validateToEnd, pieceUnits);
+}
+
+ScanResult FindCurrentValuesAhead(ByteSource& source, std::size_t aheadUnits)
+{
+    EncodedBody body(source);
+    if (body.isUtf16())
+        return FindIn<char16_t>(body, false, LexingPieceUnits, aheadUnits);
+    // Every byte of a UTF-8 document is checked before it is written: read
+    // as far as its values need, as FindCurrentValues does.
+    return FindIn<char>(body, false, LexingPieceUnits, body.encoding() == Encoding::Utf8 ? UINT64_MAX : aheadUnits);
 }
 
 std::u16string NotRtfMessage(std::u16string_view displayName)

@@ -62,6 +62,9 @@ struct ScanResult {
     PerKeyword<bool> onlyInDestination{};
     // Whether the body (after its mark) starts with blanks then "{\rtf".
     bool startsAsRtf = false;
+    // Whether the values are the document's: false when the reading stopped
+    // short of where they are decided (FindCurrentValuesAhead).
+    bool settled = true;
 };
 
 // Raises "« name » n'est pas un document RTF." unless found.startsAsRtf.
@@ -83,5 +86,16 @@ bool StartsAsRtf(ByteSource& source);
 // and the source's errors. pieceUnits, the units lexed at a time, only
 // matters to tests and fuzzers.
 ScanResult FindCurrentValues(ByteSource& source, bool validateToEnd, std::size_t pieceUnits = LexingPieceUnits);
+
+// The units FindCurrentValuesAhead reads at most.
+inline constexpr std::size_t AheadUnits = std::size_t{1} << 20;
+
+// FindCurrentValues(source, false) for a copy about to be written, which
+// reads the whole document anyway: reads at most aheadUnits units, except of
+// a UTF-8 document, whose reading may still be refused (each byte is
+// checked). The values are then those of that much of the document, not
+// settled when later words could still change them: the copy settles them
+// (see WriteRewritten with found).
+ScanResult FindCurrentValuesAhead(ByteSource& source, std::size_t aheadUnits = AheadUnits);
 
 }  // namespace tavirel

@@ -1,6 +1,7 @@
 #include "session/DocumentSession.h"
 
 #include <charconv>
+#include <optional>
 
 #include "convert/Error.h"
 #include "convert/Translation.h"
@@ -51,6 +52,16 @@ const char* EncodingName(Encoding encoding)
         break;
     }
     return "windows-1252";
+}
+
+// Whether a copy written with the values of a gives each value asked what a
+// copy written with those of b does.
+bool SameValuesAsked(const ScanResult& a, const ScanResult& b, const DesiredValues& values)
+{
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        if (values[i] && a.values[i] != b.values[i])
+            return false;
+    return true;
 }
 
 UnappliedValue UnappliedOf(std::size_t keyword, const PageValue& found)
@@ -278,9 +289,17 @@ ScannedDocument ScanForApply(const std::string& path, const PageMode& mode)
     if (mode.apply == ApplyMode::Complete)
         scanned.found.startsAsRtf = StartsAsRtf(file);
     else
-        scanned.found = FindCurrentValues(file, false);
+        scanned.found = FindCurrentValuesAhead(file);
     RequireRtf(scanned.found, FromUtf8(path));
     return scanned;
+}
+
+ScanResult SettledValues(const ScannedDocument& scanned)
+{
+    if (scanned.found.settled)
+        return scanned.found;
+    InputFile file(scanned.path);
+    return FindCurrentValues(file, false);
 }
 
 RewriteReport RewriteDocument(const std::string& input, const std::string& target, const DesiredValues& values,
@@ -294,35 +313,55 @@ RewriteReport RewriteDocument(const ScannedDocument& scanned, const std::string&
     std::vector<PageFault>* faults)
 {
     const std::string& input = scanned.path;
-    const ScanResult& found = scanned.found;
+    const bool rewrite = mode.apply == ApplyMode::Rewrite;
+    ScanResult found = scanned.found;
     RewriteReport report;
-    // A damaged value records no token: it is left as it is.
-    const MarginTokens tokens = TokensOf(found);
-    for (std::size_t i = 0; i < MarginCount; ++i)
-        if (mode.apply == ApplyMode::Rewrite && values[i] && found.values[i].state != PageValue::State::Valid)
-            report.unapplied.push_back(UnappliedOf(i, found.values[i]));
+    const auto unapplied = [&] {
+        // A damaged value records no token: it is left as it is.
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            if (rewrite && values[i] && found.values[i].state != PageValue::State::Valid)
+                report.unapplied.push_back(UnappliedOf(i, found.values[i]));
+    };
     PageRequest request = PageRequestFor(values, mode.orientation, mode.mirror);
-    if (overwrite == Overwrite::Refuse && FileExists(target))
+    if (overwrite == Overwrite::Refuse && FileExists(target)) {
+        if (rewrite)
+            found = SettledValues(scanned);
+        unapplied();
         return report;
+    }
     if (mode.apply == ApplyMode::Complete && mode.keepTextBlock)
         request = KeepingTextBlocks(std::move(request), input);
-    InputFile file(input);
-    OutputFile out(target);
-    const DigitsChanges changes = ChangesFor(tokens, DigitsOf(values));
-    const auto write = [&](const SectionReceiver& sections) {
-        if (mode.apply == ApplyMode::Complete)
-            WriteCompleted(file, request, out.Sink(), sections);
+    // Values read only as far as the head of the document are settled by the
+    // copy, which reads them as it writes: when they turn out others, the
+    // copy is written again with them.
+    bool settled = found.settled || !rewrite;
+    std::optional<OutputFile> out;
+    for (;;) {
+        InputFile file(input);
+        out.emplace(target);
+        const DigitsChanges changes = ChangesFor(TokensOf(found), DigitsOf(values));
+        ScanResult read;
+        const auto write = [&](const SectionReceiver& sections) {
+            if (!rewrite)
+                WriteCompleted(file, request, out->Sink(), sections);
+            else if (settled)
+                WriteRewritten(file, changes, out->Sink(), sections);
+            else
+                WriteRewritten(file, changes, out->Sink(), sections, read);
+        };
+        if (faults != nullptr)
+            *faults = SectionPageFaults(found.digits, write, values, mode);
         else
-            WriteRewritten(file, changes, out.Sink(), sections);
-    };
-    if (faults != nullptr) {
-        *faults = SectionPageFaults(found.digits, write, values, mode);
-        if (!faults->empty())
-            return report;
-    } else {
-        write([](const SectionValues&) {});
+            write([](const SectionValues&) {});
+        if (settled || SameValuesAsked(found, read, values))
+            break;
+        found = std::move(read);
+        settled = true;
     }
-    out.Commit(beforeReplace);
+    unapplied();
+    if (faults != nullptr && !faults->empty())
+        return report;
+    out->Commit(beforeReplace);
     report.written = true;
     return report;
 }

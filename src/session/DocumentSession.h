@@ -175,7 +175,8 @@ struct RewriteReport {
 // A document read before it is written, so that the page check and the
 // write share one reading: checked to be RTF, and its current values read
 // where the mode needs them (the exact rewrite changes the first section's
-// values; complete mode needs none).
+// values; complete mode needs none), as far as its head (see
+// FindCurrentValuesAhead): the copy settles them.
 struct ScannedDocument {
     std::string path;
     ScanResult found;  // complete mode: only startsAsRtf
@@ -191,6 +192,10 @@ PageRequest KeepingTextBlocks(PageRequest request, const std::string& path);
 // Reads path for an apply in mode. Raises like ReadDocument, "« NAME »
 // n'est pas un document RTF." included.
 ScannedDocument ScanForApply(const std::string& path, const PageMode& mode);
+
+// The current values of a document read by ScanForApply for a rewrite, read
+// to where they are settled.
+ScanResult SettledValues(const ScannedDocument& scanned);
 
 // Writes a copy of the document at input to target with the desired values,
 // without holding the document in memory: as DocumentSession::SaveCopy does

@@ -121,7 +121,7 @@ std::vector<PageFault> PageFaultsAfterApply(
     const ScannedDocument& scanned, const DesiredValues& values, const PageMode& mode)
 {
     return SectionPageFaults(
-        scanned.found.digits,
+        mode.apply == ApplyMode::Rewrite ? SettledValues(scanned).digits : scanned.found.digits,
         [&scanned](const SectionReceiver& receiver) {
             InputFile file(scanned.path);
             ReadSections(file, receiver);

@@ -7,8 +7,12 @@
 
 #include "convert/Error.h"
 #include "convert/Utf.h"
+#include "engine/DocumentStream.h"
+#include "engine/MarginValues.h"
+#include "files/DocumentFiles.h"
 #include "files/Paths.h"
 #include "session/PageCheck.h"
+#include "session/PageFaults.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavirel {
@@ -154,6 +158,63 @@ TEST(RewriteDocument, CompleteModeGivesEverySectionItsPageAndCheckAgrees)
     ASSERT_TRUE(RewriteDocument(dir / "in.rtf", dir / "complete.rtf", values, portrait, Overwrite::Replace));
     EXPECT_TRUE(CheckDocument(dir / "complete.rtf", PageRequestFor(values, PageOrientation::Portrait)).empty());
     EXPECT_EQ(ReadBytes(dir / "complete.rtf").find("\\lndscpsxn"), std::string::npos);
+}
+
+// A rewrite reads the values only as far as the document's head before it
+// writes; the copy settles them. Whatever stands past the head, the copy, the
+// values it could not change and the pages it checks are those of values read
+// from the whole document first.
+TEST(RewriteDocument, ValuesDecidedPastTheHeadAreTheWholeDocuments)
+{
+    const std::string far(AheadUnits + 100, 'x');
+    const auto asUtf16 = [](const std::string& ascii) {
+        std::string bytes = "\xFF\xFE";
+        for (const char c : ascii)
+            bytes += {c, '\0'};
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string document;
+        std::int32_t margl;
+    };
+    const std::vector<Case> cases = {
+        {"the head's value", "{\\rtf1\\margl1800 " + far + "\\margl1800}", 555},
+        {"a later value of the first section", "{\\rtf1\\margl1800 " + far + "\\margl900}", 555},
+        {"first found in the second section", "{\\rtf1 " + far + "\\sect\\margl700}", 555},
+        {"damaged past the head", "{\\rtf1\\margl5 " + far + "\\margl-x}", 555},
+        {"a page with no room once the later value is known",
+            "{\\rtf1\\paperw12240\\margr1800\\margl1800 " + far + "\\margl900\\sect\\margl1800}", 11000},
+        {"UTF-16", asUtf16("{\\rtf1\\margl1 " + far + "\\margl2}"), 555},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir / "in.rtf", c.document);
+        DesiredValues values;
+        values[MarginKeywordIndex("margl")] = c.margl;
+        std::vector<PageFault> faults;
+        const RewriteReport report = RewriteDocument(ScanForApply(dir / "in.rtf", PageMode{}), dir / "out.rtf", values,
+            PageMode{}, Overwrite::Replace, {}, &faults);
+
+        InputFile whole(dir / "in.rtf");
+        const ScanResult found = FindCurrentValues(whole, false);
+        const std::vector<PageFault> expectedFaults = PageFaultsAfterApply(dir / "in.rtf", values, PageMode{});
+        EXPECT_EQ(faults.size(), expectedFaults.size());
+        for (std::size_t i = 0; i < std::min(faults.size(), expectedFaults.size()); ++i)
+            EXPECT_EQ(faults[i].text, expectedFaults[i].text);
+        EXPECT_EQ(report.written, expectedFaults.empty());
+        const PageValue& margl = found.values[MarginKeywordIndex("margl")];
+        EXPECT_EQ(report.unapplied.size(), margl.state == PageValue::State::Valid ? 0u : 1u);
+        if (!report.written)
+            continue;
+        DesiredDigits digits;
+        digits.digits[MarginKeywordIndex("margl")] = std::to_string(c.margl);
+        InputFile again(dir / "in.rtf");
+        std::string expected;
+        WriteRewritten(again, ChangesFor(TokensOf(found), digits), [&](std::string_view bytes) { expected += bytes; });
+        EXPECT_TRUE(ReadBytes(dir / "out.rtf") == expected) << "the copy differs";
+    }
 }
 
 TEST(RewriteDocument, RefusesWhatIsNotRtfAndWritesNothing)
