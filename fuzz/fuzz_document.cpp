@@ -83,6 +83,13 @@ std::string Completed(const std::string& document, const PageRequest& request, s
     return out;
 }
 
+// Whether keyword i is one of the eight margins, which a kept text block gives section by section.
+bool IsMarginSide(std::size_t i)
+{
+    const PageSide side = MarginKeywords[i].side;
+    return side == PageSide::Left || side == PageSide::Right || side == PageSide::Top || side == PageSide::Bottom;
+}
+
 void CheckComplete(const std::string& document, const PageRequest& request, std::size_t piece)
 {
     std::string copy;
@@ -117,7 +124,8 @@ void CheckComplete(const std::string& document, const PageRequest& request, std:
             return std::stol(v.digits);
         };
         for (std::size_t i = 0; i < MarginCount; ++i)
-            if (t[i] && !request.replaceOnly[i] && i != 0 && i != 1 && i != 8 && i != 9)
+            if (t[i] && !request.replaceOnly[i] && i != 0 && i != 1 && i != 8 && i != 9 &&
+                (request.sectionMargins.empty() || !IsMarginSide(i)))
                 Check(number(i) == *t[i], "complete mode: a value differs", FromUtf8(MarginKeywords[i].key));
         if (request.mirror)
             Check(section.mirror == *request.mirror && (*request.mirror || !section.sectionMirror),
@@ -163,6 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         request = WithoutGutter(request);
     if (const int mirror = provider.ConsumeIntegralInRange<int>(0, 2); mirror != 0)
         request.mirror = mirror == 1;
+    // Margins section by section, as a kept text block gives them.
+    if (provider.ConsumeBool())
+        for (int n = provider.ConsumeIntegralInRange<int>(1, 3); n > 0; --n)
+            request.sectionMargins.push_back({provider.ConsumeIntegralInRange<int>(-99999, 99999),
+                provider.ConsumeIntegralInRange<int>(-99999, 99999),
+                provider.ConsumeIntegralInRange<int>(-99999, 99999),
+                provider.ConsumeIntegralInRange<int>(-99999, 99999)});
     const std::string document = provider.ConsumeRemainingBytesAsString();
 
     const Run whole = reference::RunEngine(document, desired);
