@@ -377,14 +377,9 @@ private:
         }
         CopyTo(token.begin);
         const bool blank = token.end < pieceSize_ && piece_[token.end] == Unit(' ');
-        const bool afterWord = IsAsciiAlnum(token.begin > 0 ? piece_[token.begin - 1] : lastUnit_);
+        const auto before = static_cast<unsigned>(token.begin > 0 ? piece_[token.begin - 1] : lastUnit_);
+        const bool afterWord = lexer_detail::IsLetter(before) || lexer_detail::IsDigit(before);
         written_ = token.end + (blank && !afterWord ? 1 : 0);
-    }
-
-    static bool IsAsciiAlnum(Unit c)
-    {
-        return (c >= Unit('a') && c <= Unit('z')) || (c >= Unit('A') && c <= Unit('Z')) ||
-            (c >= Unit('0') && c <= Unit('9'));
     }
 
     // Whether keyword k is written in each section's run.
