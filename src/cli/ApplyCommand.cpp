@@ -1,10 +1,20 @@
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/Options.h"
 #include "convert/Error.h"
 #include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "files/FileSystem.h"
 #include "files/Paths.h"
+#include "files/SystemReason.h"
 #include "session/ApplyToFiles.h"
 #include "session/DocumentSession.h"
 #include "session/PageFaults.h"
@@ -135,8 +145,103 @@ void Deliver(
         out << (outcome.failed ? JsonFailure(file, outcome.reason) : outcome.output) << std::flush;
 }
 
-}  // namespace
+// A folder of its own in the temporary folder, removed with what it holds,
+// for the copy "-o -" writes on standard output.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        const char* folder = std::getenv("TMPDIR");
+        path_ = std::string(folder && *folder ? folder : "/tmp") + "/tavirel-XXXXXX";
+        if (::mkdtemp(path_.data()) == nullptr)
+            throw Error(FormatMessage(Tr(u"Impossible de créer le fichier \"%s\"."), FromUtf8(FullPath(path_))) + u' ' +
+                SystemReason(errno));
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void DeclareOptions(OptionTable& options, CommandLine& line)
+{
+    CLI::Option* output = options.Value("-o,--output", TrMark("SORTIE"),
+        TrMark("écrit la copie réécrite de l'unique FICHIER dans SORTIE (- : la sortie standard ; un FICHIER - lit "
+               "l'entrée standard)"));
+    CLI::Option* directory = options.Value(
+        "-d,--directory", TrMark("DOSSIER"), TrMark("écrit chaque copie dans DOSSIER, sous le nom de son FICHIER"));
+    options.Flag("--in-place", TrMark("remplace chaque FICHIER par sa copie réécrite"), line.inPlace);
+    const auto backupSuffix = std::make_shared<std::string>();  // set by the parse, read by the step below
+    CLI::Option* backup = options.FlagWithValue("--backup", ".bak", *backupSuffix, TrMark("--backup[=SUFFIXE]"),
+        TrMark("avec --in-place, garde chaque FICHIER remplacé sous son nom suivi de SUFFIXE (par défaut .bak) ; une "
+               "sauvegarde d'un autre contenu reste et la nouvelle prend le numéro suivant (FICHIER.bak.1, .2...)"));
+    options.Flag("--force", TrMark("remplace les fichiers de sortie qui existent déjà"), line.force);
+    options.Flag("--force-page",
+        TrMark("écrit même une page impossible (marges sans place pour le texte, papier nul, longueur au-delà de 22 "
+               "pouces)"),
+        line.forcePage);
+    options.Flag("--complete", TrMark("complète la mise en page (voir Modes)"), line.complete);
+    CLI::Option* orientation = DeclareOrientation(options, line,
+        TrMark("avec --complete : garde l'orientation de chaque section (par défaut) ou impose la même à toutes"));
+    DeclareMirror(options, line,
+        TrMark("avec --complete : marges en miroir (\\margmirror) ou aucune ; sinon, celles du document"));
+    options.Flag("--keep-text-block",
+        TrMark("avec --complete et --format : les marges de chaque section gardent sa zone de texte (largeur et "
+               "hauteur), réparties également des deux côtés ; une zone trop grande pour le papier est une erreur"),
+        line.keepTextBlock);
+    options.Flag("--json", TrMark("un objet JSON par fichier, sur une ligne, sur la sortie standard"), line.json);
+    const MarginOptions margins = DeclareDesiredValues(options, line,
+        TrMark("fixe la reliure de la page et des sections ; avec --complete, une reliure du document devient 0 dès "
+               "que des marges sont voulues sans reliure"));
+    DeclareFileList(options, line);
+
+    options.Then([&line, orientation, margins] {
+        if (OptionTable::Given(orientation) && !line.complete)
+            throw UsageError{Tr("--orientation ne va qu'avec --complete")};
+        if (line.mirror && !line.complete)
+            throw UsageError{
+                FormatMessage(Tr("%s ne va qu'avec --complete"), *line.mirror ? "--mirror" : "--no-mirror")};
+        if (!line.keepTextBlock)
+            return;
+        if (!line.complete || !OptionTable::Given(margins.format))
+            throw UsageError{Tr("--keep-text-block ne va qu'avec --complete et --format")};
+        if (OptionTable::Given(margins.margins) || std::ranges::any_of(margins.keys, OptionTable::Given))
+            throw UsageError{Tr("--keep-text-block calcule les marges : ne donnez ni --margins ni de marge --CLE")};
+    });
+    options.Then([&line, output, directory, backup, backupSuffix] {
+        line.output = OptionTable::Last(output);
+        line.directory = OptionTable::Last(directory);
+        if (OptionTable::Given(backup))
+            line.backupSuffix = *backupSuffix;
+        const int destinations = (line.output ? 1 : 0) + (line.directory ? 1 : 0) + (line.inPlace ? 1 : 0);
+        if ((line.files.empty() && !line.filesFrom) || destinations == 0)
+            throw UsageError{Tr("FICHIER et -o SORTIE (ou -d DOSSIER, ou --in-place) sont nécessaires")};
+        if (destinations > 1)
+            throw UsageError{Tr("-o, -d et --in-place s'excluent")};
+        if (line.output && (line.files.size() > 1 || line.filesFrom))
+            throw UsageError{Tr("-o SORTIE ne prend qu'un FICHIER : utilisez -d DOSSIER ou --in-place")};
+        if (!line.output && std::ranges::find(line.files, "-") != line.files.end())
+            throw UsageError{Tr("un FICHIER - (l'entrée standard) ne va qu'avec -o SORTIE")};
+        if (line.output == "-" && line.json)
+            throw UsageError{Tr("-o - écrit la copie sur la sortie standard : --json n'y a pas de place")};
+        if (line.backupSuffix && !line.inPlace)
+            throw UsageError{Tr("--backup ne va qu'avec --in-place")};
+        if (line.backupSuffix && line.backupSuffix->find('/') != std::string::npos)
+            throw UsageError{Tr("le SUFFIXE de --backup ne peut pas contenir de /")};
+        if (!AsksSomething(line))
+            throw UsageError{Tr("rien à changer : donnez --format, --margins, --CLE=VALEUR, --template ou --settings")};
+    });
+}
+
+// Writes each file with the desired values. Returns the exit status.
 int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
     const DesiredValues values = DesiredFrom(line, environment);
@@ -144,8 +249,16 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
         line.complete ? ApplyMode::Complete : ApplyMode::Rewrite, line.orientation, line.mirror, line.keepTextBlock};
     if (line.output) {
         const std::string& file = line.files.front();
-        const FileOutcome outcome = Attempt(file, false,
-            [&](FileOutcome& result) { ApplyToFile(result, file, *line.output, false, line, values, mode); });
+        const StandardInput input(line.files);
+        // "-o -": the copy is written beside nothing, then copied out.
+        const std::optional<TemporaryFolder> folder =
+            *line.output == "-" ? std::make_optional<TemporaryFolder>() : std::nullopt;
+        const std::string target = folder ? folder->path() + "/copy.rtf" : *line.output;
+        const FileOutcome outcome = input.Named(Attempt(file, false, [&](FileOutcome& result) {
+            ApplyToFile(result, input.PathOf(file), target, false, line, values, mode);
+            if (folder)
+                CopyToOutput(target, out);
+        }));
         Deliver(outcome, file, line, out, err);
         return outcome.failed ? 1 : 0;
     }
@@ -178,5 +291,31 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
         return ReportInterruption(end, files, err);
     return anyFailed ? 1 : 0;
 }
+
+}  // namespace
+
+const Command ApplyCommand{
+    .name = "apply",
+    .synopsis = TrMark("  tavirel-cli apply FICHIER -o SORTIE [--force] [MODE] VALEURS\n"
+                       "  tavirel-cli apply FICHIER... --in-place [--backup[=SUFFIXE]] [LISTE] [MODE]\n"
+                       "                    VALEURS\n"
+                       "  tavirel-cli apply FICHIER... -d DOSSIER [--force] [LISTE] [MODE] VALEURS\n"),
+    .summary = TrMark("écrit chaque FICHIER avec les valeurs voulues"),
+    .details = TrMark("Modes :\n"
+                      "  par défaut, comme la fenêtre, chaque occurrence de la valeur lue (celle de la\n"
+                      "  première section) prend la valeur voulue ; rien n'est ajouté :\n"
+                      "    tavirel-cli apply rapport.rtf -o copie.rtf --margl=2,5cm\n"
+                      "  avec --complete, chaque section reçoit chaque valeur voulue, les valeurs\n"
+                      "  absentes sont ajoutées et une section en paysage reçoit la taille tournée :\n"
+                      "    tavirel-cli apply --complete --format A4 --margins 2cm --in-place *.rtf\n"
+                      "  un livre relié, en miroir avec 1 cm de reliure :\n"
+                      "    tavirel-cli apply --complete --gutter 1cm --mirror --in-place livre.rtf\n"
+                      "  de Letter en A4 sans que le texte se recompose :\n"
+                      "    tavirel-cli apply --complete --format A4 --keep-text-block --in-place *.rtf\n"
+                      "  de l'entrée standard à la sortie standard :\n"
+                      "    tavirel-cli apply - -o - --format A4 < lettre.rtf | gzip > lettre.rtf.gz\n"),
+    .declare = DeclareOptions,
+    .run = Apply,
+};
 
 }  // namespace tavirel

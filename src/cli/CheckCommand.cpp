@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/Options.h"
 #include "convert/Error.h"
 #include "convert/Translation.h"
 #include "files/Paths.h"
@@ -43,31 +44,51 @@ nlohmann::ordered_json DifferenceObject(const PageDifference& difference)
     return object;
 }
 
-}  // namespace
+void DeclareOptions(OptionTable& options, CommandLine& line)
+{
+    options.Flag("--json", TrMark("un objet JSON par fichier, sur une ligne"), line.json);
+    DeclareOrientation(options, line,
+        TrMark("garde l'orientation de chaque section (par défaut : l'une ou l'autre convient) ou exige la même de "
+               "toutes"));
+    DeclareMirror(options, line, TrMark("exige des marges en miroir (\\margmirror) ou aucune"));
+    DeclareDesiredValues(options, line, TrMark("fixe la reliure de la page et des sections"));
+    DeclareFileList(options, line);
+    options.Then([&line] {
+        if (line.files.empty() && !line.filesFrom)
+            throw UsageError{Tr("check attend au moins un FICHIER")};
+        if (!AsksSomething(line))
+            throw UsageError{Tr("rien à vérifier : donnez --format, --margins, --orientation, --CLE=VALEUR, "
+                                "--template ou --settings")};
+    });
+}
 
+// Prints each place where a file's page differs from the one asked.
+// Returns 0 when none does and every file could be read, 1 otherwise.
 int Check(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
     const DesiredValues values = DesiredFrom(line, environment);
     const std::vector<std::string> files = BatchFiles(line);
+    const StandardInput input(files);
     const bool named = files.size() > 1;
     // With --json every file has its line: whether it differs, by file (each task writes its own).
     std::vector<char> differing(files.size(), 0);
     const auto task = [&](std::size_t i) {
         // Each difference names its file; an error does when several files are named, as show's do.
-        return Attempt(files[i], named, [&](FileOutcome& outcome) {
+        return input.Named(Attempt(files[i], named, [&](FileOutcome& outcome) {
             if (!line.json) {
-                CheckDocument(files[i], values, line.orientation, line.mirror,
+                CheckDocument(input.PathOf(files[i]), values, line.orientation, line.mirror,
                     [&](const PageDifference& difference) { outcome.output += DifferenceLine(files[i], difference); });
                 return;
             }
             nlohmann::ordered_json object = JsonFileObject(files[i]);
             object["differences"] = nlohmann::ordered_json::array();
-            CheckDocument(files[i], values, line.orientation, line.mirror, [&](const PageDifference& difference) {
-                object["differences"].push_back(DifferenceObject(difference));
-            });
+            CheckDocument(
+                input.PathOf(files[i]), values, line.orientation, line.mirror, [&](const PageDifference& difference) {
+                    object["differences"].push_back(DifferenceObject(difference));
+                });
             differing[i] = !object["differences"].empty();
             outcome.output = Dumped(object) + "\n";
-        });
+        }));
     };
     bool anyFailed = false;
     const BatchEnd end = RunBatch(
@@ -86,5 +107,19 @@ int Check(const CommandLine& line, const CliEnvironment& environment, std::ostre
         return ReportInterruption(end, files, err);
     return anyFailed ? 1 : 0;
 }
+
+}  // namespace
+
+const Command CheckCommand{
+    .name = "check",
+    .synopsis = TrMark("  tavirel-cli check [--json] FICHIER... [LISTE] [--orientation ORIENTATION]\n"
+                       "                    [--mirror | --no-mirror] VALEURS\n"),
+    .summary =
+        TrMark("vérifie que chaque section de chaque FICHIER (- : l'entrée standard) a déjà la page voulue ; "
+               "affiche une ligne par différence (fichier, section, mot, trouvé, voulu) ; état 1 s'il y en a une"),
+    .details = {},
+    .declare = DeclareOptions,
+    .run = Check,
+};
 
 }  // namespace tavirel

@@ -24,19 +24,18 @@ int Run(const std::vector<std::string>& args, const CliEnvironment& environment,
 {
     try {
         const CommandLine line = ParseCommandLine(args);
-        if (line.command == "help")
-            out << UsageText() << DetailsText();
-        else if (line.command == "version")
-            out << "tavirel-cli " TAVIREL_VERSION "\n";
-        else if (line.command == "show")
-            return Show(line, environment, out, err);
-        else if (line.command == "check")
-            return Check(line, environment, out, err);
+        const Command* command = FindCommand(line.command);
+        if (command && !line.help)
+            return command->run(line, environment, out, err);
+        if (command)
+            out << HelpText(*command);
+        else if (line.command == "help")
+            out << HelpText();
         else
-            return Apply(line, environment, out, err);
+            out << "tavirel-cli " TAVIREL_VERSION "\n";
         return 0;
     } catch (const UsageError& e) {
-        err << FormatMessage(Tr("tavirel-cli : %s"), e.message) << "\n" << UsageText();
+        err << FormatMessage(Tr("tavirel-cli : %s"), e.message) << "\n" << HelpHint();
         return 2;
     } catch (...) {
         err << MessageOf(std::current_exception()) << "\n";

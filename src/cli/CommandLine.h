@@ -11,10 +11,16 @@
 
 namespace tavirel {
 
-// The short usage shown after a wrong usage, and the details --help adds,
-// in the user's language.
+struct Command;
+
+// The usage of every command and the terms it uses, in the user's language.
 std::string UsageText();
-std::string DetailsText();
+// What --help prints: the usage, the commands and what is true of them all.
+std::string HelpText();
+// What "COMMAND --help" prints: its usage, what it does and its options.
+std::string HelpText(const Command& command);
+// The line that follows a usage error.
+std::string HelpHint();
 
 // A wrong command line: its message, in the user's language, follows
 // "tavirel-cli : " (exit status 2).
@@ -23,7 +29,8 @@ struct UsageError {
 };
 
 struct CommandLine {
-    std::string command;  // "show", "apply", "check", "help" or "version"
+    std::string command;  // a command's name (see AllCommands), "help" or "version"
+    bool help = false;  // "COMMAND --help": that command's help, nothing done
     std::vector<std::string> files;
     bool json = false;
     std::optional<std::string> output;

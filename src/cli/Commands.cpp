@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <new>
 
 #include "convert/Error.h"
@@ -26,7 +29,105 @@ constexpr std::u16string_view kOutOfMemory = TrMark(u"Mémoire insuffisante");
 
 std::string Displayed(std::u16string_view message) { return ToUtf8(DisplayMessage(message)); }
 
+constexpr std::array<const Command*, 3> kCommands{&ShowCommand, &ApplyCommand, &CheckCommand};
+
+// An unnamed file in the temporary folder, open for reading and writing.
+int UnnamedTemporaryFile()
+{
+    const char* folder = std::getenv("TMPDIR");
+    const std::string place = folder && *folder ? folder : "/tmp";
+    const int fd = ::open(place.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR))
+        return fd;
+    std::string name = place + "/.tavirel-stdin-XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(name.c_str());
+    return named;
+}
+
+// Writes all of bytes to fd; false with errno set when it cannot.
+bool WriteAll(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
+
+std::span<const Command* const> AllCommands() { return kCommands; }
+
+const Command* FindCommand(std::string_view name)
+{
+    for (const Command* command : kCommands)
+        if (command->name == name)
+            return command;
+    return nullptr;
+}
+
+StandardInput::StandardInput(const std::vector<std::string>& files)
+{
+    if (std::ranges::find(files, "-") == files.end())
+        return;
+    struct stat st { };
+    if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+        path_ = "/proc/self/fd/0";  // a file already: read it where it is
+        return;
+    }
+    const auto fail = [this](int problem) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        throw Error(CannotOpenMessage("-", SystemReason(problem)));
+    };
+    fd_ = UnnamedTemporaryFile();
+    if (fd_ < 0)
+        fail(errno);
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || (n > 0 && !WriteAll(fd_, buffer, static_cast<std::size_t>(n))))
+            fail(errno);
+        if (n == 0)
+            break;
+    }
+}
+
+StandardInput::~StandardInput()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::string StandardInput::PathOf(const std::string& file) const { return file == "-" ? path_ : file; }
+
+FileOutcome StandardInput::Named(FileOutcome outcome) const
+{
+    if (path_.empty())
+        return outcome;
+    for (std::string* message : {&outcome.error, &outcome.reason})
+        for (std::size_t at = message->find(path_); at != std::string::npos; at = message->find(path_, at + 1))
+            message->replace(at, path_.size(), "-");
+    return outcome;
+}
+
+void CopyToOutput(const std::string& path, std::ostream& out)
+{
+    InputFile file(path);
+    char buffer[65536];
+    for (std::size_t n = file.read(buffer, sizeof buffer); n > 0 && out; n = file.read(buffer, sizeof buffer))
+        out.write(buffer, static_cast<std::streamsize>(n));
+}
 
 std::string MessageOf(std::exception_ptr error)
 {

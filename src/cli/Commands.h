@@ -4,7 +4,9 @@
 #include <exception>
 #include <functional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/Batch.h"
@@ -13,6 +15,35 @@
 #include "session/DesiredValues.h"
 
 namespace tavirel {
+
+class OptionTable;
+
+// A command of tavirel-cli, declared in its own file beside what it does: its
+// usage and help, the options it takes with their checks, and its work. To
+// add one, define its Command in its file and list it in AllCommands.
+struct Command {
+    std::string_view name;  // "show"
+    // French, marked TrMark: its usage lines ("  tavirel-cli show ...\n");
+    // the terms they use in capitals (LISTE, VALEURS...) are explained after
+    // them (see UsageTerms).
+    std::string_view synopsis;
+    std::string_view summary;  // French, marked: what it does, for --help
+    std::string_view details;  // French, marked: what its --help says after its options, or empty
+    // Declares its options on options, reading them into line (see OptionTable::Then).
+    void (*declare)(OptionTable& options, CommandLine& line);
+    // Does the work. Returns the exit status.
+    int (*run)(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err);
+};
+
+extern const Command ShowCommand;
+extern const Command ApplyCommand;
+extern const Command CheckCommand;
+
+// Every command, in the order --help lists them.
+std::span<const Command* const> AllCommands();
+
+// The command named name, or null.
+const Command* FindCommand(std::string_view name);
 
 // The user's French message for whatever a task raised.
 std::string MessageOf(std::exception_ptr error);
@@ -49,14 +80,27 @@ inline constexpr unsigned DescriptorsPerFile = 4;
 // and names the others; returns the exit status, 128 + the signal.
 int ReportInterruption(const BatchEnd& end, const std::vector<std::string>& files, std::ostream& err);
 
-// show: prints each file's current values. Returns the exit status.
-int Show(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err);
+// "-" as a FICHIER of show, check or apply: standard input, copied once
+// into an unnamed temporary file when a file of files is "-", so that it can
+// be read more than once.
+class StandardInput {
+public:
+    explicit StandardInput(const std::vector<std::string>& files);
+    ~StandardInput();
+    StandardInput(const StandardInput&) = delete;
+    StandardInput& operator=(const StandardInput&) = delete;
 
-// apply: writes each file with the desired values. Returns the exit status.
-int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err);
+    // What to read for file: file itself, or the copy of standard input for "-".
+    std::string PathOf(const std::string& file) const;
+    // outcome, its messages naming "-" where they name the copy.
+    FileOutcome Named(FileOutcome outcome) const;
 
-// check: prints each place where a file's page differs from the one asked.
-// Returns 0 when none does and every file could be read, 1 otherwise.
-int Check(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err);
+private:
+    int fd_ = -1;
+    std::string path_;  // of the copy, through /proc/self/fd
+};
+
+// Writes the file at path to out, for "-o -".
+void CopyToOutput(const std::string& path, std::ostream& out);
 
 }  // namespace tavirel

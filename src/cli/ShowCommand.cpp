@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/Options.h"
 #include "convert/Translation.h"
 #include "convert/Utf.h"
 #include "files/Paths.h"
@@ -111,24 +112,40 @@ public:
     }
 };
 
-}  // namespace
+void DeclareOptions(OptionTable& options, CommandLine& line)
+{
+    options.Flag("--json", TrMark("un objet JSON par fichier, sur une ligne"), line.json);
+    options.Flag("-H,--with-filename", TrMark("nomme chaque FICHIER, même seul"));
+    options.Flag("--no-filename", TrMark("ne nomme aucun FICHIER"));
+    DeclareFileList(options, line);
+    options.Then([&options, &line] {
+        // The last one of -H and --no-filename wins, as in grep.
+        const auto last = std::ranges::find_if(options.args().rbegin(), options.args().rend(),
+            [](const std::string& a) { return a == "-H" || a == "--with-filename" || a == "--no-filename"; });
+        if (last != options.args().rend())
+            line.withFilename = *last != "--no-filename";
+        if (line.files.empty() && !line.filesFrom)
+            throw UsageError{Tr("show attend au moins un FICHIER")};
+    });
+}
 
 int Show(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
     const std::vector<std::string> files = BatchFiles(line);
+    const StandardInput input(files);
     const bool named = line.withFilename.value_or(files.size() > 1);
     const bool errorsNamed = files.size() > 1 || line.withFilename.value_or(false);
     const TextWriter text(named);
     const JsonWriter json;
     const ShowWriter& writer = line.json ? static_cast<const ShowWriter&>(json) : text;
     const auto task = [&](std::size_t i) {
-        return Attempt(files[i], errorsNamed, [&](FileOutcome& outcome) {
+        return input.Named(Attempt(files[i], errorsNamed, [&](FileOutcome& outcome) {
             // Each section is added as it is read, so that only the text shown grows with their number.
             std::string sections;
-            const DocumentReport report = ReadDocument(files[i], environment.numbers,
+            const DocumentReport report = ReadDocument(input.PathOf(files[i]), environment.numbers,
                 [&](const SectionReport& section) { sections += writer.Section(section, sections.empty()); });
             outcome.output = writer.Report(files[i], report, sections);
-        });
+        }));
     };
     bool anyFailed = false;
     const BatchEnd end = RunBatch(
@@ -148,5 +165,17 @@ int Show(const CommandLine& line, const CliEnvironment& environment, std::ostrea
         return ReportInterruption(end, files, err);
     return anyFailed ? 1 : 0;
 }
+
+}  // namespace
+
+const Command ShowCommand{
+    .name = "show",
+    .synopsis = TrMark("  tavirel-cli show [--json] [-H | --no-filename] [LISTE] [--] FICHIER...\n"),
+    .summary = TrMark("affiche les valeurs actuelles de chaque FICHIER (- : l'entrée standard), précédées de son "
+                      "nom quand il y en a plusieurs, puis celles de chaque section quand il y en a plusieurs"),
+    .details = {},
+    .declare = DeclareOptions,
+    .run = Show,
+};
 
 }  // namespace tavirel

@@ -195,12 +195,18 @@ TEST_F(CliProgram, FrenchForAFrenchLocaleAndEnglishForEveryOther)
         SCOPED_TRACE(locale);
         ProgramRun run = RunProgram({"show", "--bogus"}, locale);
         EXPECT_EQ(run.status, 2);
-        EXPECT_TRUE(run.err.starts_with("tavirel-cli: unknown option: --bogus\nUsage:\n  tavirel-cli show")) << run.err;
+        EXPECT_EQ(run.err, "tavirel-cli: unknown option: --bogus\nTry 'tavirel-cli --help' for more information.\n");
         run = RunProgram({"--help"}, locale);
         EXPECT_TRUE(run.out.starts_with("Usage:\n")) << run.out;
         EXPECT_NE(run.out.find("Exit status: 0 if everything succeeded"), std::string::npos) << run.out;
         for (const char* french : {"fichier", "é", " :"})
             EXPECT_EQ(run.out.find(french), std::string::npos) << french;
+        for (const char* command : {"show", "apply", "check"}) {
+            run = RunProgram({command, "--help"}, locale);
+            EXPECT_TRUE(run.out.starts_with(std::string("Usage:\n  tavirel-cli ") + command)) << run.out;
+            for (const char* french : {"FICHIER", "é", " :"})
+                EXPECT_EQ(run.out.find(french), std::string::npos) << french;
+        }
         run = RunProgram({"show", sections}, locale);
         EXPECT_NE(
             run.out.find("margr\t99 TWIPS :0.17 cm (only in a destination: no reader applies it)\n"), std::string::npos)
@@ -229,12 +235,56 @@ TEST_F(CliProgram, FrenchForAFrenchLocaleAndEnglishForEveryOther)
     }
     // French: a French locale, or LANGUAGE naming French first.
     ProgramRun run = RunProgram({"show", "--bogus"}, "fr_CA.UTF-8");
-    EXPECT_TRUE(run.err.starts_with("tavirel-cli : option inconnue : --bogus\nUtilisation :\n")) << run.err;
+    EXPECT_EQ(
+        run.err, "tavirel-cli : option inconnue : --bogus\nEssayez « tavirel-cli --help » pour plus d'informations.\n");
     run = RunProgram({"show", "--bogus"}, "en_US.UTF-8", {}, [] { ::setenv("LANGUAGE", "fr:en", 1); });
     EXPECT_TRUE(run.err.starts_with("tavirel-cli : option inconnue : --bogus\n")) << run.err;
     // ...but not under C, as the C library has it.
     run = RunProgram({"show", "--bogus"}, "C", {}, [] { ::setenv("LANGUAGE", "fr", 1); });
     EXPECT_TRUE(run.err.starts_with("tavirel-cli: unknown option: --bogus\n")) << run.err;
+}
+
+// "-" is standard input for show, check and apply, and standard output for
+// apply -o -, whether standard input is a pipe or a file; a file named "-"
+// is never made.
+TEST_F(CliProgram, ADashIsStandardInputOrOutput)
+{
+    const auto fromPipe = [](const std::string& bytes) {
+        return [bytes] {
+            int pipe[2];
+            if (::pipe(pipe) != 0 || ::write(pipe[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+                ::_exit(126);
+            ::close(pipe[1]);
+            ::dup2(pipe[0], STDIN_FILENO);
+        };
+    };
+    const auto fromFile = [this] {
+        ::dup2(::open(input.c_str(), O_RDONLY), STDIN_FILENO);
+        if (::chdir(dir.path().c_str()) != 0)
+            ::_exit(126);
+    };
+    const std::string rewritten = "{\\rtf1\\paperw12240\\margl1000 a\\par}\r\n";
+    for (const std::function<void()>& stdinOf : std::vector<std::function<void()>>{fromPipe(kDocument), fromFile}) {
+        ProgramRun run = RunProgram({"show", "-"}, "fr_FR.UTF-8", {}, stdinOf);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.starts_with("paperw\t12240 TWIPS :21,59 cm\npaperh\t\nmargl\t1800 TWIPS")) << run.out;
+        run = RunProgram({"check", "-", "--paperw=13000"}, "fr_FR.UTF-8", {}, stdinOf);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, "- : section 1 : paperw : 12240 au lieu de 13000\n");
+        run = RunProgram({"apply", "-", "-o", "-", "--margl=1000"}, "fr_FR.UTF-8", {}, stdinOf);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, rewritten);
+    }
+    ProgramRun run = RunProgram({"apply", input, "-o", "-", "--margl=1000"}, "fr_FR.UTF-8", {}, [this] {
+        if (::chdir(dir.path().c_str()) != 0)
+            ::_exit(126);
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, rewritten);
+    EXPECT_FALSE(std::filesystem::exists(dir / "-"));
+    run = RunProgram({"show", "-j", "1", "-", input}, "fr_FR.UTF-8", {}, fromPipe("GIF89a"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "- : « - » n'est pas un document RTF.\n");
 }
 
 // SIGINT or SIGTERM during an in-place batch with backups: no file is

@@ -238,7 +238,7 @@ TEST_F(Cli, ErrorsAndWrongUsage)
         {{"apply", input, "-d", dir / "no-such-folder", "--margl=1"}, 1,
             "Impossible d'ouvrir le dossier \"" + dir / "no-such-folder" + "\". "},
         {{"show", dir / "missing.rtf"}, 1, "Impossible d'ouvrir le fichier \"" + dir / "missing.rtf" + "\". "},
-        {{}, 2, "tavirel-cli : commande manquante\nUtilisation :"},
+        {{}, 2, "tavirel-cli : commande manquante\nEssayez « tavirel-cli --help » pour plus d'informations.\n"},
         {{"frobnicate"}, 2, "tavirel-cli : commande inconnue : frobnicate"},
         {{"show"}, 2, "tavirel-cli : show attend au moins un FICHIER"},
         {{"show", "--json", "--frob", input}, 2, "tavirel-cli : option inconnue : --frob"},
@@ -260,7 +260,7 @@ TEST_F(Cli, ErrorsAndWrongUsage)
         {{"apply", input, "extra", "-o", output}, 2, "tavirel-cli : " + many},
         // Lengths, formats and modes.
         {{"apply", input, "-o", output, "--margl=2,5x"}, 2,
-            "tavirel-cli : --margl : '2,5x' n'est pas une longueur (exemples : 1418, 2,5cm, 25mm, 1in)\nUtilisation"},
+            "tavirel-cli : --margl : '2,5x' n'est pas une longueur (exemples : 1418, 2,5cm, 25mm, 1in)\nEssayez"},
         {{"apply", input, "-o", output, "--margl=12.5"}, 2, "tavirel-cli : --margl : '12.5' n'est pas une longueur"},
         {{"apply", input, "-o", output, "--margl=4000000cm"}, 2, "tavirel-cli : --margl : '4000000cm' n'est pas"},
         {{"apply", input, "-o", output, "--margins", "2 cmx"}, 2, "tavirel-cli : --margins : '2 cmx' n'est pas"},
@@ -285,6 +285,9 @@ TEST_F(Cli, ErrorsAndWrongUsage)
         {{"check", input, "--deftab=1x"}, 2, "tavirel-cli : --deftab : '1x' n'est pas une longueur"},
         {{"check", input, "--margl=1", "-o", output}, 2, "tavirel-cli : option inconnue : -o"},
         {{"show", input, "--margl=1"}, 2, "tavirel-cli : option inconnue : --margl=1"},
+        {{"apply", "-", "--in-place", "--margl=1"}, 2,
+            "tavirel-cli : un FICHIER - (l'entrée standard) ne va qu'avec -o SORTIE"},
+        {{"apply", input, "-o", "-", "--json", "--margl=1"}, 2, "tavirel-cli : -o - écrit la copie sur la sortie"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -302,14 +305,40 @@ TEST_F(Cli, ErrorsAndWrongUsage)
     EXPECT_EQ(run.out, "");
 }
 
+// --help gives every command's usage and what they share; "COMMAND --help"
+// that command's usage and its options only.
 TEST_F(Cli, HelpAndVersionGoToStandardOutput)
 {
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"show", "--help"}}) {
-        const CliRun run = Call(args);
+    struct Case {
+        std::vector<std::string> args;
+        std::string start;
+        std::vector<std::string> has, lacks;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, "Utilisation :\n  tavirel-cli show", {"--backup[=SUFFIXE]", "  tavirel-cli COMMANDE --help\n"},
+            {"--no-filename  "}},
+        {{"-h"}, "Utilisation :\n  tavirel-cli show", {"Commandes :\n  show "}, {}},
+        {{"show", "--help"}, "Utilisation :\n  tavirel-cli show [--json]", {"\n  --no-filename  ", "\n  -j, --jobs N "},
+            {"apply", "--backup", "VALEURS"}},
+        {{"apply", "--margl=1", "--help"}, "Utilisation :\n  tavirel-cli apply FICHIER -o SORTIE",
+            {"\n  --backup[=SUFFIXE]  ", "\n  -o, --output SORTIE  ", "\nCLE : paperw ", "\nModes :\n"},
+            {"--no-filename", "tavirel-cli show", "tavirel-cli check"}},
+        {{"check", "-h"}, "Utilisation :\n  tavirel-cli check [--json]",
+            {"\n  --mirror, --no-mirror\n", "\nFORMAT : A3 "}, {"--in-place", "--no-filename", "Modes :"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const CliRun run = Call(c.args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        EXPECT_TRUE(run.out.starts_with("Utilisation :\n  tavirel-cli show")) << run.out;
-        EXPECT_NE(run.out.find("--backup[=SUFFIXE]"), std::string::npos);
+        EXPECT_TRUE(run.out.starts_with(c.start)) << run.out;
+        for (const std::string& text : c.has)
+            EXPECT_NE(run.out.find(text), std::string::npos) << text;
+        for (const std::string& text : c.lacks)
+            EXPECT_EQ(run.out.find(text), std::string::npos) << text;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(FromUtf8(line).size(), 80u) << line;
     }
     const CliRun run = Call({"--version"});
     EXPECT_EQ(run.status, 0);
@@ -911,13 +940,10 @@ TEST_F(Cli, FilesFromAList)
     EXPECT_TRUE(run.err.starts_with("Impossible d'ouvrir le fichier \"" + dir / "nolist")) << run.err;
 }
 
-// Every line of the help fits 80 columns; near misses are suggested; options
+// Near misses are suggested, on one line followed by where help is; options
 // given where a command belongs are options, not commands.
-TEST_F(Cli, HelpFitsAndOptionsAreSuggested)
+TEST_F(Cli, OptionsAreSuggested)
 {
-    std::istringstream help(Call({"--help"}).out);
-    for (std::string line; std::getline(help, line);)
-        EXPECT_LE(FromUtf8(line).size(), 80u) << line;
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"apply", input, "-o", output, "--marg"}, "option inconnue : --marg (vouliez-vous dire --margl ?)\n"},
         {{"show", "--jsno", input}, "option inconnue : --jsno (vouliez-vous dire --json ?)\n"},
@@ -930,7 +956,7 @@ TEST_F(Cli, HelpFitsAndOptionsAreSuggested)
     for (const auto& [args, message] : cases) {
         const CliRun run = Call(args);
         EXPECT_EQ(run.status, 2);
-        EXPECT_TRUE(run.err.starts_with("tavirel-cli : " + message)) << run.err;
+        EXPECT_EQ(run.err, "tavirel-cli : " + message + "Essayez « tavirel-cli --help » pour plus d'informations.\n");
     }
 }
 
