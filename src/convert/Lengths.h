@@ -28,15 +28,17 @@ struct PaperFormat {
     std::int32_t heightTwips;
 };
 
-inline constexpr std::array<PaperFormat, 7> PaperFormats{{
-    {"A3", 16838, 23811},  // 297 x 420 mm
-    {"A4", 11906, 16838},  // 210 x 297 mm
-    {"A5", 8391, 11906},  // 148 x 210 mm
-    {"B5", 9978, 14173},  // 176 x 250 mm (ISO)
-    {"Letter", 12240, 15840},  // 8.5 x 11 in
-    {"Legal", 12240, 20160},  // 8.5 x 14 in
-    {"Executive", 10440, 15120},  // 7.25 x 10.5 in
-}};
+// One row per format, in the order every list of them follows (the
+// window's list, --format, the help, the completion, the manual pages).
+inline constexpr std::array PaperFormats{
+    PaperFormat{"A3", 16838, 23811},  // 297 x 420 mm
+    PaperFormat{"A4", 11906, 16838},  // 210 x 297 mm
+    PaperFormat{"A5", 8391, 11906},  // 148 x 210 mm
+    PaperFormat{"B5", 9978, 14173},  // 176 x 250 mm (ISO)
+    PaperFormat{"Letter", 12240, 15840},  // 8.5 x 11 in
+    PaperFormat{"Legal", 12240, 20160},  // 8.5 x 14 in
+    PaperFormat{"Executive", 10440, 15120},  // 7.25 x 10.5 in
+};
 
 // The format named name, ignoring case ("a4", "letter"); nothing when none is.
 std::optional<PaperFormat> FindPaperFormat(std::string_view name);

@@ -60,7 +60,7 @@ public:
 
     // The desired values; never raises.
     DesiredSettings ReadDesired() const;
-    // Stores the window's fifteen texts as typed (the file keeps what the
+    // Stores the window's texts, one per keyword, as typed (the file keeps what the
     // user wrote, "$2D0" included) and the page mode they were applied in, in
     // one atomic replace of the file. Raises "Impossible d'écrire dans %s";
     // the file is then as it was.

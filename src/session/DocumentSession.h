@@ -75,7 +75,7 @@ public:
     // The number format of the centimetre texts, for a locale change.
     void SetNumberFormat(NumberFormat numbers);
 
-    // Opens the document at path and hands the fifteen current values, digits
+    // Opens the document at path and hands each keyword's current value, digits
     // and shown text together, to receiver in keyword order; a damaged value
     // comes with its message and stops nothing. Raises "Impossible d'ouvrir
     // le fichier ...", the decoding error or "« NAME » n'est pas un document

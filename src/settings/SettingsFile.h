@@ -1,5 +1,5 @@
 #pragma once
-// The settings of the fifteen desired values: section "TAVIREL" of the
+// The settings of the desired values, one per keyword: section "TAVIREL" of the
 // settings file (see session/SettingsLocation.h for where it lives), keyed by
 // the margin keywords' settings keys.
 
@@ -14,7 +14,7 @@ namespace tavirel {
 
 inline constexpr char16_t SettingsSection[] = u"TAVIREL";
 
-// The fifteen keys of section "TAVIREL", each with its default, from one
+// The keywords' keys of section "TAVIREL", each with its default, from one
 // reading of the file, and why the file could not be read (see
 // IniReading::problem: the values are then the defaults); never raises.
 struct MarginSettingsReading {
@@ -23,7 +23,7 @@ struct MarginSettingsReading {
 };
 MarginSettingsReading ReadMarginSettings(const IniFile& file);
 
-// Writes the fifteen values, then further entries of section "TAVIREL" (the
+// Writes a value per keyword, then further entries of section "TAVIREL" (the
 // window's page mode: CompleteKey, OrientationKey, MirrorKey, KeepTextBlockKey), in one atomic replace
 // of the file. Raises "Impossible d'écrire dans %s"; the file is then exactly
 // as it was.

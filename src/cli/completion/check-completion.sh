@@ -3,7 +3,7 @@
 # what it offers for a few command lines. Skipped (status 77) where
 # bash-completion is not installed.
 #
-#   check-completion.sh COMPLETION_FILE
+#   check-completion.sh COMPLETION_FILE FILL_KEYWORD_LISTS
 set -uo pipefail
 main=/usr/share/bash-completion/bash_completion
 [ -r "$main" ] || { echo "bash-completion is not installed: skipped"; exit 77; }
@@ -14,6 +14,9 @@ source "$main"
 source "$1"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavirel-completion.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+printf '@KEYWORDS@' >"$work/keys.in"
+"$2" "$work/keys.in" "$work/keys" || exit 1
+keywords=$(wc -w <"$work/keys")
 cd "$work" || exit 1
 touch a.rtf B.RTF notes.txt settings.ini
 mkdir out
@@ -63,9 +66,9 @@ touch -- -x.rtf
 expect '-x.rtf' tavirel-cli apply -- -x
 expect '' tavirel-cli frobnicate ''
 
-# The seventeen page-geometry options, and no other "=" option but --backup=.
-[ "$(offered tavirel-cli apply - | tr ' ' '\n' | grep -c '=$')" = 18 ] ||
-  { echo "FAIL: apply does not offer the seventeen --KEY= options and --backup="; failures=$((failures + 1)); }
+# One --KEY= option per keyword of the table, and no other "=" option but --backup=.
+[ "$(offered tavirel-cli apply - | tr ' ' '\n' | grep -c '=$')" = "$((keywords + 1))" ] ||
+  { echo "FAIL: apply does not offer the $keywords --KEY= options and --backup="; failures=$((failures + 1)); }
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures completion check(s) failed"

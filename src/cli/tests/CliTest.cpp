@@ -97,7 +97,7 @@ const std::vector<std::string> kNewValues = {"--paperw=11906", "--margl=1000"};
 
 }  // namespace
 
-TEST_F(Cli, ShowPrintsTheFifteenCurrentValues)
+TEST_F(Cli, ShowPrintsEveryKeywordsCurrentValue)
 {
     const CliRun run = Call({"show", input}, NumberFormat::Point());
     EXPECT_EQ(run.status, 0);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <random>
 
 #include "convert/Error.h"
@@ -131,7 +132,7 @@ TEST(ReadOne, DigitsThatAreNoNumberRaiseAndRecordNothing)
     }
 }
 
-TEST(ReadAll, ReadsTheFifteenInOrderAndStopsAtAnUnreadableValue)
+TEST(ReadAll, ReadsEveryKeywordInOrderAndStopsAtAnUnreadableValue)
 {
     std::string bytes = "{\\rtf1";
     // The settings defaults, and a gutter of 0.
@@ -140,11 +141,12 @@ TEST(ReadAll, ReadsTheFifteenInOrderAndStopsAtAnUnreadableValue)
     };
     for (std::size_t i = 0; i < MarginCount; ++i)
         bytes += std::string(MarginKeywords[i].controlWord) + digits(i) + (i % 2 ? " " : "\r\n");
-    const std::u16string expected[MarginCount] = {u"11906 TWIPS :21.00 cm", u"16838 TWIPS :29.70 cm",
-        u"1418 TWIPS :2.50 cm", u"1134 TWIPS :2.00 cm", u"851 TWIPS :1.50 cm", u"794 TWIPS :1.40 cm",
-        u"28 TWIPS :0.05 cm", u"400 TWIPS :0.71 cm", u"11906 TWIPS :21.00 cm", u"16838 TWIPS :29.70 cm",
-        u"1418 TWIPS :2.50 cm", u"851 TWIPS :1.50 cm", u"1134 TWIPS :2.00 cm", u"794 TWIPS :1.40 cm",
-        u"1134 TWIPS :2.00 cm", u"0 TWIPS :0.00 cm", u"0 TWIPS :0.00 cm"};
+    const std::u16string expected[] = {u"11906 TWIPS :21.00 cm", u"16838 TWIPS :29.70 cm", u"1418 TWIPS :2.50 cm",
+        u"1134 TWIPS :2.00 cm", u"851 TWIPS :1.50 cm", u"794 TWIPS :1.40 cm", u"28 TWIPS :0.05 cm",
+        u"400 TWIPS :0.71 cm", u"11906 TWIPS :21.00 cm", u"16838 TWIPS :29.70 cm", u"1418 TWIPS :2.50 cm",
+        u"851 TWIPS :1.50 cm", u"1134 TWIPS :2.00 cm", u"794 TWIPS :1.40 cm", u"1134 TWIPS :2.00 cm",
+        u"0 TWIPS :0.00 cm", u"0 TWIPS :0.00 cm"};
+    static_assert(std::size(expected) == MarginCount, "one shown value per keyword");
     MarginTokens tokens;
     std::vector<std::size_t> order;
     ReadAll(Found(bytes), NumberFormat::Point(), tokens, [&](std::size_t index, const std::u16string& shown) {
@@ -152,7 +154,9 @@ TEST(ReadAll, ReadsTheFifteenInOrderAndStopsAtAnUnreadableValue)
         EXPECT_EQ(shown, expected[index]);
         EXPECT_EQ(tokens.digits[index], digits(index)) << "recorded before the text is handed out";
     });
-    EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+    std::vector<std::size_t> tableOrder(MarginCount);
+    std::iota(tableOrder.begin(), tableOrder.end(), std::size_t{0});
+    EXPECT_EQ(order, tableOrder);
 
     tokens = {};
     tokens.digits[Index("margl")] = "1";  // left from an earlier document

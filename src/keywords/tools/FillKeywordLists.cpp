@@ -3,6 +3,9 @@
 // follow the table:
 //   @KEYWORDS@           the keys, separated by blanks
 //   @FORMATS@            the paper formats' names, separated by blanks
+//   @FORMAT_LIST@        the same, separated by ", "
+//   @MAN_FORMAT_LIST@    a line of its own: the formats in bold,
+//                        comma-separated, ending with a full stop
 //   @MAN_KEYWORD_LIST@   a line of its own: the keys in bold, comma-separated,
 //                        a few per line, ending with a full stop
 //
@@ -38,6 +41,15 @@ std::string ManList()
     return text;
 }
 
+std::string ManFormatList()
+{
+    std::string text = ".BR";
+    for (std::size_t i = 0; i < tavirel::PaperFormats.size(); ++i)
+        text += " " + std::string(tavirel::PaperFormats[i].name) +
+            (i + 1 == tavirel::PaperFormats.size() ? " ." : " \", \"");
+    return text;
+}
+
 void ReplaceAll(std::string& text, std::string_view placeholder, const std::string& by)
 {
     for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + by.size()))
@@ -59,13 +71,17 @@ int main(int argc, char** argv)
     }
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 
-    std::string keys, formats;
+    std::string keys, formats, formatList;
     for (const tavirel::MarginKeyword& keyword : tavirel::MarginKeywords)
         keys += (keys.empty() ? "" : " ") + std::string(keyword.key);
-    for (const tavirel::PaperFormat& format : tavirel::PaperFormats)
+    for (const tavirel::PaperFormat& format : tavirel::PaperFormats) {
         formats += (formats.empty() ? "" : " ") + std::string(format.name);
+        formatList += (formatList.empty() ? "" : ", ") + std::string(format.name);
+    }
     ReplaceAll(text, "@KEYWORDS@", keys);
     ReplaceAll(text, "@FORMATS@", formats);
+    ReplaceAll(text, "@FORMAT_LIST@", formatList);
+    ReplaceAll(text, "@MAN_FORMAT_LIST@", ManFormatList());
     ReplaceAll(text, "@MAN_KEYWORD_LIST@", ManList());
 
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

@@ -1,4 +1,4 @@
-// What the window's session reads beyond the fifteen shown values: damaged
+// What the window's session reads beyond the keywords' shown values: damaged
 // and unused values, the page of the first section and the number of
 // sections, the refusal of what is not RTF, and a complete-mode copy.
 

@@ -44,7 +44,7 @@ namespace {
 
 std::u16string WriteError(const std::string& path) { return u"Impossible d'écrire dans " + FromUtf8(path); }
 
-// Fifteen values that differ from the defaults and between the two sets.
+// A value per keyword, differing from the defaults and between the two sets.
 PerKeyword<std::u16string> Values(int base)
 {
     PerKeyword<std::u16string> values;
@@ -112,8 +112,8 @@ TEST_F(SettingsCrashSafety, FullDiskKeepsTheOldFileAndLeavesNoTemporaryFile)
     }
 }
 
-// A child writes the fifteen keys over and over, alternating two sets of
-// values, and is killed at a random moment, several times. The fifteen keys
+// A child writes every key over and over, alternating two sets of
+// values, and is killed at a random moment, several times. The keys
 // are saved in one replace of the file, so it must always be the old file or
 // the whole of one set, never some keys of one set beside the keys of the
 // other (as it could be when each key was written on its own).

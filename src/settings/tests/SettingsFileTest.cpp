@@ -18,8 +18,14 @@ using testing::ReadBytes;
 using testing::ScopedEnv;
 using testing::WriteBytes;
 
+// What the settings file gives each keyword when it lacks its key, written
+// out here as the check of the table's defaults; a keyword added to the
+// table must be added here too.
 constexpr std::u16string_view kDefaults[] = {u"11906", u"16838", u"1418", u"1134", u"851", u"794", u"28", u"400",
     u"11906", u"16838", u"1418", u"851", u"1134", u"794", u"1134", u"", u""};
+static_assert(std::size(kDefaults) == MarginCount, "one default per keyword");
+// The files written below list every key: they must be told of a new one.
+static_assert(MarginCount == 17, "the settings files expected below list every keyword");
 
 PerKeyword<std::u16string> NewValues()
 {
@@ -57,7 +63,7 @@ TEST_F(SettingsFileTest, FirstWriteMakesALinePerKeywordInWindows1252)
 }
 
 // A file of the user's with other sections, comments and keys, holding some
-// of the fifteen keys: those are updated in place, the others are added at
+// of the keywords' keys: those are updated in place, the others are added at
 // the end of the section, and every other byte stays.
 TEST_F(SettingsFileTest, WriteUpdatesAPartialFileAndKeepsTheRest)
 {
