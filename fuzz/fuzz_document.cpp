@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             request.sectionMargins.push_back({provider.ConsumeIntegralInRange<int>(-99999, 99999),
                 provider.ConsumeIntegralInRange<int>(-99999, 99999),
                 provider.ConsumeIntegralInRange<int>(-99999, 99999),
-                provider.ConsumeIntegralInRange<int>(-99999, 99999)});
+                provider.ConsumeIntegralInRange<int>(-99999, 99999), {}, {}});
     const std::string document = provider.ConsumeRemainingBytesAsString();
 
     const Run whole = reference::RunEngine(document, desired);

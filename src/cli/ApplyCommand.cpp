@@ -90,6 +90,22 @@ void AddUnapplied(ApplyNotes& notes, const std::string& file, bool named, const 
     }
 }
 
+// Each margin a kept text block took as Word lays it out where readers
+// disagree: "section 1 : margl absent : 1800 comme Word et AbiWord, pas
+// 1440 comme LibreOffice".
+void AddKeptBlockNotes(ApplyNotes& notes, const std::string& file, bool named, const RewriteReport& report)
+{
+    for (const KeptBlockNote& kept : report.keptBlockNotes) {
+        const std::string key(MarginKeywords[kept.split.keyword].key);
+        const std::string note = FormatMessage(Tr("section %s : %s"), std::to_string(kept.section),
+            FormatMessage(Tr("%s absent : %s comme Word et AbiWord, pas %s comme LibreOffice"), key,
+                std::to_string(kept.split.abiWord), std::to_string(kept.split.libreOffice)));
+        notes.Add(named ? FormatMessage(Tr("%s : %s"), EscapedName(file), note) : note, note,
+            {{"section", kept.section}, {"keyword", key}, {"word", kept.split.abiWord},
+                {"libreoffice", kept.split.libreOffice}});
+    }
+}
+
 // Writes the copy of file to target (file itself with --in-place), unless
 // target exists and may not be replaced or the page could not exist, and
 // puts what is worth telling in outcome: on standard error as text, or with
@@ -112,6 +128,7 @@ void ApplyToFile(FileOutcome& outcome, const std::string& file, const std::strin
         const InPlaceReport done = RewriteInPlace(scanned, values, mode, line.backupSuffix, check);
         RefuseImpossiblePages(file, named, faults);
         AddUnapplied(notes, file, named, done.rewrite);
+        AddKeptBlockNotes(notes, file, named, done.rewrite);
         if (!done.numberedBackup.empty()) {
             const std::string kept = file + *line.backupSuffix;
             const std::string note = ToUtf8(FormatMessage(Tr(kBackupKept), Quoted(kept), Quoted(done.numberedBackup)));
@@ -123,6 +140,7 @@ void ApplyToFile(FileOutcome& outcome, const std::string& file, const std::strin
         if (!report)
             RefuseExisting(target);
         AddUnapplied(notes, file, named, report);
+        AddKeptBlockNotes(notes, file, named, report);
     }
     if (!line.json) {
         outcome.notes = notes.text;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/Error.h"
+#include "convert/Translation.h"
 #include "engine/BodyLexing.h"
 #include "engine/LineBreakWriter.h"
 #include "engine/PageDecision.h"
@@ -89,6 +91,15 @@ public:
         CopyTo(at);
         EndRun(false);
     }
+    // A bookmark, a field, a picture... opens the document's content: the
+    // run ends before its group, where every reader still takes the words.
+    void ContentOpened(std::size_t at)
+    {
+        if (!RunOpen())
+            return;
+        CopyTo(at);
+        EndRun(false);
+    }
     // Until a run ends, its text may begin without "\pard", "\plain" or
     // "\par" before it ("{\rtf1 Hello\par}"): the run ends there, so that
     // no word is added after text.
@@ -103,10 +114,14 @@ public:
         if (EndRun(false))
             out_.WriteVerbatim(kBlank, 1);
     }
+    // A last section with no text after its "\sect" gets no words: given
+    // page words, LibreOffice lays it out as one more, blank, page.
     bool DocumentClosed()
     {
         CopyTo(closedAt_);
-        if (RunOpen())
+        if (stage_ == Stage::SectionRun && section_ > 1)
+            Settle();
+        else if (RunOpen())
             EndRun(false);
         stage_ = Stage::Done;
         return true;
@@ -134,7 +149,16 @@ public:
             StartRun(Stage::SectionRun, false);
             return true;
         case WordSectd:
-            if (stage_ != Stage::SectionRun) {
+            if (stage_ == Stage::HeaderRun && holding_) {
+                // The header's paper follows the first section's page, so
+                // that a reader that takes only the paper lays page 1 out
+                // right: the header stays held until that section is decided.
+                CopyTo(token.begin);
+                AddHeaderWords(true);
+                CopyTo(token.end);
+                headerHeld_ = true;
+                StartRun(Stage::SectionRun, true);
+            } else if (stage_ != Stage::SectionRun) {
                 CopyTo(token.begin);
                 if (RunOpen())
                     EndRun(true);
@@ -238,10 +262,13 @@ private:
         if (margins.empty())
             return;
         const SectionMargins& own = margins[std::min(section_, margins.size()) - 1];
-        for (const auto& [side, twips] : {std::pair{PageSide::Left, own.left}, std::pair{PageSide::Right, own.right},
-                 std::pair{PageSide::Top, own.top}, std::pair{PageSide::Bottom, own.bottom}}) {
+        for (const auto& [side, twips] : {std::pair{PageSide::Left, std::optional{own.left}},
+                 std::pair{PageSide::Right, std::optional{own.right}}, std::pair{PageSide::Top, std::optional{own.top}},
+                 std::pair{PageSide::Bottom, std::optional{own.bottom}}, std::pair{PageSide::Header, own.header},
+                 std::pair{PageSide::Footer, own.footer}}) {
             const std::size_t k = KeywordOf(side, WordScope::Section);
-            words_[k] = AsUnits<Unit>(std::string(MarginKeywords[k].controlWord) + std::to_string(twips));
+            if (twips && page_.Replaces(k))
+                words_[k] = AsUnits<Unit>(std::string(MarginKeywords[k].controlWord) + std::to_string(*twips));
         }
     }
 
@@ -414,7 +441,8 @@ private:
     {
         if (!holding_)
             return;
-        page_.Decide(own_, stage_ == Stage::HeaderRun);
+        page_.Decide(own_, stage_ == Stage::HeaderRun || headerHeld_);
+        headerHeld_ = false;
         for (const std::size_t k : {PageDecision::PaperW, PageDecision::PaperH, PageDecision::PgW, PageDecision::PgH})
             FormatWord(k);
         holding_ = false;
@@ -451,16 +479,8 @@ private:
             added = true;
         };
         const bool header = stage_ == Stage::HeaderRun;
-        if (header) {
-            for (std::size_t k = 0; k < MarginCount; ++k)
-                if (!IsSectionKeyword(k) && page_.Adds(k) && !appeared_[k])
-                    add(words_[k]);
-            if (page_.paperSizeWritten() && page_.PaperIsLandscape() && !paperFlagWritten_)
-                add(landscapeWord_);
-            paperFlagWritten_ = false;
-            if (page_.Mirror().value_or(false) && !mirrorWritten_)
-                add(mirrorWord_);
-        }
+        if (header)
+            added = AddHeaderWords(false);
         if (!bySectd) {
             for (std::size_t k = 0; k < MarginCount; ++k)
                 if ((IsSectionKeyword(k) || (!header && PerSection(k))) && page_.Adds(k) && !appeared_[k])
@@ -472,8 +492,39 @@ private:
         return added;
     }
 
+    // Adds the document words the header lacks, and returns whether it
+    // added any. held: the header's page is not decided yet, and its sizes
+    // and flag are marked to be written once it is.
+    bool AddHeaderWords(bool held)
+    {
+        bool added = false;
+        for (std::size_t k = 0; k < MarginCount; ++k) {
+            if (IsSectionKeyword(k) || !page_.Adds(k) || appeared_[k])
+                continue;
+            if (held && PageDecision::IsPaperSize(k))
+                marks_.push_back({held_.size(), k});
+            else
+                WriteWord(words_[k]);
+            added = true;
+        }
+        if (page_.paperSizeWritten() && !paperFlagWritten_) {
+            if (held)
+                marks_.push_back({held_.size(), kLandscapeMark, 0});
+            else if (page_.PaperIsLandscape())
+                WriteWord(landscapeWord_);
+            added = added || held || page_.PaperIsLandscape();
+        }
+        paperFlagWritten_ = false;
+        if (page_.Mirror().value_or(false) && !mirrorWritten_) {
+            WriteWord(mirrorWord_);
+            added = true;
+        }
+        return added;
+    }
+
     PageDecision page_;
     LineBreakWriter<Unit>& out_;
+    bool headerHeld_ = false;  // the header waits for the first section's page
     const std::basic_string<Unit> landscapeWord_, lndscpsxnWord_, mirrorWord_;
     bool mirrorWritten_ = false;  // the header writes "\margmirror"
     Unit lastUnit_ = Unit(' ');
@@ -509,6 +560,10 @@ void CompleteBody(EncodedBody& body, const PageRequest& request, const ByteSink&
     LineBreakWriter<Unit> out(body.encoding(), sink);
     CompleteWriter<Unit> writer(request, out);
     LexWriting(reader, lexer, writer, sections, pieceUnits);
+    // Readers stop at the cut, and the page words the copy would lack there
+    // cannot be added: refused rather than written with a partial page.
+    if (lexer.inBinaryData())
+        throw Error(Tr(u"Document coupé dans des données binaires (\\bin) : page non complétée, rien n'est écrit."));
     writer.Finish(lexer.endsInLoneBackslash(), lexer.inBinaryData() || lexer.inIgnorableDestination());
     out.Finish(lexer.inBinaryData(), reader.oddLastByte());
 }

@@ -37,9 +37,15 @@ inline constexpr std::size_t HeldPropertyUnits = std::size_t{1} << 20;
 // or character of text that stands outside destinations (or before the
 // document's closing brace), and each section's missing words just before
 // the first of those after the section's start; a section without "\sectd"
-// starts after the "\sect" that ends the one before. Checked with
-// LibreOffice 7.4. A document cut inside binary data or a destination gets
-// no words at its end. The page-style table "{\*\pgdsctbl ...}" gets the
+// starts after the "\sect" that ends the one before. A group that a
+// bookmark, field, picture, object, note or HTML tag opens (even after "\*")
+// starts the text as well, and so does a tab character. The paper follows
+// the first section's page (turned as its own size stands), and a last
+// section with no text after its "\sect" gets no words (LibreOffice would
+// lay it out as one more, blank, page). Checked with LibreOffice 7.4. A
+// document cut inside a destination gets no words at its end; one cut
+// inside binary data is refused: "Document coupé dans des données binaires
+// (\bin) : page non complétée, rien n'est écrit." The page-style table "{\*\pgdsctbl ...}" gets the
 // section words asked, with the sizes of the document's first section.
 //
 // Everything else is written as WriteRewritten writes it (line breaks as CR

@@ -24,7 +24,8 @@ struct OwnPage {
 // (Replaces) and with which value (Twips). The values of the page sizes hang
 // on the run: Decide(own, header) fixes them from what the run's document
 // wrote, the paper when header is true (the document's header, with the
-// implicit first section), then the section's; until the first Decide they
+// first section, whose own size turns the paper as it stands), then the
+// section's; until the first Decide they
 // are those of a reader's default page. Which flag a decided run carries
 // follows from its sizes (PaperIsLandscape, SectionIsLandscape).
 class PageDecision {

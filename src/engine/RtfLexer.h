@@ -205,6 +205,13 @@ inline constexpr auto DestinationWords = std::to_array<std::string_view>(
         "rsidtbl", "rxe", "shp", "shpinst", "shppict", "shprslt", "shptxt", "sn", "sp", "stylesheet", "subject", "sv",
         "tc", "template", "themedata", "title", "txe", "ud", "upr", "userprops", "wgrffmtfilter", "xe", "xmlnstbl"});
 inline constexpr std::size_t LongestDestinationWord = 18;
+// The destination words that start a document's content where they open a
+// group ("{\bkmkstart ...}", "{\*\bkmkstart ...}"): bookmarks, fields,
+// pictures, objects, notes and the tags of a document that wraps HTML.
+// Readers take no page word after them.
+inline constexpr auto ContentDestinationWords = std::to_array<std::string_view>(
+    {"annotation", "atnid", "atrfend", "atrfstart", "bkmkend", "bkmkstart", "field", "fldinst", "footnote", "htmltag",
+        "mhtmltag", "nonshppict", "object", "pict", "rxe", "shp", "shppict", "tc", "txe", "xe"});
 // The blanks looked past after a brace for the group's first word.
 inline constexpr std::size_t MaxBlanksBeforeWord = 16;
 
@@ -283,6 +290,13 @@ template <class Unit>
 bool IsDestination(const Unit* name, std::size_t length)
 {
     return MayBeDestinationNamed(name, length) && InDestinationWords(name, length);
+}
+
+template <class Unit>
+bool IsContentDestination(const Unit* name, std::size_t length)
+{
+    return std::any_of(ContentDestinationWords.begin(), ContentDestinationWords.end(),
+        [&](std::string_view word) { return NameIs(name, length, word); });
 }
 
 // The lexer looks for destination words, and text words, only among the
@@ -453,6 +467,7 @@ struct IgnoredLexerEvents {
     void GroupOpened(std::size_t, bool, std::size_t) { }
     void GroupClosed(std::size_t) { }
     void DestinationBegins(std::size_t) { }
+    void ContentOpened(std::size_t) { }
     bool watchingText() const { return false; }
     void TextBegins(std::size_t) { }
 };
@@ -469,7 +484,9 @@ public:
     // stands in one, and the depth outside it), visitor.GroupClosed(at) for
     // each that closes one, and visitor.DestinationBegins(at) where a "\*" or
     // a destination word that is not the first of its group hides the rest
-    // of it.
+    // of it; visitor.ContentOpened(at) after GroupOpened for a group, outside
+    // destinations, that a content destination word opens, alone or after
+    // "\*" (see ContentDestinationWords).
     // The visitor's Keyword call, and its DocumentClosed() call when the
     // document's group closes, return false to stop the scan at once.
     //
@@ -575,8 +592,9 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
         // unit: only a brace, which is read apart, or TextBegins changes it.
         bool watching = visitor.watchingText() && inDocumentText();
         if (watching && !nextWord) {
+            // A tab character is text: readers lay it out as "\tab".
             for (std::size_t k = i; k < special; ++k)
-                if (!IsBlank(static_cast<unsigned>(data[k]))) {
+                if (!IsBlank(static_cast<unsigned>(data[k])) || data[k] == Unit('\t')) {
                     visitor.TextBegins(k);
                     watching = visitor.watchingText();
                     break;
@@ -590,6 +608,7 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
             // Whether the group is a destination hangs on its first word:
             // read it before telling the visitor.
             bool destination = ignorableDepth_ != 0;
+            bool content = false;
             if (!destination) {
                 std::size_t k = i + 1;
                 while (k < size && k - i <= MaxBlanksBeforeWord && IsBlank(static_cast<unsigned>(data[k])))
@@ -600,10 +619,26 @@ std::size_t RtfLexer<Unit>::Scan(const Unit* data, std::size_t size, bool last, 
                     ++nameEnd;
                 if (nameEnd >= size && !last && k - i <= MaxBlanksBeforeWord)
                     return i;
-                if (k + 1 < size && data[k] == Unit('\\'))
+                if (k + 1 < size && data[k] == Unit('\\')) {
                     destination = data[k + 1] == Unit('*') || IsDestination(data + k + 1, nameEnd - k - 1);
+                    content = destination && IsContentDestination(data + k + 1, nameEnd - k - 1);
+                }
+                // "{\*\name": the name after the star.
+                if (destination && !content && k + 2 < size && data[k + 1] == Unit('*') && data[k + 2] == Unit('\\')) {
+                    std::size_t starNameEnd = k + 3;
+                    while (starNameEnd < size && starNameEnd - k - 3 <= LongestDestinationWord &&
+                        IsLetter(static_cast<unsigned>(data[starNameEnd])))
+                        ++starNameEnd;
+                    if (starNameEnd >= size && !last)
+                        return i;
+                    content = IsContentDestination(data + k + 3, starNameEnd - k - 3);
+                } else if (destination && k + 2 >= size && data[k + 1] == Unit('*') && !last) {
+                    return i;
+                }
             }
             visitor.GroupOpened(i, destination, depth_);
+            if (content)
+                visitor.ContentOpened(i);
             starJustRead_ = false;
             ++depth_;
             groupJustOpened_ = true;

@@ -150,6 +150,7 @@ public:
     }
     void GroupClosed(std::size_t at) { writer_.GroupClosed(at); }
     void DestinationBegins(std::size_t at) { writer_.DestinationBegins(at); }
+    void ContentOpened(std::size_t at) { writer_.ContentOpened(at); }
     bool watchingText() const { return writer_.watchingText(); }
     void TextBegins(std::size_t at) { writer_.TextBegins(at); }
 

@@ -1,6 +1,8 @@
 #include "page/Page.h"
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 
 namespace tavirel {
 namespace {
@@ -181,17 +183,83 @@ LaidOutPage LayOut(const SectionPage& section)
     return page;
 }
 
-std::optional<SectionMargins> KeptTextBlock(const SectionPage& section, const PageRequest& request)
+namespace {
+
+// The value Word lays out for keyword index: as InForce, with Word's
+// default where the page lacks it.
+std::int32_t InForceForWord(const PageTwips& twips, std::size_t index)
 {
-    const LaidOutPage own = LayOut(section);
+    const std::size_t source = SourceOf(twips, index);
+    return twips[source].value_or(MarginKeywords[source].wordTwips);
+}
+
+std::int64_t SizeOf(std::int64_t twips) { return twips < 0 ? -twips : twips; }
+
+// The two sides of a margin pair, first and second, moved by half of change
+// each (the odd twip on the second), so that the opposite change moves them
+// back; counted by their size, each keeps its sign. A side that would go
+// below 0 stays at 0 and gives the rest to the other.
+std::pair<std::int64_t, std::int64_t> Shared(std::int32_t first, std::int32_t second, std::int64_t change)
+{
+    const std::int64_t half = change / 2;
+    std::int64_t a = SizeOf(first) + half, b = SizeOf(second) + change - half;
+    if (a < 0) {
+        b += a;
+        a = 0;
+    } else if (b < 0) {
+        a += b;
+        b = 0;
+    }
+    return {first < 0 ? -a : a, second < 0 ? -b : b};
+}
+
+bool FitsInt(std::int64_t twips) { return twips >= INT32_MIN && twips <= INT32_MAX; }
+
+}  // namespace
+
+KeptBlock KeptTextBlock(const SectionPage& section, const PageRequest& request)
+{
+    KeptBlock kept;
+    const PageTwips& t = section.twips;
+    const auto word = [&](PageSide side) { return InForceForWord(t, KeywordOf(side, WordScope::Section)); };
+    for (const PageSide side : {PageSide::Left, PageSide::Right})
+        if (const auto split = ReaderSplitOf(t, KeywordOf(side, WordScope::Section)); split && split->wordAgrees)
+            kept.splits.push_back(*split);
+    const Sides own = LayOut(t).size;
+    const std::int32_t left = word(PageSide::Left), right = word(PageSide::Right), top = word(PageSide::Top),
+                       bottom = word(PageSide::Bottom);
+    const std::int64_t gutter = InForce(t, kSectionGutter);
+    const std::int64_t ownAcross = std::int64_t{own.width} - (section.gutterTop ? 0 : gutter);
+    const std::int64_t ownDown = std::int64_t{own.height} - (section.gutterTop ? gutter : 0);
+
     const Sides page = LayOut(CompletedPage(section, request).twips).size;
-    const std::int64_t width = std::int64_t{page.width} - (std::int64_t{own.size.width} - own.left - own.right);
-    const std::int64_t height = std::int64_t{page.height} - (std::int64_t{own.size.height} - own.top - own.bottom);
-    if (width < 0 || height < 0)
-        return std::nullopt;
-    const auto half = [](std::int64_t twips) { return static_cast<std::int32_t>(twips / 2); };
-    return SectionMargins{half(width), static_cast<std::int32_t>(width - half(width)), half(height),
-        static_cast<std::int32_t>(height - half(height))};
+    const std::int64_t newGutter = request.twips[kSectionGutter].value_or(request.twips[kGutter].value_or(0));
+    const bool newGutterTop = section.gutterTop && !request.mirror.value_or(false);
+    const std::int64_t across = std::int64_t{page.width} - (newGutterTop ? 0 : newGutter);
+    const std::int64_t down = std::int64_t{page.height} - (newGutterTop ? newGutter : 0);
+
+    const std::int64_t blockWidth = ownAcross - SizeOf(left) - SizeOf(right);
+    const std::int64_t blockHeight = ownDown - SizeOf(top) - SizeOf(bottom);
+    const auto clamp = [](std::int64_t twips) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(twips, INT32_MIN, INT32_MAX));
+    };
+    kept.block = {clamp(blockWidth), clamp(blockHeight)};
+    kept.room = {clamp(across), clamp(down)};
+    if (blockWidth < 0 || blockHeight < 0 || blockWidth > across || blockHeight > down)
+        return kept;
+    const auto [newLeft, newRight] = Shared(left, right, across - ownAcross);
+    const auto [newTop, newBottom] = Shared(top, bottom, down - ownDown);
+    const std::int64_t header = std::max<std::int64_t>(
+        0, InForce(t, KeywordOf(PageSide::Header, WordScope::Section)) + SizeOf(newTop) - SizeOf(top));
+    const std::int64_t footer = std::max<std::int64_t>(
+        0, InForce(t, KeywordOf(PageSide::Footer, WordScope::Section)) + SizeOf(newBottom) - SizeOf(bottom));
+    for (const std::int64_t twips : {newLeft, newRight, newTop, newBottom, header, footer})
+        if (!FitsInt(twips))
+            return kept;
+    kept.margins = SectionMargins{static_cast<std::int32_t>(newLeft), static_cast<std::int32_t>(newRight),
+        static_cast<std::int32_t>(newTop), static_cast<std::int32_t>(newBottom), static_cast<std::int32_t>(header),
+        static_cast<std::int32_t>(footer)};
+    return kept;
 }
 
 bool MirrorsInLibreOffice(const SectionPage& section) { return section.documentMirror; }

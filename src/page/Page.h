@@ -74,12 +74,16 @@ struct ContradictingFlags {
 };
 ContradictingFlags FlagsAgainstSizes(const SectionPage& section);
 
-// A section's four margins, in twips.
+// A section's four margins, in twips, and the distances of its header and
+// footer from the paper's edges that go with them (nothing: left as the
+// section has them).
 struct SectionMargins {
     std::int32_t left = 0;
     std::int32_t right = 0;
     std::int32_t top = 0;
     std::int32_t bottom = 0;
+    std::optional<std::int32_t> header;
+    std::optional<std::int32_t> footer;
     bool operator==(const SectionMargins&) const = default;
 };
 
@@ -188,11 +192,24 @@ LaidOutPage LayOut(const PageTwips& twips);
 // "\rtlgutter", or the top with "\gutterprl". (AbiWord ignores gutters.)
 LaidOutPage LayOut(const SectionPage& section);
 
-// The margins that keep section's text block (its text width and height as
-// LibreOffice lays them out, the gutter left out) on the page request gives
-// it (see CompletedPage), split evenly between the two sides, the odd twip
-// going right or bottom. Nothing when the block does not fit that page.
-std::optional<SectionMargins> KeptTextBlock(const SectionPage& section, const PageRequest& request);
+// The text block a section keeps on the page a request gives it (see
+// CompletedPage): its text width and height as readers lay them out, the
+// gutter left out and a negative ("exactly") top or bottom margin counted
+// by its size; a left or right margin the section lacks is taken as Word
+// and AbiWord lay it out (1800), which LibreOffice does not (splits names
+// them). On the new page, the gutter asked (else none) is left out, and each
+// side moves by half the change of room across or down, the odd twip going
+// right or bottom: asymmetric margins stay asymmetric, and going back to
+// the first page gives the first margins back. The header and footer
+// distances move with the top and bottom margins. A negative margin keeps
+// its sign.
+struct KeptBlock {
+    Sides block;  // the text block kept
+    Sides room;  // the room the new page has for it: its size less the gutter asked
+    std::optional<SectionMargins> margins;  // nothing when the block does not fit the room
+    std::vector<ReaderSplit> splits;  // the missing margins taken as Word lays them out
+};
+KeptBlock KeptTextBlock(const SectionPage& section, const PageRequest& request);
 
 // Whether a section's even pages swap their left and right margins, as
 // LibreOffice lays them out ("\margmirror"; Word also reads "\margmirsxn").

@@ -116,16 +116,28 @@ DesiredValues CheckDesiredTexts(const DesiredTexts& typed)
 
 namespace {
 
+// The figures of a message, "15,9 × 27,9", in centimetres as the user's language writes them.
+std::u16string CmFigures(Sides sides)
+{
+    const NumberFormat numbers = UserLanguage() == Language::French ? NumberFormat::Comma() : NumberFormat::Point();
+    return TwipsToCmText(sides.width, numbers) + u" × " + TwipsToCmText(sides.height, numbers);
+}
+
 // KeepingTextBlocks of the sections readSections hands over, of the document named name.
-PageRequest KeepingTextBlocks(
-    PageRequest request, const std::function<void(const SectionReceiver&)>& readSections, const std::u16string& name)
+PageRequest KeepingTextBlocks(PageRequest request, const std::function<void(const SectionReceiver&)>& readSections,
+    const std::u16string& name, std::vector<KeptBlockNote>* notes)
 {
     readSections([&](const SectionValues& section) {
-        const std::optional<SectionMargins> margins = KeptTextBlock(PageOf(section), request);
-        if (!margins)
-            throw Error(FormatMessage(Tr(u"« %s », section %s : la zone de texte ne tient pas sur la page voulue."),
-                name, FromUtf8(std::to_string(section.number))));
-        request.sectionMargins.push_back(*margins);
+        const KeptBlock kept = KeptTextBlock(PageOf(section), request);
+        const std::u16string number = FromUtf8(std::to_string(section.number));
+        if (!kept.margins)
+            throw Error(FormatMessage(Tr(u"« %s », section %s : %s"), name, number,
+                FormatMessage(Tr(u"la zone de texte (%s cm) ne tient pas sur la page voulue (%s cm)."),
+                    CmFigures(kept.block), CmFigures(kept.room))));
+        if (notes != nullptr)
+            for (const ReaderSplit& split : kept.splits)
+                notes->push_back({section.number, split});
+        request.sectionMargins.push_back(*kept.margins);
     });
     const SectionMargins& first = request.sectionMargins.front();
     for (const WordScope scope : {WordScope::Document, WordScope::Section}) {
@@ -134,6 +146,8 @@ PageRequest KeepingTextBlocks(
         request.twips[KeywordOf(PageSide::Top, scope)] = first.top;
         request.twips[KeywordOf(PageSide::Bottom, scope)] = first.bottom;
     }
+    request.twips[KeywordOf(PageSide::Header, WordScope::Section)] = first.header;
+    request.twips[KeywordOf(PageSide::Footer, WordScope::Section)] = first.footer;
     return WithoutGutter(request);
 }
 
@@ -200,7 +214,7 @@ bool DocumentSession::SaveCopy(
     if (mode.apply == ApplyMode::Complete && mode.keepTextBlock)
         request = KeepingTextBlocks(
             std::move(request), [this](const SectionReceiver& receiver) { state_->document.ReadSections(receiver); },
-            state_->name);
+            state_->name, nullptr);
     OutputFile out(target);
     if (mode.apply == ApplyMode::Complete)
         state_->document.WriteCompleted(request, out.Sink());
@@ -274,12 +288,12 @@ PageRequest PageRequestFor(const DesiredValues& values, PageOrientation orientat
     return WithoutGutter(request);
 }
 
-PageRequest KeepingTextBlocks(PageRequest request, const std::string& path)
+PageRequest KeepingTextBlocks(PageRequest request, const std::string& path, std::vector<KeptBlockNote>* notes)
 {
     InputFile file(path);
     return KeepingTextBlocks(
         std::move(request), [&file](const SectionReceiver& receiver) { ReadSections(file, receiver); },
-        FromUtf8(NameOf(path)));
+        FromUtf8(NameOf(path)), notes);
 }
 
 ScannedDocument ScanForApply(const std::string& path, const PageMode& mode)
@@ -330,7 +344,7 @@ RewriteReport RewriteDocument(const ScannedDocument& scanned, const std::string&
         return report;
     }
     if (mode.apply == ApplyMode::Complete && mode.keepTextBlock)
-        request = KeepingTextBlocks(std::move(request), input);
+        request = KeepingTextBlocks(std::move(request), input, &report.keptBlockNotes);
     // Values read only as far as the head of the document are settled by the
     // copy, which reads them as it writes: when they turn out others, the
     // copy is written again with them.

@@ -165,10 +165,18 @@ struct UnappliedValue {
     std::string written;
 };
 
+// A margin a section lacks where readers lay out different margins, and
+// which a kept text block took as Word does (see KeptBlock::splits).
+struct KeptBlockNote {
+    std::size_t section = 1;
+    ReaderSplit split;
+};
+
 // What RewriteDocument did.
 struct RewriteReport {
     bool written = false;  // false: target exists and overwrite refused it
     std::vector<UnappliedValue> unapplied;  // in keyword order; always empty in complete mode
+    std::vector<KeptBlockNote> keptBlockNotes;  // in section order; only when the text block is kept
     explicit operator bool() const { return written; }
 };
 
@@ -185,9 +193,11 @@ struct ScannedDocument {
 // request with the margins that keep each section's text block of the
 // document at path on the page request gives it (see KeptTextBlock), read in
 // fixed memory but for one SectionMargins a section. Raises "« NAME »,
-// section N : la zone de texte ne tient pas sur la page voulue." and the
-// reading's errors.
-PageRequest KeepingTextBlocks(PageRequest request, const std::string& path);
+// section N : la zone de texte (W × H cm) ne tient pas sur la page voulue
+// (W × H cm)." and the reading's errors. notes, when given, receives the
+// margins the blocks took as Word lays them out where readers disagree.
+PageRequest KeepingTextBlocks(
+    PageRequest request, const std::string& path, std::vector<KeptBlockNote>* notes = nullptr);
 
 // Reads path for an apply in mode. Raises like ReadDocument, "« NAME »
 // n'est pas un document RTF." included.

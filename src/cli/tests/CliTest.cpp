@@ -645,9 +645,10 @@ TEST_F(Cli, ApplyCompleteGivesEverySectionThePageInItsOrientation)
     EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
-// Moving to another paper keeps each section's text width and height: the
-// margins take up the difference, evenly; a block too large for the paper
-// is an error naming the file and the section, and nothing is written.
+// Moving to another paper keeps each section's text width and height: each
+// margin moves by half the change, the header and footer with theirs; a
+// block too large for the paper is an error naming the file, the section and
+// both sizes, and nothing is written.
 TEST_F(Cli, KeepTextBlockGivesEachSectionTheMarginsThatKeepItsText)
 {
     WriteBytes(input,
@@ -655,17 +656,42 @@ TEST_F(Cli, KeepTextBlockGivesEachSectionTheMarginsThatKeepItsText)
         "\\pgwsxn15840\\pghsxn12240\\marglsxn900\\margrsxn900 b}");
     CliRun run = Call({"apply", input, "-o", output, "--complete", "--format", "A4", "--keep-text-block"});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
     const std::string copy = ReadBytes(output);
-    EXPECT_NE(copy.find("\\margl1633\\margr1633 \\margt1939\\margb1939"), std::string::npos) << copy;
-    EXPECT_NE(copy.find("\\marglsxn1399\\margrsxn1399 \\margtsxn1273\\margbsxn1273\\lndscpsxn b"), std::string::npos)
+    EXPECT_NE(copy.find("\\margl1633\\margr1633 \\margt1939\\margb1939\\headery1219\\footery1219"), std::string::npos)
+        << copy;
+    EXPECT_NE(
+        copy.find("\\marglsxn1399\\margrsxn1399 \\headery553\\footery553\\margtsxn1273\\margbsxn1273\\lndscpsxn b"),
+        std::string::npos)
         << copy;
 
     std::filesystem::remove(output);
     run = Call({"apply", input, "-o", output, "--complete", "--format", "A5", "--keep-text-block"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("section 1 : la zone de texte ne tient pas sur la page voulue."), std::string::npos)
+    EXPECT_EQ(run.err,
+        "« in.rtf », section 1 : la zone de texte (15,24 × 22,86 cm) ne tient pas sur la page voulue "
+        "(14,80 × 21,00 cm).\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    // Too tall, though narrow enough.
+    WriteBytes(input, "{\\rtf1\\paperw11906\\paperh16838\\margl1800\\margr1800\\margt500\\margb500 x}");
+    run = Call({"apply", input, "-o", output, "--complete", "--format", "A5", "--keep-text-block"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("(14,65 × 27,93 cm) ne tient pas sur la page voulue (14,80 × 21,00 cm)."), std::string::npos)
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(output));
+
+    // A gutter not asked goes, and the block keeps its room; missing side
+    // margins are taken as Word lays them out, which the user is told.
+    WriteBytes(input, "{\\rtf1\\paperw12240\\paperh15840\\gutter720 x}");
+    run = Call({"apply", input, "-o", output, "--complete", "--format", "A4", "--keep-text-block"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+        "section 1 : marglsxn absent : 1800 comme Word et AbiWord, pas 1440 comme LibreOffice\n"
+        "section 1 : margrsxn absent : 1800 comme Word et AbiWord, pas 1440 comme LibreOffice\n");
+    const std::string noGutter = ReadBytes(output);
+    EXPECT_NE(noGutter.find("\\gutter0 "), std::string::npos) << noGutter;
+    EXPECT_NE(noGutter.find("\\margl1993\\margr1993"), std::string::npos) << noGutter;
 }
 
 TEST_F(Cli, CheckNamesEachFileSectionAndWordThatDiffers)

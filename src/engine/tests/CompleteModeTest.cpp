@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/DocumentStream.h"
+#include "testsupport/TestSupport.h"
 
 namespace tavirel {
 namespace {
+
+using testing::MessageOf;
 
 PageRequest Request(std::initializer_list<std::pair<const char*, std::int32_t>> values,
     PageOrientation orientation = PageOrientation::Keep)
@@ -114,7 +117,7 @@ TEST(CompleteMode, AddsWordsWhereReadersTakeThemAndTurnsLandscapePages)
             "a}\r\n"},
         {"a section without \\sectd after a landscape one is landscape too",
             "{\\rtf1\\pgwsxn15840\\pghsxn12240\\pard a\\sect\\pard b}", kA4,
-            "{\\rtf1\\pgwsxn16838\\pghsxn11906\\paperw11906\\paperh16838\\lndscpsxn\\pard a\\sect"
+            "{\\rtf1\\pgwsxn16838\\pghsxn11906\\paperw16838\\paperh11906\\landscape\\lndscpsxn\\pard a\\sect"
             "\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\pard b}\r\n"},
         {"the paper alone leaves each section's own size", "{\\rtf1\\sectd\\pgwsxn12240\\pghsxn15840\\pard a}",
             Request({{"paperw", 11906}, {"paperh", 16838}}),
@@ -129,6 +132,25 @@ TEST(CompleteMode, AddsWordsWhereReadersTakeThemAndTurnsLandscapePages)
             "{\\rtf1\\margr9\\pard a\\margr9 b}\r\n"},
         {"a damaged number gets the value", "{\\rtf1\\margl-x\\margl99999999999\\pard a}", Request({{"margl", 7}}),
             "{\\rtf1\\margl7x\\margl7\\pard a}\r\n"},
+        {"a last section without text gets no words, which would add a blank page", "{\\rtf1\\pard a\\sect}",
+            Request({{"marglsxn", 5}}), "{\\rtf1\\marglsxn5\\pard a\\sect}\r\n"},
+        {"nor with \\sectd", "{\\rtf1\\pard a\\sect\\sectd\n}", kA4,
+            "{\\rtf1\\paperw11906\\paperh16838\\pgwsxn11906\\pghsxn16838\\pard a\\sect\\sectd\r\n}\r\n"},
+        {"a bookmark starts the content: the words go before it",
+            "{\\rtf1{\\fonttbl{\\f0 x;}}{\\*\\bkmkstart b}{\\*\\bkmkend b}a\\par}",
+            Request({{"margl", 5}, {"marglsxn", 6}}),
+            "{\\rtf1{\\fonttbl{\\f0 x;}}\\margl5\\marglsxn6{\\*\\bkmkstart b}{\\*\\bkmkend b}a\\par}\r\n"},
+        {"so does a field, in a section too",
+            "{\\rtf1\\pard a\\sect\\sectd{\\field{\\*\\fldinst x}{\\fldrslt y}}\\par}", Request({{"marglsxn", 6}}),
+            "{\\rtf1\\marglsxn6\\pard a\\sect\\sectd\\marglsxn6{\\field{\\*\\fldinst x}{\\fldrslt y}}\\par}\r\n"},
+        {"a tab character is text", "{\\rtf1\\tx720\ta\\par}", Request({{"margl", 5}, {"marglsxn", 6}}),
+            "{\\rtf1\\tx720\\margl5\\marglsxn6 \ta\\par}\r\n"},
+        {"the paper stands as the first section's page",
+            "{\\rtf1\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240 P\\par\\sect\\sectd\\pgwsxn12240\\pghsxn15840 S\\par}",
+            kA4,
+            "{\\rtf1\\paperw16838\\paperh11906\\landscape\\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906 "
+            "P\\par\\sect\\sectd"
+            "\\pgwsxn11906\\pghsxn16838 S\\par}\r\n"},
         {"a document without text or end", "{\\rtf1\n", Request({{"deftab", 7}}), "{\\rtf1\r\n\\deftab7\r\n"},
         {"line breaks and keywords kept", "{\\rtf1\n\\margt3 \\pard a\r}", Request({{"margb", 4}}),
             "{\\rtf1\r\n\\margt3 \\margb4\\pard a\r\n}\r\n"},
@@ -159,7 +181,6 @@ TEST(CompleteMode, RunningAgainOnTheCopyChangesNothing)
         "{\\rtf1\\pard a\\",
         "{\\rtf1{\\*\\x ",
         "{\\rtf1{\\*\\pgdsctbl{\\pgdsc0\\pgwsxn12240 D;}}\\sectd\\pard a}",
-        "{\\rtf1{\\pict\\bin9 \\margl1",
         "{\\rtf1\\paperw28834{\\pict\\bin3 a\rb}\\pard a}",
         "{\\rtf1\\margr720\n\\*\\x\\deftab708}",
         "{\\rtf1\\ansi\\info\\margl1}",
@@ -175,6 +196,18 @@ TEST(CompleteMode, RunningAgainOnTheCopyChangesNothing)
                 const std::string copy = Completed(document, request, piece);
                 EXPECT_EQ(Completed(copy, request, piece), copy) << document << " piece " << piece;
             }
+}
+
+// A document cut inside binary data has a page readers stop reading at the
+// cut: its copy would get only the words it already has, and would drift
+// run after run. It is refused.
+TEST(CompleteMode, ADocumentCutInsideBinaryDataIsRefused)
+{
+    for (const char* document : {"{\\rtf1{\\pict\\bin9 \\margl1", "{\\rtf1\\margl1440{\\pict\\bin100 ab}\\pard a}"})
+        for (const std::size_t piece : {LexingPieceUnits, std::size_t{3}})
+            EXPECT_EQ(MessageOf([&] { Completed(document, kA4, piece); }),
+                u"Document coupé dans des données binaires (\\bin) : page non complétée, rien n'est écrit.")
+                << document;
 }
 
 // A gutter widens the margin in LibreOffice and Word: with margins asked it
@@ -215,7 +248,7 @@ TEST(CompleteMode, EachSectionGetsItsOwnMarginsWhereTheyAreGiven)
 {
     PageRequest request = Request({{"margl", 1}, {"margr", 2}, {"margt", 3}, {"margb", 4}, {"marglsxn", 1},
         {"margrsxn", 2}, {"margtsxn", 3}, {"margbsxn", 4}});
-    request.sectionMargins = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    request.sectionMargins = {{1, 2, 3, 4, {}, {}}, {5, 6, 7, 8, {}, {}}};
     const std::string document = "{\\rtf1\\margl1800\\pard a\\sect\\sectd\\marglsxn900\\pard b}";
     for (const std::size_t piece : {LexingPieceUnits, std::size_t{3}}) {
         const std::string copy = Completed(document, request, piece);
@@ -245,7 +278,7 @@ TEST(CompleteMode, OrientationIsDecidedWhenTheHeldPropertiesRunTooLong)
     EXPECT_TRUE(Completed("{\\rtf1" + table + "\\pgwsxn15840\\pghsxn12240\\pard a}", kA4, LexingPieceUnits) ==
         "{\\rtf1" + table + "\\pgwsxn11906\\pghsxn16838\\paperw11906\\paperh16838\\pard a}\r\n");
     EXPECT_TRUE(Completed("{\\rtf1\\pgwsxn15840\\pghsxn12240" + table + "\\pard a}", kA4, LexingPieceUnits) ==
-        "{\\rtf1\\pgwsxn16838\\pghsxn11906" + table + "\\paperw11906\\paperh16838\\lndscpsxn\\pard a}\r\n");
+        "{\\rtf1\\pgwsxn16838\\pghsxn11906" + table + "\\paperw16838\\paperh11906\\landscape\\lndscpsxn\\pard a}\r\n");
 }
 
 TEST(CompleteMode, CopiesUtf16DocumentsUnitByUnit)

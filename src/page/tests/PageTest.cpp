@@ -184,35 +184,90 @@ TEST(PageModel, MarginsAskedWithoutAGutterAskNone)
     EXPECT_FALSE(page.written[Key("gutter")]);
 }
 
-TEST(PageModel, AKeptTextBlockSplitsTheNewPaperEvenlyOrDoesNotFit)
+PageRequest PaperRequest(std::int32_t width, std::int32_t height, std::optional<std::int32_t> gutter = {})
 {
-    PageRequest a4;
+    PageRequest request;
     for (const char* key : {"paperw", "pgwsxn"})
-        a4.twips[Key(key)] = 11906;
+        request.twips[Key(key)] = width;
     for (const char* key : {"paperh", "pghsxn"})
-        a4.twips[Key(key)] = 16838;
+        request.twips[Key(key)] = height;
+    request.twips[Key("gutter")] = gutter;
+    return request;
+}
+
+SectionMargins Margins(std::int32_t left, std::int32_t right, std::int32_t top, std::int32_t bottom,
+    std::int32_t header, std::int32_t footer)
+{
+    return {left, right, top, bottom, header, footer};
+}
+
+TEST(PageModel, AKeptTextBlockMovesEachSideByHalfTheChangeOrDoesNotFit)
+{
+    const PageRequest a4 = PaperRequest(11906, 16838);
     const struct {
         const char* what;
         PageTwips page;
         bool gutterTop;
+        PageRequest request;
         std::optional<SectionMargins> margins;
     } cases[] = {
-        // Letter with 1 in margins: 5.9 mm less across, 17.6 mm more down.
-        {"Letter to A4", Words({{"paperw", 12240}, {"paperh", 15840}, {"margl", 1440}, {"margr", 1440}}), false,
-            SectionMargins{1273, 1273, 1939, 1939}},
-        {"the odd twip goes right", Words({{"paperw", 12240}, {"margl", 1441}, {"margr", 1440}}), false,
-            SectionMargins{1273, 1274, 1939, 1939}},
-        {"a landscape page stays landscape", Words({{"paperw", 15840}, {"paperh", 12240}}), false,
-            SectionMargins{1939, 1939, 1273, 1273}},
-        {"a gutter is no text", Words({{"paperw", 12240}, {"paperh", 15840}, {"gutter", 720}}), true,
-            SectionMargins{1273, 1273, 2299, 2299}},
-        {"too wide for A4", Words({{"paperw", 12240}, {"paperh", 15840}, {"margl", 100}, {"margr", 100}}), false,
+        // Letter with 1 in margins: 5.9 mm less across, 17.6 mm more down;
+        // the header and footer move with their margins.
+        {"Letter to A4", Words({{"paperw", 12240}, {"paperh", 15840}, {"margl", 1440}, {"margr", 1440}}), false, a4,
+            Margins(1273, 1273, 1939, 1939, 1219, 1219)},
+        {"asymmetric margins stay asymmetric",
+            Words({{"paperw", 12240}, {"paperh", 15840}, {"margl", 1440}, {"margr", 2160}, {"headery", 300}}), false,
+            a4, Margins(1273, 1993, 1939, 1939, 799, 1219)},
+        {"the odd twip goes right", Words({{"paperw", 12241}, {"margl", 1440}, {"margr", 1440}}), false, a4,
+            Margins(1273, 1272, 1939, 1939, 1219, 1219)},
+        {"missing side margins are Word's 1800", Words({{"paperw", 15840}, {"paperh", 12240}}), false, a4,
+            Margins(2299, 2299, 1273, 1273, 553, 553)},
+        {"a gutter at the top is no text", Words({{"paperw", 12240}, {"paperh", 15840}, {"gutter", 720}}), true, a4,
+            Margins(1633, 1633, 2299, 2299, 1579, 1579)},
+        {"the gutter asked is no text",
+            Words({{"paperw", 12240}, {"paperh", 15840}, {"margl", 1440}, {"margr", 1440}, {"gutter", 720}}), false,
+            PaperRequest(11906, 16838, 567), Margins(1350, 1349, 1939, 1939, 1219, 1219)},
+        {"a negative top margin counts by its size",
+            Words({{"paperw", 12240}, {"paperh", 15840}, {"margl", 1440}, {"margr", 1440}, {"margt", -1440}}), false,
+            a4, Margins(1273, 1273, -1939, 1939, 1219, 1219)},
+        {"a side at 0 gives the rest to the other",
+            Words({{"paperw", 12240}, {"margl", 100}, {"margr", 2000}, {"margt", 0}, {"margb", 0}}), false, a4,
+            Margins(0, 1766, 499, 499, 1219, 1219)},
+        {"too wide for A4", Words({{"paperw", 12240}, {"paperh", 15840}, {"margl", 100}, {"margr", 100}}), false, a4,
             std::nullopt},
+        {"too tall for A5", Words({{"paperw", 11906}, {"paperh", 16838}, {"margt", 500}, {"margb", 500}}), false,
+            PaperRequest(8391, 11906), std::nullopt},
     };
     for (const auto& c : cases) {
         SectionPage section{c.page};
         section.gutterTop = c.gutterTop;
-        EXPECT_EQ(KeptTextBlock(section, a4), c.margins) << c.what;
+        EXPECT_EQ(KeptTextBlock(section, c.request).margins, c.margins) << c.what;
+    }
+    const KeptBlock tall = KeptTextBlock(SectionPage{Words({{"paperw", 11906}, {"paperh", 16838}, {"margl", 1800},
+                                             {"margr", 1800}, {"margt", 500}, {"margb", 500}})},
+        PaperRequest(8391, 11906));
+    EXPECT_EQ(tall.block, (Sides{8306, 15838}));
+    EXPECT_EQ(tall.room, (Sides{8391, 11906}));
+    const KeptBlock missing = KeptTextBlock(SectionPage{Words({{"margl", 1440}})}, a4);
+    ASSERT_EQ(missing.splits.size(), 1u);
+    EXPECT_EQ(missing.splits[0], (ReaderSplit{Key("margrsxn"), 1440, 1800, true}));
+}
+
+// Letter to A4 and back gives the first margins back, to the twip, with the
+// gutter asked and the header and footer distances.
+TEST(PageModel, AKeptTextBlockGoesBackToItsFirstMargins)
+{
+    for (const std::optional<std::int32_t> gutter : {std::optional<std::int32_t>{}, std::optional{567}}) {
+        const PageTwips letter = Words({{"paperw", 12240}, {"paperh", 15840}, {"margl", 1441}, {"margr", 2160},
+            {"margt", -1000}, {"margb", 1500}, {"headery", 500}, {"footery", 600}, {"gutter", gutter.value_or(0)}});
+        const std::optional<SectionMargins> there =
+            KeptTextBlock(SectionPage{letter}, PaperRequest(11906, 16838, gutter)).margins;
+        ASSERT_TRUE(there);
+        const PageTwips a4 = Words({{"paperw", 11906}, {"paperh", 16838}, {"margl", there->left},
+            {"margr", there->right}, {"margt", there->top}, {"margb", there->bottom}, {"headery", *there->header},
+            {"footery", *there->footer}, {"gutter", gutter.value_or(0)}});
+        EXPECT_EQ(KeptTextBlock(SectionPage{a4}, PaperRequest(12240, 15840, gutter)).margins,
+            Margins(1441, 2160, -1000, 1500, 500, 600));
     }
 }
 
