@@ -48,6 +48,8 @@ constexpr int kClearOfLongKeywords = 376;
 // The label tops of the first row, and from one row to the next.
 constexpr int FirstRowTop = 117;
 constexpr int RowPitch = 32;
+constexpr int RowTop(std::size_t index) { return FirstRowTop + RowPitch * static_cast<int>(index); }
+constexpr int kLastRowTop = RowTop(MarginCount - 1);
 
 constexpr int kTitlePixelSize = 19;  // 14 points
 
@@ -57,7 +59,9 @@ constexpr int kSavedPathWidth = 862 - 16;
 // The page controls stand right of the title, on its line, clear of the
 // maker's lines (from x 744): a band no other control uses.
 constexpr QRect kCompleteBoxPlace{320, 34, 160, 17};
-constexpr QRect kOrientationBoxPlace{484, 32, 84, 20};
+// The orientation and its caption, under the check box they go with.
+constexpr QPoint kOrientationCaptionPlace{320, 55};
+constexpr QRect kOrientationBoxPlace{404, 52, 92, 18};
 constexpr QPoint kFormatCaptionPlace{596, 36};
 constexpr QRect kFormatBoxPlace{644, 32, 92, 20};
 // Under the format, which it goes with, above the path's field.
@@ -65,16 +69,19 @@ constexpr QRect kKeepBlockBoxPlace{596, 54, 168, 15};
 // The section choice stands in the current values' heading, right of
 // "Actuel :", for a document of several sections only.
 constexpr QRect kSectionBoxPlace{376, 96, 124, 20};
-// Mirror margins go with the gutter: beside its rows, below the buttons.
-constexpr QRect kMirrorBoxPlace{752, 626, 110, 17};
-
-// The form's size and the places of what moves or grows beyond it.
-constexpr QSize kDesignSize{877, 652};  // a row for every keyword
 constexpr QRect kPathFieldPlace{64, 71, 768, 19};
 constexpr QPoint kBrowseButtonPlace{835, 69};
 constexpr QRect kPreviewPlace{752, 232, 110, 284};
 constexpr QPoint kApplyButtonPlace{760, 524};
 constexpr QPoint kCloseButtonPlace{760, 555};
+constexpr int kButtonHeight = 25;
+// Mirror margins go with the gutter: beside the last row, below the
+// buttons; they move with the buttons when the window grows.
+constexpr QRect kMirrorBoxPlace{752, std::max(kLastRowTop - 3, kCloseButtonPlace.y() + kButtonHeight + 8), 110, 17};
+
+// The form's size: the last row, its fields and a margin under them; it
+// follows the number of rows.
+constexpr QSize kDesignSize{877, std::max(kLastRowTop + 23, kMirrorBoxPlace.bottom() + 10)};
 
 // The orientation choices, in the order shown.
 struct OrientationChoice {
@@ -154,7 +161,9 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("pageContent"));
     ui_->setupUi(content_);
-    content_->setMinimumSize(content_->size());
+    // A row for every keyword: the frame grows with them.
+    content_->resize(kDesignSize);
+    content_->setMinimumSize(kDesignSize);
     content_->installEventFilter(this);
     scroll->setWidget(content_);
     auto* layout = new QVBoxLayout(this);
@@ -196,11 +205,13 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
+QSize MainWindow::DesignSize() { return kDesignSize; }
+
 void MainWindow::BuildRows()
 {
     for (std::size_t i = 0; i < MarginCount; ++i) {
         const WindowRowFacts& look = MarginKeywords[i].window;
-        const int top = FirstRowTop + RowPitch * static_cast<int>(i);
+        const int top = RowTop(i);
         const MarginRowDesign design{
             .index = i,
             .description = look.description,
@@ -222,10 +233,14 @@ void MainWindow::BuildPageControls()
 
     orientationBox_ = new QComboBox(content_);
     orientationBox_->setObjectName(QStringLiteral("orientationCombo"));
-    orientationBox_->setAccessibleName(ToQString(Tr(u"Orientation")));
     orientationBox_->setGeometry(kOrientationBoxPlace);
     for (const OrientationChoice& choice : kOrientationChoices)
         orientationBox_->addItem(ToQString(Tr(choice.shown)));
+    auto* orientationCaption = new AutoLabel(content_);
+    orientationCaption->setObjectName(QStringLiteral("orientationCaptionLabel"));
+    orientationCaption->move(kOrientationCaptionPlace);
+    orientationCaption->setBuddy(orientationBox_);
+    orientationCaption->SetText(Tr(u"Orien&tation :"));
 
     formatBox_ = new QComboBox(content_);
     formatBox_->setObjectName(QStringLiteral("formatCombo"));
@@ -241,16 +256,12 @@ void MainWindow::BuildPageControls()
     caption->setBuddy(formatBox_);
     caption->SetText(Tr(u"F&ormat :"));
 
-    // The orientation has no caption of its own: Alt+T reaches it (F1 says so).
-    auto* orientationKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_T), this);
-    connect(
-        orientationKey, &QShortcut::activated, this, [this] { orientationBox_->setFocus(Qt::ShortcutFocusReason); });
-
     sectionBox_ = new QSpinBox(content_);
     sectionBox_->setObjectName(QStringLiteral("sectionSpin"));
     sectionBox_->setAccessibleName(ToQString(Tr(u"Section montrée")));
     sectionBox_->setGeometry(kSectionBoxPlace);
     sectionBox_->setPrefix(ToQString(Tr(u"Section ")));
+    sectionBox_->setButtonSymbols(QAbstractSpinBox::PlusMinus);  // larger than the arrows
     sectionBox_->hide();
     connect(sectionBox_, &QSpinBox::valueChanged, this,
         [this](int number) { RunCommand([this, number] { ShowSection(static_cast<std::size_t>(number)); }); });
@@ -264,10 +275,11 @@ void MainWindow::BuildPageControls()
     mirrorBox_->setGeometry(kMirrorBoxPlace);
     mirrorBox_->setTristate(true);
     mirrorBox_->setCheckState(Qt::PartiallyChecked);
-    mirrorBox_->setToolTip(ToQString(Tr(u"Cochée : marges en miroir ; vide : aucune ; grisée : celles du document")));
 
     connect(completeBox_, &QCheckBox::toggled, this, [this] { ShowPageMode(); });
     connect(orientationBox_, &QComboBox::currentIndexChanged, this, [this] { ShowPageMode(); });
+    connect(keepBlockBox_, &QCheckBox::toggled, this, [this] { ShowDesiredPage(); });
+    connect(mirrorBox_, &QCheckBox::stateChanged, this, [this] { ShowDesiredPage(); });
     // Each choice, the same one again included, types its sizes.
     connect(formatBox_, &QComboBox::activated, this,
         [this](int index) { RunCommand([this, index] { FillPaperFormat(index); }); });
@@ -298,7 +310,18 @@ void MainWindow::ShowPageMode()
         if (complete)
             FollowPageMargin(MarginKeywordIndex(page));
     }
-    ui_->pagePreview->SetCompleteMode(complete ? std::optional(mode.orientation) : std::nullopt);
+    // The controls that only complete mode writes cannot be used without it,
+    // and say why.
+    const QString onlyComplete = ToQString(Tr(u"Avec « Compléter la mise en page » seulement."));
+    const std::pair<QWidget*, QString> onlyInComplete[] = {
+        {orientationBox_, {}},
+        {keepBlockBox_, ToQString(Tr(u"Garde la zone de texte de chaque section : les marges en découlent."))},
+        {mirrorBox_, ToQString(Tr(u"Cochée : marges en miroir ; vide : aucune ; grisée : celles du document"))},
+    };
+    for (const auto& [control, tip] : onlyInComplete) {
+        control->setEnabled(complete);
+        control->setToolTip(complete ? tip : onlyComplete);
+    }
     ShowDesiredPage();
 }
 
@@ -313,44 +336,29 @@ void MainWindow::RowChanged(std::size_t index)
     RecordStep();
 }
 
-MainWindow::DesiredState MainWindow::CurrentState() const { return {DesiredTwipsTexts(), Chosen()}; }
+DesiredState MainWindow::CurrentState() const { return {DesiredTwipsTexts(), Chosen(), formatBox_->currentIndex()}; }
 
 void MainWindow::RecordStep()
 {
-    if (changesUnderWay_ > 0 || history_.empty())
+    if (changesUnderWay_ > 0)
         return;
     // Typing is one step once the field settles.
     for (const auto& row : rows_)
         if (row->HasUnsettledEdit())
             return;
-    DesiredState state = CurrentState();
-    if (state.texts == history_[historyAt_].texts)
-        return;
-    history_.resize(historyAt_ + 1);
-    history_.push_back(std::move(state));
-    historyAt_ = history_.size() - 1;
+    history_.Record(CurrentState());
 }
 
 void MainWindow::Undo()
 {
-    if (history_.empty())
-        return;
-    // Typing not settled yet is undone first, back to the step shown.
-    const bool typing = CurrentState().texts != history_[historyAt_].texts;
-    if (!typing) {
-        if (historyAt_ == 0)
-            return;
-        --historyAt_;
-    }
-    RestoreState(history_[historyAt_]);
+    if (const std::optional<DesiredState> step = history_.Undo(CurrentState()))
+        RestoreState(*step);
 }
 
 void MainWindow::Redo()
 {
-    if (historyAt_ + 1 >= history_.size())
-        return;
-    ++historyAt_;
-    RestoreState(history_[historyAt_]);
+    if (const std::optional<DesiredState> step = history_.Redo())
+        RestoreState(*step);
 }
 
 void MainWindow::RestoreState(const DesiredState& state)
@@ -368,6 +376,7 @@ void MainWindow::RestoreState(const DesiredState& state)
             }
             rows_[i]->SetChosen(state.chosen[i]);
         }
+        formatBox_->setCurrentIndex(state.format);
     }
     ShowDesiredPage();
     if (failure)
@@ -408,7 +417,8 @@ void MainWindow::FillPaperFormat(int index)
     const PaperFormat& format = PaperFormats[static_cast<std::size_t>(index)];
     std::int32_t width = format.widthTwips;
     std::int32_t height = format.heightTwips;
-    if (ChosenPageMode().orientation == PageOrientation::Landscape)
+    const PageMode mode = ChosenPageMode();
+    if (mode.apply == ApplyMode::Complete && mode.orientation == PageOrientation::Landscape)
         std::swap(width, height);
     // The four sizes are one step of the undo history.
     {
@@ -423,26 +433,29 @@ void MainWindow::FillPaperFormat(int index)
 
 void MainWindow::SetTabOrder()
 {
-    // In reading order: the page controls of the title line, the path, the
-    // section shown, the twips fields, then the centimetre fields, with the
-    // last row's pair after all of them; then the buttons, "..." last.
-    QWidget* previous = completeBox_;
+    // In reading order: the path, the page controls and the section shown;
+    // the twips fields, then the centimetre fields, of the rows before the
+    // default tab; its pair; each row after it (the gutters), pair by pair;
+    // the mirror margins that go with them; then the buttons, "..." last.
+    QWidget* previous = ui_->pathEdit;
     const auto next = [&previous](QWidget* control) {
         setTabOrder(previous, control);
         previous = control;
     };
+    next(completeBox_);
     next(orientationBox_);
     next(formatBox_);
     next(keepBlockBox_);
-    next(ui_->pathEdit);
     next(sectionBox_);  // shown for a document of several sections only
-    const std::size_t last = rows_.size() - 1;
-    for (std::size_t i = 0; i < last; ++i)
+    const std::size_t tab = KeywordOf(PageSide::Tab, WordScope::Document);
+    for (std::size_t i = 0; i < tab; ++i)
         next(&rows_[i]->TwipsField());
-    for (std::size_t i = 0; i < last; ++i)
+    for (std::size_t i = 0; i < tab; ++i)
         next(&rows_[i]->CmField());
-    next(&rows_[last]->TwipsField());
-    next(&rows_[last]->CmField());
+    for (std::size_t i = tab; i < rows_.size(); ++i) {
+        next(&rows_[i]->TwipsField());
+        next(&rows_[i]->CmField());
+    }
     next(mirrorBox_);
     next(ui_->applyButton);
     next(ui_->closeButton);
@@ -464,10 +477,27 @@ void MainWindow::RunCommand(const std::function<void()>& command)
 void MainWindow::ShowDesiredPage()
 {
     // Before the page controls are built, the rows' first writes show nothing.
-    if (!completeBox_ || !orientationBox_)
+    if (!completeBox_ || !orientationBox_ || !mirrorBox_)
         return;
     const DesiredTexts written = WrittenTexts();
-    ui_->pagePreview->SetDesiredValues(written);
+    const PageMode mode = ChosenPageMode();
+    const bool opened = session_ && session_->pages().sectionCount > 0;
+    const std::size_t section = opened ? shownSection_ : 0;
+    const CopyPage copy = session_ ? session_->PageOfCopy(section, ReadPageValues(written), mode) : CopyPage{};
+    // Keeping the text block, the margins are the block's: shown read-only.
+    const bool keep = mode.apply == ApplyMode::Complete && mode.keepTextBlock && copy.keptMargins;
+    for (const WordScope scope : {WordScope::Document, WordScope::Section}) {
+        const auto show = [&](PageSide side, std::int32_t twips) {
+            rows_.at(KeywordOf(side, scope))->ShowWritten(keep ? std::optional(twips) : std::nullopt);
+        };
+        const SectionMargins margins = copy.keptMargins.value_or(SectionMargins{});
+        show(PageSide::Left, margins.left);
+        show(PageSide::Right, margins.right);
+        show(PageSide::Top, margins.top);
+        show(PageSide::Bottom, margins.bottom);
+    }
+    const bool fits = !(mode.apply == ApplyMode::Complete && mode.keepTextBlock && opened && !copy.keptMargins);
+    ui_->pagePreview->SetShownPage(copy.page, copy.faults.empty() && fits);
     // A row whose value the copy does not receive shows it greyed.
     const DesiredTexts typed = DesiredTwipsTexts();
     for (std::size_t i = 0; i < rows_.size(); ++i)
@@ -515,8 +545,7 @@ void MainWindow::Start()
             : *window.mode.mirror                 ? Qt::Checked
                                                   : Qt::Unchecked);
     ShowPageMode();
-    history_ = {CurrentState()};
-    historyAt_ = 0;
+    history_.Start(CurrentState());
     if (!problems.empty())
         throw Error(problems);
 }
@@ -590,12 +619,6 @@ void MainWindow::Open(const std::string& file)
     ui_->pathEdit->SetText(documentPath_);
     ui_->pathEdit->MarkInvalid({});
     openedValues_ = std::move(values);
-    // The preview draws the first section as readers lay it out, with the
-    // values in force there, not those other sections write.
-    for (std::size_t i = 0; i < MarginCount; ++i) {
-        const std::optional<std::int32_t>& twips = session_->pages().firstSection[i];
-        openedPage_[i] = twips ? TwipsText(*twips) : std::u16string();
-    }
     // The first section shows first; a document of several offers the others.
     const std::size_t sections = session_->pages().sections.size();
     {
@@ -617,24 +640,22 @@ void MainWindow::Open(const std::string& file)
 void MainWindow::ShowSection(std::size_t number)
 {
     const DocumentPages& pages = session_->pages();
-    if (number <= 1 || number > pages.sections.size()) {
-        // The document's values as read, as before any choice.
+    shownSection_ = std::clamp<std::size_t>(number, 1, std::max<std::size_t>(pages.sectionCount, 1));
+    if (pages.sections.empty()) {
+        // One section: the document's values as read, as show prints them.
         for (std::size_t i = 0; i < MarginCount && i < openedValues_.size(); ++i) {
             const CurrentValue& value = openedValues_[i];
             rows_.at(i)->ShowCurrentValue(value.shown, value.damage, value.onlyInDestination);
         }
-        ui_->pagePreview->SetCurrentValues(openedPage_);
-        ui_->pagePreview->SetCurrentLayout(pages.landscape, pages.sectionCount);
-        return;
+    } else {
+        // Each section its own values in force, as show prints its sections.
+        const SectionReport& section = pages.sections[shownSection_ - 1];
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            rows_.at(i)->ShowCurrentValue(section.shown[i], section.damage[i], false);
     }
-    const SectionReport& section = pages.sections[number - 1];
-    PageTexts read;
-    for (std::size_t i = 0; i < MarginCount; ++i) {
-        rows_.at(i)->ShowCurrentValue(section.shown[i], section.damage[i], false);
-        read[i] = FromUtf8(section.digits[i].value_or(std::string()));
-    }
-    ui_->pagePreview->SetCurrentValues(read);
-    ui_->pagePreview->SetCurrentLayout(section.landscape, pages.sectionCount);
+    ui_->pagePreview->SetCurrentPage(session_->PageOfCopy(shownSection_, {}, {}).page);
+    ui_->pagePreview->SetSections(pages.sectionCount, shownSection_);
+    ShowDesiredPage();
 }
 
 void MainWindow::OpenTypedPath()
@@ -714,10 +735,18 @@ void MainWindow::Apply()
         ChosenPageMode().apply == ApplyMode::Complete ? CompleteModeValues(desired, Chosen()) : desired;
     // A page that cannot exist is refused before anything is asked or written.
     if (const std::vector<PageFault> faults = session_->PageFaultsOfCopy(values, ChosenPageMode()); !faults.empty())
-        throw Error(ImpossiblePageMessage(faults));
+        throw Error(ImpossiblePageMessage(faults, regional_.number));
 
-    if (saveDialog_.fileName.empty())
-        saveDialog_.fileName = ProposedCopyName(documentPath_, values[0], values[1]);
+    if (saveDialog_.fileName.empty()) {
+        // The paper's name when the copy gets another paper than the document's.
+        const std::size_t width = KeywordOf(PageSide::Width, WordScope::Document);
+        const std::size_t height = KeywordOf(PageSide::Height, WordScope::Document);
+        const PageTwips& own = session_->pages().firstSection;
+        const bool samePaper =
+            (!values[width] || values[width] == own[width]) && (!values[height] || values[height] == own[height]);
+        saveDialog_.fileName = samePaper ? ProposedCopyName(documentPath_, std::nullopt, std::nullopt)
+                                         : ProposedCopyName(documentPath_, values[width], values[height]);
+    }
     const std::optional<std::u16string> chosen = dialogs_.SaveFile(saveDialog_);
     if (!chosen)
         return;
@@ -765,6 +794,8 @@ void MainWindow::GiveFreeSpaceToPreview(QSize size)
     ui_->pagePreview->setGeometry(kPreviewPlace.adjusted(0, 0, wider, higher));
     ui_->applyButton->move(kApplyButtonPlace + QPoint(wider, higher));
     ui_->closeButton->move(kCloseButtonPlace + QPoint(wider, higher));
+    if (mirrorBox_)
+        mirrorBox_->move(kMirrorBoxPlace.topLeft() + QPoint(wider, higher));
 }
 
 void MainWindow::RequestClose()

@@ -1,5 +1,5 @@
 #pragma once
-// The main window: the fixed frame of MainWindow.ui, the fifteen keyword rows
+// The main window: the frame of MainWindow.ui, a row for every keyword
 // built from MarginKeywords, start-up from the settings file, and the open and
 // apply commands with the file information panel.
 
@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+#include "app/DesiredHistory.h"
 #include "app/Dialogs.h"
 #include "app/Platform.h"
 #include "app/preview/PageGeometry.h"
@@ -61,6 +62,10 @@ public:
     // the file is opened by these bytes, UTF-8 or not, and its name shows
     // with each byte that is not UTF-8 as U+FFFD, as file managers show it.
     void OpenDocument(const std::string& file);
+
+    // The window's size as it opens by default: the form's width, and the
+    // height its rows of keywords need.
+    static QSize DesignSize();
 
     // Closes the dialog that is up, as its title-bar close does, then the
     // window, as "Fermer" does; the end of a desktop session asks this.
@@ -116,13 +121,7 @@ private:
     // After any change of a row's fields.
     void RowChanged(std::size_t index);
 
-    // The undo history of the desired values: one step per settled change,
-    // a whole paper format choice being one.
-    struct DesiredState {
-        DesiredTexts texts;
-        ChosenRows chosen{};
-        bool operator==(const DesiredState&) const = default;
-    };
+    // What the undo history keeps of the controls shown now.
     DesiredState CurrentState() const;
     // Adds the current state as a step, unless a change is under way.
     void RecordStep();
@@ -169,14 +168,13 @@ private:
     std::u16string documentPath_;
     // The opened document's current values and page as read.
     std::vector<CurrentValue> openedValues_;
-    PageTexts openedPage_;
+    std::size_t shownSection_ = 1;  // the section the current values show, from 1
 
     // The two file dialogs; each remembers the name last chosen.
     FileDialogSettings openDialog_{Tr(u"Modèle RTF"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}, {}};
     FileDialogSettings saveDialog_{Tr(u"Enregistrer modèle"), Tr(u"Fichier RTF|*.rtf"), u"rtf", {}, {}};
 
-    std::vector<DesiredState> history_;
-    std::size_t historyAt_ = 0;  // the step the fields show
+    DesiredHistory history_;
     // Changes under way (nested row changes, a format's four sizes, an undo):
     // recorded once, when the outermost ends.
     int changesUnderWay_ = 0;

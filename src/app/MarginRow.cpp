@@ -113,19 +113,49 @@ void MarginRow::ShowCurrentValue(std::u16string_view shown, std::u16string_view 
     current_->setToolTip(longText ? ToQString(text) : QString());
 }
 
-std::u16string MarginRow::DesiredTwipsText() const { return twips_->Text(); }
+std::u16string MarginRow::DesiredTwipsText() const { return typedWhileShown_.value_or(twips_->Text()); }
 
-void MarginRow::WriteDesiredTwips(std::u16string_view text) { twips_->SetText(text); }
+void MarginRow::WriteDesiredTwips(std::u16string_view text)
+{
+    if (typedWhileShown_)
+        typedWhileShown_ = std::u16string(text);
+    else
+        twips_->SetText(text);
+}
+
+void MarginRow::ShowWritten(std::optional<std::int32_t> twips)
+{
+    if (!twips && !typedWhileShown_)
+        return;
+    const std::u16string text = twips ? TwipsText(*twips) : *typedWhileShown_;
+    if (twips && !typedWhileShown_)
+        typedWhileShown_ = twips_->Text();
+    else if (!twips)
+        typedWhileShown_.reset();
+    for (EditField* field : {twips_, cm_}) {
+        field->setReadOnly(twips.has_value());
+        field->setFocusPolicy(twips ? Qt::NoFocus : Qt::StrongFocus);
+    }
+    if (twips_->Text() == text)
+        return;
+    quiet_ = true;
+    const AtChangeEnd end([this] { quiet_ = false; });
+    try {
+        twips_->SetText(text);
+    } catch (const Error&) {
+        // A typed text that is no value comes back as it was, marked.
+    }
+}
 
 void MarginRow::WriteDesiredValue(std::optional<std::int32_t> twips)
 {
-    twips_->SetText(twips ? TwipsText(*twips) : std::u16string());
+    WriteDesiredTwips(twips ? TwipsText(*twips) : std::u16string());
 }
 
 void MarginRow::WriteExactTwips(std::int32_t twips)
 {
     chosen_ = true;
-    twips_->SetText(TwipsText(twips));
+    WriteDesiredTwips(TwipsText(twips));
 }
 
 bool MarginRow::HasUnsettledEdit() const { return twips_->HasUnsettledEdit() || cm_->HasUnsettledEdit(); }
@@ -240,7 +270,7 @@ void MarginRow::ChangeEnded() noexcept
     try {
         twips_->MarkInvalid(ToQString(TwipsProblem(twips_->Text(), numbers_)));
         cm_->MarkInvalid(ToQString(CmProblem(cm_->Text(), numbers_)));
-        if (onChange_)
+        if (onChange_ && !quiet_)
             onChange_();
     } catch (...) {
         // Out of memory while marking: the marks wait for the next change.

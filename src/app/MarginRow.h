@@ -85,10 +85,16 @@ public:
     void SetChosen(bool chosen) { chosen_ = chosen; }
     // Whether either field holds typing not settled yet.
     bool HasUnsettledEdit() const;
-    // Both fields usable, or shown but not typed in.
+    // Both fields usable, or shown but not typed in nor reached by Tab.
     void SetEnabled(bool enabled);
     // Both fields greyed: the copy keeps the document's value (EditField::SetKept).
     void SetKept(bool kept);
+    // Shows twips read-only in both fields, out of the tab order, as the
+    // value a copy will write instead of the one typed; nothing gives the
+    // typed value back, editable. While shown, the desired text stays the
+    // one typed (program writes go to it), and no change is told.
+    void ShowWritten(std::optional<std::int32_t> twips);
+    bool showsWritten() const { return typedWhileShown_.has_value(); }
 
     // The first of the row's fields, twips then centimetres, whose text is
     // not a value; nothing when both are values or empty.
@@ -118,6 +124,9 @@ private:
     ChangeListener onChange_;
     bool twipsCaretToEndAfterWrite_;
     bool chosen_ = false;
+    // The twips text typed, while ShowWritten shows another value.
+    std::optional<std::u16string> typedWhileShown_;
+    bool quiet_ = false;  // a change that is not told
     // Children of the window.
     AutoLabel* current_;
     EditField* twips_;

@@ -84,6 +84,7 @@ QString ShortHelpText()
                                      "  Ctrl+Q : fermer (Alt+F)\n"
                                      "  Ctrl+Z, Ctrl+Maj+Z : annuler, rétablir un changement des valeurs souhaitées\n"
                                      "  Alt+M, Alt+T, Alt+O : compléter, orientation, format\n"
+                                     "  Alt+Z, Alt+I : conserver la zone de texte, marges en miroir\n"
                                      "  F1 : cette aide\n\n")) +
         QString::fromStdString(Tr("Mise en page :\n"
                                   "  Par défaut, « Appliquer » remplace les nombres que le document écrit.\n"
@@ -91,6 +92,16 @@ QString ShortHelpText()
                                   "  les valeurs absentes sont ajoutées et l'orientation choisie suit\n"
                                   "  (Conserver : chaque section garde la sienne ; Portrait ; Paysage).\n"
                                   "  « Format » tape la taille du papier et de la section.\n\n")) +
+        QString::fromStdString(Tr("Avec « Compléter la mise en page » seulement (grisés sinon) :\n"
+                                  "  l'orientation ; « Marges en miroir » : les pages paires échangent\n"
+                                  "  leurs marges gauche et droite (grisée : celles du document) ;\n"
+                                  "  « Conserver la zone de texte » : chaque section garde sa zone de texte\n"
+                                  "  sur le papier voulu ; les champs des marges montrent, sans saisie,\n"
+                                  "  celles qui seront écrites.\n"
+                                  "  « Reliure » élargit la marge intérieure (la gauche des pages impaires).\n"
+                                  "  « Section » montre les valeurs et la page de chaque section ;\n"
+                                  "  l'aperçu dessine la page de la section montrée telle que la copie l'aura\n"
+                                  "  (reliure en bande, pages paires dessous quand elles sont en miroir).\n\n")) +
         QString::fromStdString(HelpText()) + ToQString(Tr(u"\nVoir aussi : man tavirel"));
 }
 

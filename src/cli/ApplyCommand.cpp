@@ -44,15 +44,17 @@ void ReportLeftovers(const std::vector<std::string>& leftovers, std::ostream& er
     err << std::flush;
 }
 
-// Refuses a copy of file whose page could not exist: "section 2 : margl 6236
-// + margr 6236 ≥ paperw 11906 : aucune place pour le texte", after the
+// Refuses a copy of file whose page could not exist: "La page ne peut pas
+// exister : marge gauche 11,00 cm + marge droite 11,00 cm ≥ largeur du
+// papier 21,00 cm (margl 6237 + margr 6237 ≥ paperw 11906)", after the
 // file's name unless the batch names it already.
-void RefuseImpossiblePages(const std::string& file, bool named, const std::vector<PageFault>& faults)
+void RefuseImpossiblePages(
+    const std::string& file, bool named, const std::vector<PageFault>& faults, const NumberFormat& numbers)
 {
     if (faults.empty())
         return;
     std::u16string message =
-        ImpossiblePageMessage(faults) + Tr(u" ; rien n'est écrit (--force-page l'écrit quand même)");
+        ImpossiblePageMessage(faults, numbers, true) + Tr(u" ; rien n'est écrit (--force-page l'écrit quand même)");
     if (!named)
         message = FormatMessage(Tr(u"%s : %s"), FromUtf8(EscapedName(file)), message);
     throw Error(message);
@@ -112,7 +114,7 @@ void AddKeptBlockNotes(ApplyNotes& notes, const std::string& file, bool named, c
 // --json in the file's object on standard output, {"file": ..., "written":
 // TARGET, "notes": [...]}.
 void ApplyToFile(FileOutcome& outcome, const std::string& file, const std::string& target, bool named,
-    const CommandLine& line, const DesiredValues& values, const PageMode& mode)
+    const CommandLine& line, const DesiredValues& values, const PageMode& mode, const NumberFormat& numbers)
 {
     const Overwrite overwrite = line.force ? Overwrite::Replace : Overwrite::Refuse;
     // One reading serves the check of the values and the write, and the
@@ -126,7 +128,7 @@ void ApplyToFile(FileOutcome& outcome, const std::string& file, const std::strin
     ApplyNotes notes;
     if (line.inPlace) {
         const InPlaceReport done = RewriteInPlace(scanned, values, mode, line.backupSuffix, check);
-        RefuseImpossiblePages(file, named, faults);
+        RefuseImpossiblePages(file, named, faults, numbers);
         AddUnapplied(notes, file, named, done.rewrite);
         AddKeptBlockNotes(notes, file, named, done.rewrite);
         if (!done.numberedBackup.empty()) {
@@ -136,7 +138,7 @@ void ApplyToFile(FileOutcome& outcome, const std::string& file, const std::strin
         }
     } else {
         const RewriteReport report = RewriteDocument(scanned, target, values, mode, overwrite, {}, check);
-        RefuseImpossiblePages(file, named, faults);
+        RefuseImpossiblePages(file, named, faults, numbers);
         if (!report)
             RefuseExisting(target);
         AddUnapplied(notes, file, named, report);
@@ -273,7 +275,7 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
             *line.output == "-" ? std::make_optional<TemporaryFolder>() : std::nullopt;
         const std::string target = folder ? folder->path() + "/copy.rtf" : *line.output;
         const FileOutcome outcome = input.Named(Attempt(file, false, [&](FileOutcome& result) {
-            ApplyToFile(result, input.PathOf(file), target, false, line, values, mode);
+            ApplyToFile(result, input.PathOf(file), target, false, line, values, mode, environment.numbers);
             if (folder)
                 CopyToOutput(target, out);
         }));
@@ -293,7 +295,7 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
             if (plan.clashesWith[i])
                 RefuseClash(plan.targets[i], files[*plan.clashesWith[i]]);
             if (!plan.skipped[i])
-                ApplyToFile(outcome, files[i], plan.targets[i], named, line, values, mode);
+                ApplyToFile(outcome, files[i], plan.targets[i], named, line, values, mode, environment.numbers);
         });
     };
     bool anyFailed = false;

@@ -81,17 +81,17 @@ inline constexpr std::array MarginKeywords{
     MarginKeyword{"footery", "\\footery", "400", PageSide::Footer, WordScope::Section, 720, 720,
         {TrMark(u"Pied de Page en TWIPS (défault :720).")}},
     MarginKeyword{"pgwsxn", "\\pgwsxn", "11906", PageSide::Width, WordScope::Section, 12240, 12240,
-        {TrMark(u"Largeur de page en TWIPS")}},
+        {TrMark(u"Largeur de la section en TWIPS")}},
     MarginKeyword{"pghsxn", "\\pghsxn", "16838", PageSide::Height, WordScope::Section, 15840, 15840,
-        {TrMark(u"Hauteur de page en TWIPS")}},
+        {TrMark(u"Hauteur de la section en TWIPS")}},
     MarginKeyword{"marglsxn", "\\marglsxn", "1418", PageSide::Left, WordScope::Section, 1440, 1800,
-        {TrMark(u"Marge gauche de la page en TWIPS"), true}},
+        {TrMark(u"Marge gauche de la section en TWIPS"), true}},
     MarginKeyword{"margtsxn", "\\margtsxn", "851", PageSide::Top, WordScope::Section, 1440, 1440,
-        {TrMark(u"Marge haute de la page en TWIPS"), true}},
+        {TrMark(u"Marge haute de la section en TWIPS"), true}},
     MarginKeyword{"margrsxn", "\\margrsxn", "1134", PageSide::Right, WordScope::Section, 1440, 1800,
-        {TrMark(u"Marge droite de la page en TWIPS"), true, 3}},
+        {TrMark(u"Marge droite de la section en TWIPS"), true, 3}},
     MarginKeyword{"margbsxn", "\\margbsxn", "794", PageSide::Bottom, WordScope::Section, 1440, 1440,
-        {TrMark(u"Marge basse de la page en TWIPS"), true}},
+        {TrMark(u"Marge basse de la section en TWIPS"), true}},
     MarginKeyword{"deftab", "\\deftab", "1134", PageSide::Tab, WordScope::Document, 720, 720,
         {TrMark(u"Largeur tab par défaut (720) en TWIPS"), true}},
     // LibreOffice and Word add the gutter to the margin it widens; AbiWord
@@ -99,7 +99,7 @@ inline constexpr std::array MarginKeywords{
     MarginKeyword{"gutter", "\\gutter", "", PageSide::Gutter, WordScope::Document, 0, 0,
         {TrMark(u"Reliure en TWIPS (défault :0).")}, true},
     MarginKeyword{"guttersxn", "\\guttersxn", "", PageSide::Gutter, WordScope::Section, 0, 0,
-        {TrMark(u"Reliure de la page en TWIPS"), true}},
+        {TrMark(u"Reliure de la section en TWIPS"), true}},
 };
 
 inline constexpr std::size_t MarginCount = MarginKeywords.size();

@@ -158,10 +158,12 @@ struct DocumentSession::State {
     Document document;
     MarginTokens tokens;
     DocumentPages pages;
+    std::vector<SectionValues> sections;  // each section's values as read
     std::u16string name;  // the document's file name, for messages
 };
 
-DocumentSession::DocumentSession(NumberFormat numbers) : state_(std::make_unique<State>(State{numbers, {}, {}, {}, {}}))
+DocumentSession::DocumentSession(NumberFormat numbers)
+    : state_(std::make_unique<State>(State{numbers, {}, {}, {}, {}, {}}))
 {
 }
 DocumentSession::~DocumentSession() = default;
@@ -176,7 +178,9 @@ void DocumentSession::Open(const std::string& path, const CurrentValueReceiver& 
     opened.Open(path);
     RequireRtf(opened.scan(), FromUtf8(NameOf(path)));
     DocumentPages pages;
+    std::vector<SectionValues> sections;
     opened.ReadSections([&](const SectionValues& section) {
+        sections.push_back(section);
         pages.sections.push_back(ReportOf(section, state_->numbers));
         if (pages.sectionCount++ > 0)
             return;
@@ -195,6 +199,7 @@ void DocumentSession::Open(const std::string& path, const CurrentValueReceiver& 
     }
     state_->document = std::move(opened);
     state_->pages = std::move(pages);
+    state_->sections = std::move(sections);
     state_->tokens = std::move(tokens);
     state_->name = FromUtf8(NameOf(path));
     for (std::size_t i = 0; i < MarginCount; ++i)
@@ -230,6 +235,45 @@ std::vector<PageFault> DocumentSession::PageFaultsOfCopy(const DesiredValues& va
     return SectionPageFaults(
         document.scan().digits, [&document](const SectionReceiver& receiver) { document.ReadSections(receiver); },
         values, mode);
+}
+
+CopyPage DocumentSession::PageOfCopy(std::size_t number, const DesiredValues& values, const PageMode& mode) const
+{
+    CopyPage copy;
+    if (number == 0 || number > state_->sections.size()) {
+        WrittenPage page;
+        for (std::size_t i = 0; i < MarginCount; ++i) {
+            page.twips[i] = values[i];
+            page.written[i] = values[i].has_value();
+        }
+        copy.page.twips = page.twips;
+        copy.faults = FaultsOfPage(page);
+        return copy;
+    }
+    const SectionValues& section = state_->sections[number - 1];
+    const bool complete = mode.apply == ApplyMode::Complete;
+    PageRequest request = PageRequestFor(values, mode.orientation, mode.mirror);
+    if (complete && mode.keepTextBlock) {
+        copy.keptMargins = KeptTextBlock(PageOf(section), request);
+        if (copy.keptMargins) {
+            for (const WordScope scope : {WordScope::Document, WordScope::Section}) {
+                request.twips[KeywordOf(PageSide::Left, scope)] = copy.keptMargins->left;
+                request.twips[KeywordOf(PageSide::Right, scope)] = copy.keptMargins->right;
+                request.twips[KeywordOf(PageSide::Top, scope)] = copy.keptMargins->top;
+                request.twips[KeywordOf(PageSide::Bottom, scope)] = copy.keptMargins->bottom;
+            }
+            request = WithoutGutter(request);
+        }
+    }
+    const WrittenPage written = PageInCopy(section, state_->document.scan().digits, request, mode.apply);
+    copy.page = PageOf(section);
+    copy.page.twips = written.twips;
+    if (complete && mode.mirror) {
+        copy.page.documentMirror = *mode.mirror;
+        copy.page.sectionMirror = *mode.mirror;
+    }
+    copy.faults = FaultsOfPage(written);
+    return copy;
 }
 
 DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers)

@@ -53,6 +53,15 @@ struct DocumentPages {
     std::vector<SectionReport> sections;
 };
 
+// One section's page in the copy a save would write, as readers have it.
+struct CopyPage {
+    SectionPage page;  // the values and flags in force (mirror margins as asked)
+    std::vector<FaultFacts> faults;  // why it cannot exist (see FaultsOfPage); empty when it can
+    // Keeping the text block: the margins it gives the section, which page
+    // carries; nothing when the block does not fit the page asked.
+    std::optional<SectionMargins> keptMargins;
+};
+
 // Receives each keyword's current value, by its index in MarginKeywords.
 using CurrentValueReceiver = std::function<void(std::size_t index, const CurrentValue& value)>;
 
@@ -102,6 +111,12 @@ public:
     // The faults of the page SaveCopy would write (see SectionPageFaults):
     // empty when every section's page can exist.
     std::vector<PageFault> PageFaultsOfCopy(const DesiredValues& values, PageMode mode = {}) const;
+
+    // The page of section number (from 1) in the copy SaveCopy would write
+    // with values in mode, and why it could not exist: the same rule as
+    // PageFaultsOfCopy. Without a document, the values alone (each one
+    // given counting as written).
+    CopyPage PageOfCopy(std::size_t number, const DesiredValues& values, const PageMode& mode) const;
 
 private:
     struct State;

@@ -680,8 +680,8 @@ TEST_F(CommandsTest, APageThatCannotExistStopsTheApplyBeforeTheSaveDialog)
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(TakeErrors(),
-        std::vector<std::u16string>{u"page impossible, section 1 : margl 6000 + margr 6000 ≥ "
-                                    u"paperw 11906 : aucune place pour le texte."});
+        std::vector<std::u16string>{u"La page ne peut pas exister : marge gauche 10,58 cm + marge droite 10,58 cm ≥ "
+                                    u"largeur du papier 21,00 cm."});
     EXPECT_TRUE(dialogs.saveShown.empty());
     EXPECT_EQ(State(), QStringLiteral("Chargé"));
     EXPECT_FALSE(std::filesystem::exists(settingsPath));
@@ -794,7 +794,7 @@ TEST_F(CommandsTest, ThePagePreviewFollowsTheTypedValuesAndTheOpenedDocument)
 {
     const PagePreview& preview = *Find<PagePreview>(QStringLiteral("pagePreview"));
     // The settled defaults; the section's size and margins stand for the page.
-    EXPECT_EQ(preview.ShownPage(), (PageDescription{11906, 16838, 1418, 1134, 851, 794, 28, 400, true}));
+    EXPECT_EQ(preview.ShownPage(), (LaidOutPage{{11906, 16838}, 1418, 1134, 851, 794, 28, 400}));
     EXPECT_EQ(preview.CurrentPage(), std::nullopt);
 
     window->show();
@@ -811,20 +811,20 @@ TEST_F(CommandsTest, ThePagePreviewFollowsTheTypedValuesAndTheOpenedDocument)
     FinishPendingWork();
     width.selectAll();
     QTest::keyClicks(&width, QStringLiteral("1500"));
-    EXPECT_EQ(preview.ShownPage().width, 1500);
-    EXPECT_FALSE(preview.ShownPage().makesPage);  // margins wider than the paper
+    EXPECT_EQ(preview.ShownPage().size.width, 1500);
+    EXPECT_FALSE(preview.ShowsPossiblePage());  // margins wider than the paper
     QTest::keyClick(&width, Qt::Key_Backspace);
     QTest::keyClicks(&width, QStringLiteral("00"));
-    EXPECT_EQ(preview.ShownPage().width, 15000);
-    EXPECT_TRUE(preview.ShownPage().makesPage);
+    EXPECT_EQ(preview.ShownPage().size.width, 15000);
+    EXPECT_TRUE(preview.ShowsPossiblePage());
     width.SetText(u"11906");
 
     // The document writes the paper width and the side margins, no section:
     // its page behind, and the copy's in front, with the desired values
     // where the document has a number to replace.
     Open(document);
-    EXPECT_EQ(preview.CurrentPage(), (PageDescription{12240, 15840, 1800, 1800, 1440, 1440, 720, 720, true}));
-    EXPECT_EQ(preview.ShownPage(), (PageDescription{11906, 15840, 1418, 1134, 1440, 1440, 720, 720, true}));
+    EXPECT_EQ(preview.CurrentPage(), (LaidOutPage{{12240, 15840}, 1800, 1800, 1440, 1440, 720, 720}));
+    EXPECT_EQ(preview.ShownPage(), (LaidOutPage{{11906, 15840}, 1418, 1134, 1440, 1440, 720, 720}));
     EditField& left = Twips("margl");
     left.setFocus(Qt::MouseFocusReason);
     FinishPendingWork();
@@ -838,9 +838,9 @@ TEST_F(CommandsTest, ThePagePreviewFollowsTheTypedValuesAndTheOpenedDocument)
     const std::string bad = folder / "illisible.rtf";
     WriteBytes(bad, "{\\rtf1\\paperw11000\\paperh99999999999 x}\r\n");
     Open(bad);
-    EXPECT_EQ(preview.CurrentPage(), (PageDescription{11000, 15840, 1440, 1440, 1440, 1440, 720, 720, true}));
+    EXPECT_EQ(preview.CurrentPage(), (LaidOutPage{{11000, 15840}, 1440, 1440, 1440, 1440, 720, 720}));
     Open(folder / "absent.rtf");
-    EXPECT_EQ(preview.CurrentPage(), (PageDescription{11000, 15840, 1440, 1440, 1440, 1440, 720, 720, true}));
+    EXPECT_EQ(preview.CurrentPage(), (LaidOutPage{{11000, 15840}, 1440, 1440, 1440, 1440, 720, 720}));
     EXPECT_EQ(TakeErrors().size(), 1u);
 }
 

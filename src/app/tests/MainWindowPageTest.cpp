@@ -45,6 +45,14 @@ public:
     QCheckBox& KeepBlockBox() const { return *Find<QCheckBox>(QStringLiteral("keepTextBlockCheckBox")); }
     QComboBox& Format() const { return *Find<QComboBox>(QStringLiteral("formatCombo")); }
 
+    // Picks the item named text of a closed combo box as the keyboard does.
+    static void Choose(QComboBox& box, const char* text)
+    {
+        const int index = box.findText(QString::fromUtf8(text));
+        ASSERT_GE(index, 0) << text;
+        Choose(box, index);
+    }
+
     // Picks an item of a closed combo box as the keyboard does: Home, then
     // Down arrows (each one a choice of its own).
     static void Choose(QComboBox& box, int index)
@@ -73,7 +81,7 @@ TEST_F(PageModeTest, TheModeIsRememberedWithTheValuesAndOtherLinesStay)
 
     QTest::mouseClick(&CompleteBox(), Qt::LeftButton);
     EXPECT_TRUE(CompleteBox().isChecked());
-    Choose(Orientation(), 2);
+    Choose(Orientation(), "Paysage");
     EXPECT_EQ(Orientation().currentText(), QStringLiteral("Paysage"));
     // Mirror margins: the document's until clicked, then on.
     EXPECT_EQ(MirrorBox().checkState(), Qt::PartiallyChecked);
@@ -98,8 +106,8 @@ TEST_F(PageModeTest, TheModeIsRememberedWithTheValuesAndOtherLinesStay)
     EXPECT_EQ(MirrorBox().checkState(), Qt::Checked);
 
     // Back to the exact rewrite, kept likewise.
+    Choose(Orientation(), "Portrait");
     QTest::keyClick(&CompleteBox(), Qt::Key_Space);
-    Choose(Orientation(), 1);
     OpenAndApply(document, folder / "copie2.rtf");
     Restart();
     EXPECT_FALSE(CompleteBox().isChecked());
@@ -111,20 +119,23 @@ TEST_F(PageModeTest, AFormatTypesThePaperAndSectionSizesInTheChosenOrientation)
 {
     // The sizes are the formats' own twips, not those of their rounded
     // centimetres: Letter stays 12240 x 15840, not 12241 x 15842.
+    // The orientation is complete mode's: without it a format is portrait.
+    Choose(Format(), "Letter");
+    EXPECT_EQ(Row("paperw"), (testing::Texts{u"12240", u"21,59"}));
+    QTest::mouseClick(&CompleteBox(), Qt::LeftButton);
     const struct {
-        int orientation;  // Conserver, Portrait, Paysage
-        int format;  // A3, A4, A5, B5, Letter, Legal, Executive
+        const char* orientation;
         const char* name;
         std::u16string width, height, widthCm, heightCm;
     } cases[] = {
-        {0, 2, "A5", u"8391", u"11906", u"14,80", u"21,00"},
-        {2, 4, "Letter", u"15840", u"12240", u"27,94", u"21,59"},
-        {1, 6, "Executive", u"10440", u"15120", u"18,41", u"26,67"},
-        {2, 0, "A3", u"23811", u"16838", u"41,99", u"29,70"},
+        {"Conserver", "A5", u"8391", u"11906", u"14,80", u"21,00"},
+        {"Paysage", "Letter", u"15840", u"12240", u"27,94", u"21,59"},
+        {"Portrait", "Executive", u"10440", u"15120", u"18,41", u"26,67"},
+        {"Paysage", "A3", u"23811", u"16838", u"41,99", u"29,70"},
     };
     for (const auto& c : cases) {
         Choose(Orientation(), c.orientation);
-        Choose(Format(), c.format);
+        Choose(Format(), c.name);
         EXPECT_EQ(Format().currentText(), QString::fromLatin1(c.name));
         EXPECT_EQ(Row("paperw"), (testing::Texts{c.width, c.widthCm})) << c.name;
         EXPECT_EQ(Row("paperh"), (testing::Texts{c.height, c.heightCm})) << c.name;
@@ -151,9 +162,8 @@ TEST_F(PageModeTest, CompleteModeGivesEverySectionThePageInItsOrientation)
     // The preview shows the first section as the copy will have it: the
     // desired A4 page, turned.
     const PagePreview& preview = *Find<PagePreview>(QStringLiteral("pagePreview"));
-    EXPECT_EQ(preview.ShownPage().width, 16838);
-    EXPECT_EQ(preview.ShownPage().height, 11906);
-    EXPECT_TRUE(preview.toolTip().contains(QStringLiteral("2 sections"))) << preview.toolTip().toStdString();
+    EXPECT_EQ(preview.ShownPage().size, (Sides{16838, 11906}));
+    EXPECT_TRUE(preview.toolTip().contains(QStringLiteral("Section 1 / 2"))) << preview.toolTip().toStdString();
 
     const std::string target = folder / "copie.rtf";
     OpenAndApply(source, target);
@@ -227,6 +237,56 @@ TEST_F(PageModeTest, KeepingTheTextBlockWorksOutTheMarginsAndIsRemembered)
     EXPECT_TRUE(KeepBlockBox().isChecked());
 }
 
+// No control is silently ignored: what only complete mode writes waits for
+// "Compléter la mise en page", and says so; keeping the text block, the
+// margin fields show read-only the margins the copy gets, and the preview
+// draws them.
+TEST_F(PageModeTest, CompleteModesControlsWaitForItAndShowWhatIsWritten)
+{
+    Restart();
+    for (QWidget* control : {static_cast<QWidget*>(&Orientation()), static_cast<QWidget*>(&MirrorBox()),
+             static_cast<QWidget*>(&KeepBlockBox())}) {
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+        EXPECT_EQ(control->toolTip(), QStringLiteral("Avec « Compléter la mise en page » seulement."));
+    }
+    // A click on the mirror margins changes nothing there.
+    QTest::mouseClick(&MirrorBox(), Qt::LeftButton);
+    EXPECT_EQ(MirrorBox().checkState(), Qt::PartiallyChecked);
+    QTest::mouseClick(&CompleteBox(), Qt::LeftButton);
+    EXPECT_TRUE(CompleteBox().isChecked());
+    for (QWidget* control : {static_cast<QWidget*>(&Orientation()), static_cast<QWidget*>(&MirrorBox()),
+             static_cast<QWidget*>(&KeepBlockBox())})
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+
+    const std::string document = folder / "lettre.rtf";
+    WriteBytes(document, "{\\rtf1\\paperw12240\\paperh15840\\margl1800\\margr1800\\margt1440\\margb1440 x}\r\n");
+    window->OpenDocument(QString::fromStdString(document));
+    QTest::mouseClick(&KeepBlockBox(), Qt::LeftButton);
+    ASSERT_TRUE(KeepBlockBox().isChecked());
+    // The text block of Letter with its margins, on A4: the fields show it.
+    EXPECT_EQ(Row("margl"), (testing::Texts{u"1633", u"2,88"}));
+    EXPECT_EQ(Row("margt"), (testing::Texts{u"1939", u"3,42"}));
+    EXPECT_EQ(Row("margrsxn"), (testing::Texts{u"1633", u"2,88"}));
+    EXPECT_TRUE(Twips("margl").isReadOnly() && Cm("margl").isReadOnly());
+    EXPECT_EQ(Twips("margl").focusPolicy(), Qt::NoFocus);
+    const PagePreview& preview = *Find<PagePreview>(QStringLiteral("pagePreview"));
+    EXPECT_EQ(preview.ShownPage(), (LaidOutPage{{11906, 16838}, 1633, 1633, 1939, 1939, 720, 720}));
+    EXPECT_TRUE(preview.toolTip().contains(QStringLiteral("gauche 2,88, droite 2,88, haut 3,42, bas 3,42 cm")))
+        << preview.toolTip().toStdString();
+
+    OpenAndApply(document, folder / "a4.rtf");
+    EXPECT_TRUE(TakeErrors().empty());
+    const std::string copy = ReadBytes(folder / "a4.rtf");
+    EXPECT_NE(copy.find("\\margl1633\\margr1633\\margt1939\\margb1939"), std::string::npos) << copy;
+
+    // Unchecked, the margins typed come back, to be typed in; the settings
+    // kept them all along.
+    QTest::mouseClick(&KeepBlockBox(), Qt::LeftButton);
+    EXPECT_EQ(Row("margl"), (testing::Texts{u"1418", u"2,50"}));
+    EXPECT_FALSE(Twips("margl").isReadOnly());
+    EXPECT_EQ(IniFile(settingsPath).ReadString(SettingsSection, u"margl", u""), u"1418");
+}
+
 TEST_F(PageModeTest, CompleteModeWritesThePaperAndOneSetOfMarginsAndKeepsWhatWasNotTypedIn)
 {
     // Two sections with their own header and footer distances and margins.
@@ -242,7 +302,7 @@ TEST_F(PageModeTest, CompleteModeWritesThePaperAndOneSetOfMarginsAndKeepsWhatWas
     QTest::keyClick(&CompleteBox(), Qt::Key_Space);
     ASSERT_TRUE(CompleteBox().isChecked());
     window->OpenDocument(QString::fromStdString(source));
-    Choose(Format(), 1);  // A4
+    Choose(Format(), "A4");
     for (const char* key : {"margl", "margr", "margt", "margb"}) {
         Cm(key).setFocus(Qt::TabFocusReason);
         QTest::keyClicks(&Cm(key), QStringLiteral("2"));
@@ -306,15 +366,19 @@ TEST_F(PageModeTest, CompleteModeWritesThePaperAndOneSetOfMarginsAndKeepsWhatWas
     EXPECT_EQ(Twips("footery").placeholderText(), QStringLiteral("conserver"));
 }
 
-TEST_F(PageModeTest, EachSectionOfADocumentCanBeShown)
+// Each section shows its own values in force, empty where it has none (as
+// show prints them), and the preview draws that section's page.
+TEST_F(PageModeTest, EachSectionOfADocumentIsShownAsItIs)
 {
     const std::string single = folder / "simple.rtf";
     WriteBytes(single, "{\\rtf1\\margl1800 x}\r\n");
+    // The first section has no section size and no header distance; later
+    // sections have them.
     const std::string source = folder / "sections.rtf";
     WriteBytes(source,
         "{\\rtf1\\ansi\\paperw12240\\paperh15840\\margl1800 Un\\sect\r\n"
-        "\\sectd\\marglsxn900 Deux\\sect\r\n"
-        "\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240 Trois\\par}\r\n");
+        "\\sectd\\marglsxn900\\headery720 Deux\\sect\r\n"
+        "\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240\\guttersxn567\\margmirror Trois\\par}\r\n");
     auto& spin = *Find<QSpinBox>(QStringLiteral("sectionSpin"));
     const PagePreview& preview = *Find<PagePreview>(QStringLiteral("pagePreview"));
     window->OpenDocument(QString::fromStdString(single));
@@ -323,27 +387,43 @@ TEST_F(PageModeTest, EachSectionOfADocumentCanBeShown)
     window->OpenDocument(QString::fromStdString(source));
     ASSERT_TRUE(spin.isVisible());
     EXPECT_EQ(spin.text(), QStringLiteral("Section 1 / 3"));
-    const std::vector<QString> opened = CurrentLabels();
+    const std::vector<QString> first = CurrentLabels();
     EXPECT_EQ(Current("margl").text(), QStringLiteral("1800 TWIPS :3,17 cm"));
+    EXPECT_EQ(Current("pgwsxn").text(), QStringLiteral(""));
+    EXPECT_EQ(Current("pghsxn").text(), QStringLiteral(""));
+    EXPECT_EQ(Current("headery").text(), QStringLiteral(""));
+    EXPECT_EQ(Current("paperw").text(), QStringLiteral("12240 TWIPS :21,59 cm"));
     // The preview draws the first section, not a mix of the words of all three.
-    EXPECT_EQ(preview.CurrentPage(), (PageDescription{12240, 15840, 1800, 1440, 1440, 1440, 720, 720, true}));
-    // Reached with Tab from the path field, and chosen with the arrows.
+    EXPECT_EQ(preview.CurrentPage(), (LaidOutPage{{12240, 15840}, 1800, 1440, 1440, 1440, 720, 720}));
+    EXPECT_FALSE(preview.ShowsMirrorPages());
+    // Reached with Tab from the path field, after the page controls that can
+    // be used, and chosen with the arrows.
     PathField().setFocus(Qt::TabFocusReason);
     QTest::keyClick(&PathField(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &CompleteBox());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &Format());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), &spin);
     QTest::keyClick(&spin, Qt::Key_Up);
     EXPECT_EQ(spin.text(), QStringLiteral("Section 2 / 3"));
     EXPECT_EQ(Current("marglsxn").text(), QStringLiteral("900 TWIPS :1,59 cm"));
+    EXPECT_EQ(Current("headery").text(), QStringLiteral("720 TWIPS :1,27 cm"));
     EXPECT_EQ(preview.CurrentPage()->left, 900);
     QTest::keyClick(&spin, Qt::Key_Up);
     EXPECT_EQ(Current("pgwsxn").text(), QStringLiteral("15840 TWIPS :27,94 cm"));
     EXPECT_EQ(Current("marglsxn").text(), QStringLiteral(""));
-    EXPECT_EQ(preview.CurrentPage()->width, 15840);
-    EXPECT_EQ(preview.CurrentPage()->left, 1800);
+    EXPECT_EQ(Current("headery").text(), QStringLiteral(""));
+    // Its own page: landscape, the gutter widening the inside margin, even
+    // pages mirrored.
+    EXPECT_EQ(preview.CurrentPage()->size, (Sides{15840, 12240}));
+    EXPECT_EQ(preview.CurrentPage()->left, 1800 + 567);
+    EXPECT_TRUE(preview.ShowsMirrorPages());
+    EXPECT_TRUE(preview.toolTip().contains(QStringLiteral("Section 3 / 3"))) << preview.toolTip().toStdString();
     QTest::keyClick(&spin, Qt::Key_Down);
     QTest::keyClick(&spin, Qt::Key_Down);
-    EXPECT_EQ(CurrentLabels(), opened);
-    EXPECT_EQ(preview.CurrentPage()->width, 12240);
+    EXPECT_EQ(CurrentLabels(), first);
+    EXPECT_EQ(preview.CurrentPage()->size.width, 12240);
     EXPECT_TRUE(TakeErrors().empty());
 
     // The copy is the same whichever section is shown.
@@ -352,8 +432,8 @@ TEST_F(PageModeTest, EachSectionOfADocumentCanBeShown)
     Button("applyButton").click();
     EXPECT_EQ(ReadBytes(folder / "copie.rtf"),
         "{\\rtf1\\ansi\\paperw11906\\paperh16838\\margl1418 Un\\sect\r\n"
-        "\\sectd\\marglsxn1418 Deux\\sect\r\n"
-        "\\sectd\\lndscpsxn\\pgwsxn11906\\pghsxn16838 Trois\\par}\r\n");
+        "\\sectd\\marglsxn1418\\headery28 Deux\\sect\r\n"
+        "\\sectd\\lndscpsxn\\pgwsxn11906\\pghsxn16838\\guttersxn567\\margmirror Trois\\par}\r\n");
 }
 
 TEST_F(PageModeTest, CtrlZUndoesAWholeFormatChoiceAndCtrlShiftZRedoesIt)
@@ -367,8 +447,9 @@ TEST_F(PageModeTest, CtrlZUndoesAWholeFormatChoiceAndCtrlShiftZRedoesIt)
     Cm("margl").setFocus(Qt::TabFocusReason);
     QTest::keyClicks(&Cm("margl"), QStringLiteral("3"));
     QTest::keyClick(&Cm("margl"), Qt::Key_Return);
-    Choose(Format(), 0);  // A3
+    Choose(Format(), "A3");
     ASSERT_EQ(sizes(), a3);
+    EXPECT_EQ(Format().currentText(), QStringLiteral("A3"));
 
     // Typed from a field as from the list: the keys are the window's.
     const auto type = [](QWidget& control, Qt::KeyboardModifiers modifiers) {
@@ -376,6 +457,8 @@ TEST_F(PageModeTest, CtrlZUndoesAWholeFormatChoiceAndCtrlShiftZRedoesIt)
     };
     type(Format(), Qt::ControlModifier);
     EXPECT_EQ(sizes(), a4);
+    // The list shows what it showed before the choice: no format.
+    EXPECT_EQ(Format().currentIndex(), -1);
     EXPECT_EQ(Row("margl"), (testing::Texts{u"1701", u"3,00"}));
     Twips("margt").setFocus(Qt::TabFocusReason);
     type(Twips("margt"), Qt::ControlModifier);
@@ -384,6 +467,7 @@ TEST_F(PageModeTest, CtrlZUndoesAWholeFormatChoiceAndCtrlShiftZRedoesIt)
     type(Twips("margt"), Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(Row("margl"), (testing::Texts{u"1701", u"3,00"}));
     EXPECT_EQ(sizes(), a3);
+    EXPECT_EQ(Format().currentText(), QStringLiteral("A3"));
 
     // Typing not settled yet is undone first; a new change ends the redo.
     QTest::keyClicks(&Twips("margt"), QStringLiteral("9"));

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -313,6 +314,11 @@ TEST_F(MainWindowTest, ALocaleChangeIsReadAgain)
     EXPECT_EQ(Row("paperh"), Texts(u"1417", u"2.50"));
 }
 
+// From the path field: the page controls and the section shown, the twips
+// fields of the rows before the default tab, then their centimetre fields,
+// the default tab's pair, each later row's pair (the gutters), the mirror
+// margins that go with them, then the buttons. Controls that cannot be used
+// (complete mode's, out of it) are passed over.
 TEST_F(MainWindowTest, TabVisitsTheFieldsInTheirOrderThenTheButtons)
 {
     StartWindow();
@@ -322,29 +328,58 @@ TEST_F(MainWindowTest, TabVisitsTheFieldsInTheirOrderThenTheButtons)
     ShowAndActivate();
     EXPECT_EQ(QApplication::focusWidget(), &PathField());
 
-    std::vector<QString> visited;
-    for (std::size_t i = 0; i < 2 * MarginCount + 9; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited.push_back(QApplication::focusWidget()->objectName());
-    }
-    std::vector<QString> expected;
-    for (std::size_t i = 0; i + 1 < MarginCount; ++i)
-        expected.push_back(Name(MarginKeywords[i].key, "TwipsEdit"));
-    for (std::size_t i = 0; i + 1 < MarginCount; ++i)
-        expected.push_back(Name(MarginKeywords[i].key, "CmEdit"));
-    expected.push_back(Name(MarginKeywords[MarginCount - 1].key, "TwipsEdit"));
-    expected.push_back(Name(MarginKeywords[MarginCount - 1].key, "CmEdit"));
-    for (const char* name : {"mirrorCheckBox", "applyButton", "closeButton", "browseButton", "completeCheckBox",
-             "orientationCombo", "formatCombo", "keepTextBlockCheckBox", "pathEdit"})
+    // The rows' fields in their order, of the rows typed in.
+    const std::size_t tab = KeywordOf(PageSide::Tab, WordScope::Document);
+    const auto rows = [tab](std::vector<QString>& names, const std::function<bool(std::size_t)>& typedIn) {
+        for (std::size_t i = 0; i < tab; ++i)
+            if (typedIn(i))
+                names.push_back(Name(MarginKeywords[i].key, "TwipsEdit"));
+        for (std::size_t i = 0; i < tab; ++i)
+            if (typedIn(i))
+                names.push_back(Name(MarginKeywords[i].key, "CmEdit"));
+        for (std::size_t i = tab; i < MarginCount; ++i) {
+            if (typedIn(i)) {
+                names.push_back(Name(MarginKeywords[i].key, "TwipsEdit"));
+                names.push_back(Name(MarginKeywords[i].key, "CmEdit"));
+            }
+        }
+    };
+    const auto visit = [](std::size_t count) {
+        std::vector<QString> visited;
+        for (std::size_t i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.push_back(QApplication::focusWidget()->objectName());
+        }
+        return visited;
+    };
+    std::vector<QString> expected{QStringLiteral("completeCheckBox"), QStringLiteral("formatCombo")};
+    rows(expected, [](std::size_t) { return true; });
+    for (const char* name : {"applyButton", "closeButton", "browseButton", "pathEdit"})
         expected.push_back(QString::fromLatin1(name));
-    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(visit(expected.size()), expected);
+
+    // In complete mode the orientation, the text block and the mirror
+    // margins take their places; the section margins, which follow the
+    // page's, are passed over.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Find<QWidget>(QStringLiteral("completeCheckBox")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    expected = {
+        QStringLiteral("orientationCombo"), QStringLiteral("formatCombo"), QStringLiteral("keepTextBlockCheckBox")};
+    rows(expected, [](std::size_t i) {
+        const auto& pairs = SectionMarginPairs;
+        return std::ranges::none_of(pairs, [i](const auto& pair) { return MarginKeywordIndex(pair.second) == i; });
+    });
+    expected.push_back(QStringLiteral("mirrorCheckBox"));
+    expected.push_back(QStringLiteral("applyButton"));
+    EXPECT_EQ(visit(expected.size()), expected);
 }
 
 TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
 {
     StartWindow();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tavirel"));
-    EXPECT_EQ(window->size(), QSize(877, 652));
+    EXPECT_EQ(window->size(), MainWindow::DesignSize());
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -365,7 +400,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
         {"pictureLabel", QRect(8, 29, 50, 62)},
         {"pagePreview", PagePreview::PlaceInWindow},
         {"completeCheckBox", QRect(320, 34, 160, 17)},
-        {"orientationCombo", QRect(484, 32, 84, 20)},
+        {"orientationCombo", QRect(404, 52, 92, 18)},
         {"formatCombo", QRect(644, 32, 92, 20)},
     };
     for (const auto& control : fixed)
@@ -477,13 +512,15 @@ TEST_F(MainWindowTest, FontsColoursCursorsAndTheOneTooltip)
         EXPECT_EQ(Label(c.name).palette().color(QPalette::WindowText), c.colour) << c.name;
 
     // Besides "..." and "Appliquer" (which says why it waits), only the page
-    // preview, which tells its pages in words, and the mirror margins' three
-    // states.
+    // preview, which tells its pages in words, and complete mode's controls,
+    // which say why they wait for it.
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         const bool withTooltip = widget->objectName() == QStringLiteral("browseButton") ||
             widget->objectName() == QStringLiteral("applyButton") ||
             widget->objectName() == QStringLiteral("pagePreview") ||
-            widget->objectName() == QStringLiteral("mirrorCheckBox");
+            widget->objectName() == QStringLiteral("mirrorCheckBox") ||
+            widget->objectName() == QStringLiteral("orientationCombo") ||
+            widget->objectName() == QStringLiteral("keepTextBlockCheckBox");
         EXPECT_EQ(widget->toolTip().isEmpty(), !withTooltip) << widget->objectName().toStdString();
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
             EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
@@ -514,7 +551,7 @@ TEST_F(MainWindowTest, ASmallWindowScrollsToEveryControlAndALargeOneGivesThePrev
     auto& scroll = *Find<QScrollArea>(QStringLiteral("pageScroll"));
     const QWidget& preview = *Find<QWidget>(QStringLiteral("pagePreview"));
     // At the form's size nothing scrolls and nothing moved.
-    EXPECT_EQ(window->size(), QSize(877, 652));
+    EXPECT_EQ(window->size(), MainWindow::DesignSize());
     EXPECT_FALSE(scroll.horizontalScrollBar()->isVisible() || scroll.verticalScrollBar()->isVisible());
     EXPECT_EQ(preview.geometry(), QRect(752, 232, 110, 284));
 
@@ -523,14 +560,18 @@ TEST_F(MainWindowTest, ASmallWindowScrollsToEveryControlAndALargeOneGivesThePrev
     QApplication::processEvents();
     EXPECT_TRUE(scroll.horizontalScrollBar()->isVisible() && scroll.verticalScrollBar()->isVisible());
     Cm("guttersxn").setFocus(Qt::TabFocusReason);
-    for (const char* name :
-        {"mirrorCheckBox", "closeButton", "browseButton", "completeCheckBox"}) {  // no document: Appliquer is off
+    // No document: "Appliquer" is off; out of complete mode, the mirror margins too.
+    for (const char* name : {"closeButton", "browseButton", "pathEdit", "completeCheckBox"}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QApplication::processEvents();
         QWidget& control = *Find<QWidget>(QLatin1String(name));
         ASSERT_EQ(QApplication::focusWidget(), &control);
         const QRect shown(control.mapTo(scroll.viewport(), QPoint(0, 0)), control.size());
-        EXPECT_TRUE(scroll.viewport()->rect().contains(shown)) << name;
+        // The path field is wider than the window: its caret end shows.
+        if (control.width() > scroll.viewport()->width())
+            EXPECT_TRUE(scroll.viewport()->rect().intersects(shown)) << name;
+        else
+            EXPECT_TRUE(scroll.viewport()->rect().contains(shown)) << name;
     }
 
     // Larger: the preview takes the free space; the buttons keep to the corner.
@@ -539,8 +580,54 @@ TEST_F(MainWindowTest, ASmallWindowScrollsToEveryControlAndALargeOneGivesThePrev
     EXPECT_FALSE(scroll.horizontalScrollBar()->isVisible() || scroll.verticalScrollBar()->isVisible());
     EXPECT_EQ(preview.geometry(), QRect(752, 232, 410, 584));
     EXPECT_EQ(Button("closeButton").geometry(), QRect(1060, 855, 102, 25));
+    // The mirror margins move with the buttons, clear of them.
+    const QRect mirror = Find<QWidget>(QStringLiteral("mirrorCheckBox"))->geometry();
+    EXPECT_EQ(mirror.topLeft(), QPoint(752 + 300, MainWindow::DesignSize().height() - 26 + 300));
+    EXPECT_FALSE(mirror.intersects(Button("closeButton").geometry()));
     EXPECT_EQ(PathField().width(), 768 + 300);
     EXPECT_EQ(Twips("paperw").geometry(), QRect(512, 112, 73, 19));
+}
+
+// The frame follows the number of keyword rows: at its default size and at
+// the sizes tried, every control stands inside the window, each row whole
+// and none over another of the right-hand column; a window too small
+// scrolls to them.
+TEST_F(MainWindowTest, EveryRowAndControlStandsInsideTheWindowAtEverySize)
+{
+    StartWindow();
+    ShowAndActivate();
+    // Complete mode shows every control it has.
+    QTest::mouseClick(Find<QWidget>(QStringLiteral("completeCheckBox")), Qt::LeftButton);
+    const QWidget& content = *Find<QWidget>(QStringLiteral("pageContent"));
+    const auto& scroll = *Find<QScrollArea>(QStringLiteral("pageScroll"));
+    for (const QSize size : {MainWindow::DesignSize(), QSize(900, 720), QSize(1177, 952), QSize(500, 350)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        QApplication::processEvents();
+        const bool scrolls = size.width() < MainWindow::DesignSize().width();
+        EXPECT_EQ(scroll.verticalScrollBar()->isVisible(), scrolls);
+        std::vector<QWidget*> column;
+        for (QWidget* control : content.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!control->isVisible())
+                continue;
+            EXPECT_TRUE(content.rect().contains(control->geometry())) << control->objectName().toStdString();
+            if (!scrolls) {
+                EXPECT_TRUE(window->rect().contains(QRect(control->mapTo(window.get(), QPoint(0, 0)), control->size())))
+                    << control->objectName().toStdString();
+            }
+            if (control->x() >= 752 && control->objectName() != QStringLiteral("stateHeadingLabel"))
+                column.push_back(control);
+        }
+        for (const char* name : {"applyButton", "closeButton", "mirrorCheckBox", "pagePreview"})
+            for (QWidget* other : column) {
+                if (other->objectName() != QLatin1String(name)) {
+                    EXPECT_FALSE(Find<QWidget>(QLatin1String(name))->geometry().intersects(other->geometry()))
+                        << name << " " << other->objectName().toStdString();
+                }
+            }
+        for (const MarginKeyword& keyword : MarginKeywords)
+            EXPECT_LE(Cm(keyword.key).geometry().bottom(), content.height()) << keyword.key;
+    }
 }
 
 TEST_F(MainWindowTest, TheWindowRemembersItsSizeAndTheLastFolderAndNamesTheDocument)

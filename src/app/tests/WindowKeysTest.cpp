@@ -173,6 +173,21 @@ TEST_F(WindowKeysTest, CtrlQAndAltFClose)
     }
 }
 
+// A document already on the paper asked, whose gutter alone changes, is
+// proposed a copy's name, not that of its paper.
+TEST_F(WindowKeysTest, TheSaveDialogNamesThePaperOnlyWhenItChanges)
+{
+    const std::string a4 = folder / "livre.rtf";
+    WriteBytes(a4, "{\\rtf1\\paperw11906\\paperh16838\\gutter0 x}\r\n");
+    OpenWithKeys(a4);
+    Twips("gutter").setFocus();
+    QTest::keyClicks(&Twips("gutter"), QStringLiteral("567"));
+    dialogs.saveAnswers.push_back(std::nullopt);
+    Type(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.saveShown.size(), 1u);
+    EXPECT_EQ(dialogs.saveShown[0].fileName, FromUtf8(folder / "livre-copie.rtf"));
+}
+
 TEST_F(WindowKeysTest, TheSaveDialogProposesANameAndSavingOverTheDocumentShowsItsNewValues)
 {
     OpenWithKeys(document);

@@ -1053,18 +1053,20 @@ TEST_F(Cli, ApplyInPlaceNamesWhatAKilledRunLeft)
 TEST_F(Cli, APageThatCannotExistIsRefusedUnlessForced)
 {
     WriteBytes(input, kFirst);
-    const std::string refused = input + " : page impossible, section 1 : ";
+    const std::string refused = input + " : La page ne peut pas exister : ";
     const std::string notWritten = " ; rien n'est écrit (--force-page l'écrit quand même)\n";
     const struct {
         std::vector<std::string> values;
         std::string fault;
     } rows[] = {
         {{"--complete", "--format", "A4", "--margins", "11cm"},
-            "margl 6237 + margr 6237 ≥ paperw 11906 : aucune place pour le texte (et 1 autre(s))"},
-        {{"--paperw=0", "--paperh=0"}, "paperw 0 : taille nulle ou négative"},
-        {{"--complete", "--paperw=-1cm"}, "paperw -567 : taille nulle ou négative"},
+            "marge gauche 11,00 cm + marge droite 11,00 cm ≥ largeur du papier 21,00 cm "
+            "(margl 6237 + margr 6237 ≥ paperw 11906) (et 1 autre(s))"},
+        {{"--paperw=0", "--paperh=0"}, "largeur du papier 0,00 cm : taille nulle ou négative (paperw 0)"},
+        {{"--complete", "--paperw=-1cm"}, "largeur du papier -1,00 cm : taille nulle ou négative (paperw -567)"},
         {{"--margl=99999cm"},
-            "margl 56699433 : au-delà de 31680 twips (22 pouces), la plus grande page (et 1 autre(s))"},
+            "marge gauche 99\u00A0999,00 cm : au-delà de 55,87 cm (22 pouces), la plus grande page (margl 56699433) "
+            "(et 1 autre(s))"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fault);
@@ -1089,8 +1091,8 @@ TEST_F(Cli, APageThatCannotExistIsRefusedUnlessForced)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
         files[0] +
-            " : page impossible, section 1 : margl 6200 + margr 6200 ≥ paperw 12240 : aucune place pour le "
-            "texte" +
+            " : La page ne peut pas exister : marge gauche 10,93 cm + marge droite 10,93 cm ≥ largeur du papier "
+            "21,59 cm (margl 6200 + margr 6200 ≥ paperw 12240)" +
             notWritten);
     EXPECT_EQ(ReadBytes(files[0]), kFirst);
     EXPECT_NE(ReadBytes(files[2]), kSecond);  // 15840 wide: room enough

@@ -118,5 +118,33 @@ TEST(PageFaults, AfterApplyInEachModeEachFaultOnce)
     EXPECT_TRUE(PageFaultsAfterApply(path, fits, PageMode{}).empty());
 }
 
+// The message that refuses a page speaks as the window labels its rows, in
+// centimetres of the user's number format; the command line adds the keywords.
+TEST(PageFaults, TheMessageNamesTheRowsInCentimetres)
+{
+    const auto faults = [](const WrittenPage& page, std::size_t section) {
+        std::vector<PageFault> all;
+        for (const FaultFacts& fault : FaultsOfPage(page))
+            all.push_back({section, KeywordText(fault), fault});
+        return all;
+    };
+    const std::vector<PageFault> noRoom = faults(Page({{"paperw", 11906}, {"margl", 6237}, {"margr", 6237}}), 1);
+    EXPECT_EQ(ToUtf8(ImpossiblePageMessage(noRoom, NumberFormat::Comma())),
+        "La page ne peut pas exister : marge gauche 11,00 cm + marge droite 11,00 cm ≥ largeur du papier 21,00 cm");
+    EXPECT_EQ(ToUtf8(ImpossiblePageMessage(noRoom, NumberFormat::Point(), true)),
+        "La page ne peut pas exister : marge gauche 11.00 cm + marge droite 11.00 cm ≥ largeur du papier 21.00 cm "
+        "(margl 6237 + margr 6237 ≥ paperw 11906)");
+    const std::vector<PageFault> several =
+        faults(Page({{"pgwsxn", 0}, {"margrsxn", -567}, {"margtsxn", 31750}}, {{"paperw", 11906}}), 2);
+    EXPECT_EQ(ToUtf8(ImpossiblePageMessage(several, NumberFormat::Comma())),
+        "La page de la section 2 ne peut pas exister : largeur de la section 0,00 cm : taille nulle ou négative "
+        "(et 3 autre(s))");
+    // The lengths in the window's own centimetres (567 twips to the centimetre).
+    EXPECT_EQ(ToUtf8(UserText(several[1].facts, NumberFormat::Comma())),
+        "marge haute de la section 56,00 cm : au-delà de 55,87 cm (22 pouces), la plus grande page");
+    EXPECT_EQ(ToUtf8(UserText(several[2].facts, NumberFormat::Comma())),
+        "marge droite de la section -1,00 cm : longueur négative");
+}
+
 }  // namespace
 }  // namespace tavirel

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "app/preview/PageGeometry.h"
 #include "app/preview/PagePreview.h"
 
 namespace tavirel {
@@ -23,6 +24,14 @@ PageTexts Texts(std::initializer_list<std::pair<std::string_view, std::u16string
     for (const auto& [key, text] : set)
         texts.at(MarginKeywordIndex(key)) = text;
     return texts;
+}
+
+// A section's page with the values of texts.
+SectionPage Page(const PageTexts& texts)
+{
+    SectionPage page;
+    page.twips = ReadPageValues(texts);
+    return page;
 }
 
 bool IsWhite(QRgb pixel) { return (pixel & 0xFFFFFF) == 0xFFFFFF; }
@@ -119,7 +128,7 @@ TEST_F(PagePreviewTest, SheetAndMarginFrameStandToScale)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         preview.resize(c.widget);
-        preview.SetDesiredValues(c.desired);
+        preview.SetShownPage(Page(c.desired), true);
         const QImage image = Render(preview);
         const Sheet sheet = FindSheet(image);
         ASSERT_GE(sheet.left, 0);
@@ -158,6 +167,40 @@ TEST_F(PagePreviewTest, SheetAndMarginFrameStandToScale)
     EXPECT_FALSE(preview.accessibleName().isEmpty());
 }
 
+// The gutter widens the margin of the side it binds, drawn as a band; with
+// mirror margins an even page stands under the odd one, its inside margin
+// and gutter on the right.
+TEST_F(PagePreviewTest, GutterAndMirrorPagesShowTheInsideMargin)
+{
+    SectionPage page = Page(Texts({{"paperw", u"11906"}, {"paperh", u"16838"}, {"margl", u"1134"}, {"margr", u"1701"},
+        {"margt", u"1134"}, {"margb", u"1134"}, {"gutter", u"1134"}}));
+    const QRgb band = qRgb(0xEE, 0xE0, 0xD2);
+    // Where the gutter band stands on a row: left or right of the middle.
+    const auto bandSides = [&](const QImage& image, int y) {
+        std::pair<bool, bool> sides{false, false};
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == band)
+                (x < image.width() / 2 ? sides.first : sides.second) = true;
+        return sides;
+    };
+    preview.SetShownPage(page, true);
+    EXPECT_EQ(preview.ShownPage().left, 2268);
+    EXPECT_EQ(preview.ShownPage().right, 1701);
+    EXPECT_FALSE(preview.ShowsMirrorPages());
+    const QImage single = Render(preview);
+    EXPECT_EQ(bandSides(single, single.height() / 2), std::make_pair(true, false));
+
+    page.documentMirror = true;
+    preview.SetShownPage(page, true);
+    EXPECT_TRUE(preview.ShowsMirrorPages());
+    const QImage pair = Render(preview);
+    EXPECT_EQ(bandSides(pair, pair.height() / 4), std::make_pair(true, false));  // odd page
+    EXPECT_EQ(bandSides(pair, pair.height() * 3 / 4), std::make_pair(false, true));  // even page
+    EXPECT_TRUE(preview.accessibleDescription().contains(
+        QStringLiteral("Pages paires en miroir : gauche 3,00, droite 4,00 cm")))
+        << preview.accessibleDescription().toStdString();
+}
+
 TEST_F(PagePreviewTest, ImpossiblePagesShowTheSheetInTheWarningColour)
 {
     struct Case {
@@ -171,14 +214,14 @@ TEST_F(PagePreviewTest, ImpossiblePagesShowTheSheetInTheWarningColour)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        preview.SetDesiredValues(c.desired);
+        preview.SetShownPage(Page(c.desired), false);
         const QImage image = Render(preview);
         EXPECT_TRUE(IsWarning(image.pixel(image.width() / 2, image.height() / 2)));
         EXPECT_TRUE(preview.accessibleDescription().startsWith(QStringLiteral("Page souhaitée impossible")));
     }
 
     // Mended, the sheet is white again.
-    preview.SetDesiredValues(Texts({{"paperw", u"11906"}, {"paperh", u"16838"}}));
+    preview.SetShownPage(Page(Texts({{"paperw", u"11906"}, {"paperh", u"16838"}})), true);
     const QImage image = Render(preview);
     EXPECT_TRUE(IsWhite(image.pixel(image.width() / 2, image.height() / 2)));
 }
@@ -191,10 +234,10 @@ TEST_F(PagePreviewTest, TheOpenedDocumentsPageIsOutlinedBehindUntilCleared)
     // the desired values are empty, so that the desired page stays A4.
     const PageTexts letter = Texts({{"paperw", u"12240"}, {"paperh", u"15840"}, {"margl", u"1800"}, {"margr", u"1800"},
         {"margt", u"1440"}, {"margb", u"1440"}});
-    preview.SetDesiredValues(a4);
+    preview.SetShownPage(Page(a4), true);
     const QImage alone = Render(preview);
 
-    preview.SetCurrentValues(letter);
+    preview.SetCurrentPage(Page(letter));
     const QImage behind = Render(preview);
     const Sheet sheet = FindSheet(behind);
     ASSERT_GE(sheet.left, 0);
@@ -234,7 +277,7 @@ TEST_F(PagePreviewTest, TheOpenedDocumentsPageIsOutlinedBehindUntilCleared)
     EXPECT_TRUE(preview.accessibleDescription().contains(QStringLiteral("Page actuelle : 21,59 × 27,94 cm")))
         << preview.accessibleDescription().toStdString();
 
-    preview.ClearCurrentValues();
+    preview.SetCurrentPage(std::nullopt);
     EXPECT_EQ(Render(preview), alone);
     EXPECT_FALSE(preview.accessibleDescription().contains(QStringLiteral("Page actuelle")));
 }
