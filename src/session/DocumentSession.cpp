@@ -254,7 +254,7 @@ CopyPage DocumentSession::PageOfCopy(std::size_t number, const DesiredValues& va
     const bool complete = mode.apply == ApplyMode::Complete;
     PageRequest request = PageRequestFor(values, mode.orientation, mode.mirror);
     if (complete && mode.keepTextBlock) {
-        copy.keptMargins = KeptTextBlock(PageOf(section), request);
+        copy.keptMargins = KeptTextBlock(PageOf(section), request).margins;
         if (copy.keptMargins) {
             for (const WordScope scope : {WordScope::Document, WordScope::Section}) {
                 request.twips[KeywordOf(PageSide::Left, scope)] = copy.keptMargins->left;
