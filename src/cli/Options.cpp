@@ -94,8 +94,6 @@ DesiredValue LengthOption(const std::string& option, const std::string& text)
     }
 }
 
-bool IsMarginKeyword(std::string_view key) { return key.starts_with("marg"); }
-
 // "--format : format inconnu : A6 (A3, A4, ...)", the formats from their table.
 [[noreturn]] void RefuseFormat(const std::string& name)
 {
@@ -263,7 +261,7 @@ MarginOptions DeclareDesiredValues(OptionTable& options, CommandLine& line, std:
     for (std::size_t i = 0; i < MarginCount; ++i) {
         const std::string_view help = i == kGutter ? gutterHelp : std::string_view();
         keys[i] = options.Value("--" + std::string(MarginKeywords[i].key), TrMark("LONGUEUR"), help);
-        if (IsMarginKeyword(MarginKeywords[i].key))
+        if (IsMarginKeyword(i))
             given.keys.push_back(keys[i]);
     }
     options.Describe(TrMark("--CLE=LONGUEUR"), TrMark("fixe une valeur voulue ; --CLE= garde celle du document"));
@@ -290,7 +288,7 @@ MarginOptions DeclareDesiredValues(OptionTable& options, CommandLine& line, std:
             if (!twips)
                 throw UsageError{FormatMessage(Tr("l'option %s attend une valeur"), "--margins")};
             for (std::size_t i = 0; i < MarginCount; ++i)
-                if (IsMarginKeyword(MarginKeywords[i].key))
+                if (IsMarginKeyword(i))
                     line.values[i] = twips;
         }
         for (std::size_t i = 0; i < MarginCount; ++i) {

@@ -515,9 +515,6 @@ public:
     bool inBinaryData() const { return binaryLeft_ > 0; }
     // Whether the document's last unit is a backslash that starts nothing.
     bool endsInLoneBackslash() const { return endsInLoneBackslash_; }
-    // Whether the document's group, the outermost one opened with "{\rtf",
-    // has been closed.
-    bool documentEnded() const { return documentEnded_; }
     std::size_t depth() const { return depth_; }
     bool inIgnorableDestination() const { return ignorableDepth_ != 0; }
     bool inPageStyleTable() const { return pageStyleTable_; }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <utility>
 
 #include "convert/Error.h"
 #include "convert/Translation.h"
@@ -42,42 +43,66 @@ std::uint64_t AvailableMemory()
     return UINT64_MAX;  // unknown: let the allocation decide
 }
 
-// Refuses a folder, pipe, socket or device.
-void RequireRegularFile(const std::string& path, const struct stat& st)
+// 0 for a regular file, else why it is refused: EISDIR for a folder,
+// InputFile::NotRegularFile for a pipe, socket or device.
+int RegularFileProblem(const struct stat& st)
 {
     if (S_ISDIR(st.st_mode))
-        RaiseOpenError(path, SystemReason(EISDIR));
-    if (!S_ISREG(st.st_mode))
-        RaiseOpenError(path, Tr(u"Ce n'est pas un fichier ordinaire"));
+        return EISDIR;
+    return S_ISREG(st.st_mode) ? 0 : InputFile::NotRegularFile;
 }
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path) : path_(path)
+std::optional<InputFile> InputFile::TryOpen(const std::string& path, int& error)
 {
     // Looked at before it is opened, so that a pipe or a device is never
     // opened at all; checked again once open, in case it was replaced.
     struct stat st { };
-    if (::stat(path.c_str(), &st) != 0)
-        RaiseOpenError(path, SystemReason(errno));
-    RequireRegularFile(path, st);
+    if (::stat(path.c_str(), &st) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    if ((error = RegularFileProblem(st)) != 0)
+        return std::nullopt;
     // Non-blocking all the same: a regular file never waits, and whatever
     // took its place in between must not make the open wait either.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0)
-        RaiseOpenError(path, SystemReason(errno));
-    const bool described = ::fstat(fd_, &st) == 0;
-    const int error = errno;
-    if (!described || !S_ISREG(st.st_mode)) {
-        ::close(fd_);
-        if (!described)
-            RaiseOpenError(path, SystemReason(error));
-        RequireRegularFile(path, st);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
     }
-    size_ = static_cast<std::uint64_t>(st.st_size);
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else
+        error = RegularFileProblem(st);
+    if (error != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return InputFile(path, fd, static_cast<std::uint64_t>(st.st_size));
 }
 
-InputFile::~InputFile() { ::close(fd_); }
+InputFile::InputFile(const std::string& path) : path_(path)
+{
+    int error = 0;
+    std::optional<InputFile> file = TryOpen(path, error);
+    if (!file)
+        RaiseOpenError(path, error == NotRegularFile ? Tr(u"Ce n'est pas un fichier ordinaire") : SystemReason(error));
+    std::swap(fd_, file->fd_);
+    size_ = file->size_;
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), size_(other.size_)
+{
+}
+
+InputFile::~InputFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
 
 std::size_t InputFile::read(char* buffer, std::size_t capacity)
 {

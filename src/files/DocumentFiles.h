@@ -4,6 +4,7 @@
 // a document.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,13 +27,23 @@ class InputFile final : public ByteSource {
 public:
     explicit InputFile(const std::string& path);
     ~InputFile() override;
+    InputFile(InputFile&& other) noexcept;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
+    InputFile& operator=(InputFile&&) = delete;
+
+    // The same without raising: the file, or nothing and why in error (the
+    // system's error number; EISDIR for a folder, NotRegularFile for a pipe,
+    // socket or device).
+    static std::optional<InputFile> TryOpen(const std::string& path, int& error);
+    static constexpr int NotRegularFile = -1;
 
     std::uint64_t size() const { return size_; }
     std::size_t read(char* buffer, std::size_t capacity) override;
 
 private:
+    InputFile(const std::string& path, int fd, std::uint64_t size) : path_(path), fd_(fd), size_(size) { }
+
     std::string path_;
     int fd_ = -1;
     std::uint64_t size_ = 0;

@@ -6,8 +6,23 @@
 // lexer reports, the value a missing word takes, the page the words describe,
 // the options, the help, the completion and the manual's list.
 //
-// To add a keyword: add its row here (its window description also in
-// po/en.po). Nothing else lists the keywords.
+// To add a keyword:
+//  1. add its row here, in the place its window row takes; its window
+//     description also in po/en.po (the catalogue_complete test says so);
+//  2. a new PageSide: its rules in RulesOf (the compiler asks), and its effect
+//     on the page in page/Page.cpp (where it moves the text, what readers
+//     lay out without it) and, for the window's drawing, app/preview;
+//  3. the tests that write out every keyword on purpose, as checks of the
+//     table rather than copies of it, fail to compile or fail until told of
+//     it: the settings defaults (settings/tests/SettingsFileTest.cpp), the
+//     shown values (engine/tests/MarginValuesTest.cpp), the command line's
+//     full outputs (cli/tests/CliTest.cpp), and the reference engine, the
+//     tests' oracle (engine/tests/reference/Margins.cpp);
+//  4. the README names each keyword (the readme_lists test checks it).
+// The lexer, show, apply in both modes, check, the settings file, the
+// options, --help, the completion and the manual page's list follow the
+// table by themselves (cli/tests/KeywordRowsTest.cpp proves it of a
+// scratch row).
 
 #include <array>
 #include <cstddef>
@@ -31,6 +46,40 @@ enum class PageSide : unsigned char {
     Tab,  // the default tab width: no part of the page
     Gutter,  // the binding gutter, added to the left margin (see "\rtlgutter", "\gutterprl")
 };
+
+// The rules that follow from what a keyword measures, decided here once for
+// every layer: a new side must say each (the switch makes the compiler ask).
+struct SideRules {
+    // A margin: --margins sets it, and keeping the text block computes it.
+    bool margin = false;
+    // In complete mode, one value for the page: the section word takes the
+    // document word's value, so that readers cannot lay out two pages.
+    bool oneForThePage = false;
+    // In complete mode, written to every section only once the user chose
+    // it since the document was opened; until then each section keeps its own.
+    bool writtenOnlyWhenChosen = false;
+};
+
+constexpr SideRules RulesOf(PageSide side)
+{
+    switch (side) {
+    case PageSide::Width:
+    case PageSide::Height:
+        return {};
+    case PageSide::Left:
+    case PageSide::Right:
+    case PageSide::Top:
+    case PageSide::Bottom:
+        return {.margin = true, .oneForThePage = true};
+    case PageSide::Gutter:
+        return {.oneForThePage = true};
+    case PageSide::Header:
+    case PageSide::Footer:
+    case PageSide::Tab:
+        return {.writtenOnlyWhenChosen = true};
+    }
+    return {};
+}
 
 // Whether the word is set once for the whole document or by each section
 // ("\sectd" brings a section's words back to their defaults).
@@ -100,6 +149,12 @@ inline constexpr std::array MarginKeywords{
         {TrMark(u"Reliure en TWIPS (défault :0).")}, true},
     MarginKeyword{"guttersxn", "\\guttersxn", "", PageSide::Gutter, WordScope::Section, 0, 0,
         {TrMark(u"Reliure de la section en TWIPS"), true}},
+#ifdef TAVIREL_SCRATCH_KEYWORD
+    // The space between columns: a row only in the build that proves a new
+    // row is followed everywhere (option TAVIREL_SCRATCH_KEYWORD).
+    MarginKeyword{"colsx", "\\colsx", "", PageSide::Tab, WordScope::Section, 720, 720,
+        {TrMark(u"Espace entre colonnes en TWIPS"), true}},
+#endif
 };
 
 inline constexpr std::size_t MarginCount = MarginKeywords.size();
@@ -141,6 +196,9 @@ constexpr std::size_t SectionFallback(std::size_t index)
     const std::size_t document = KeywordOf(word.side, WordScope::Document);
     return document == MarginCount ? index : document;
 }
+
+// The margin keywords, of the page and of the sections (see SideRules).
+constexpr bool IsMarginKeyword(std::size_t index) { return RulesOf(MarginKeywords[index].side).margin; }
 
 // The page-size keywords (paper and section).
 constexpr bool IsSizeKeyword(std::size_t index)

@@ -27,15 +27,24 @@ using DesiredTexts = PerKeyword<std::u16string>;
 // an empty text keeps the document's number.
 DesiredValues CheckDesiredTexts(const DesiredTexts& typed);
 
-// Each page margin (and the gutter) and the section word that takes its
-// value in complete mode, as the keyword table pairs them (the same side,
-// document and section).
+// Each page word that is one for the page in complete mode (the margins and
+// the gutter, see SideRules) and the section word that takes its value, as
+// the keyword table pairs them (the same side, document and section).
 inline constexpr auto SectionMarginPairs = [] {
-    std::array<std::pair<std::string_view, std::string_view>, 5> pairs{};
+    constexpr auto paired = [](std::size_t i) {
+        return IsSectionKeyword(i) && RulesOf(MarginKeywords[i].side).oneForThePage && SectionFallback(i) != i;
+    };
+    constexpr std::size_t count = [paired] {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < MarginCount; ++i)
+            n += paired(i) ? 1 : 0;
+        return n;
+    }();
+    std::array<std::pair<std::string_view, std::string_view>, count> pairs{};
     std::size_t n = 0;
-    for (const PageSide side : {PageSide::Left, PageSide::Right, PageSide::Top, PageSide::Bottom, PageSide::Gutter})
-        pairs[n++] = {MarginKeywords[KeywordOf(side, WordScope::Document)].key,
-            MarginKeywords[KeywordOf(side, WordScope::Section)].key};
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        if (paired(i))
+            pairs[n++] = {MarginKeywords[SectionFallback(i)].key, MarginKeywords[i].key};
     return pairs;
 }();
 
@@ -55,11 +64,9 @@ PerKeyword<Value> CompleteModeValues(const PerKeyword<Value>& typed, const Chose
     PerKeyword<Value> values = typed;
     for (const auto& [page, section] : SectionMarginPairs)
         values[MarginKeywordIndex(section)] = typed[MarginKeywordIndex(page)];
-    for (std::size_t i = 0; i < MarginCount; ++i) {
-        const PageSide side = MarginKeywords[i].side;
-        if ((side == PageSide::Header || side == PageSide::Footer || side == PageSide::Tab) && !chosen[i])
+    for (std::size_t i = 0; i < MarginCount; ++i)
+        if (RulesOf(MarginKeywords[i].side).writtenOnlyWhenChosen && !chosen[i])
             values[i] = Value{};
-    }
     return values;
 }
 

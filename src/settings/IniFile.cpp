@@ -1,8 +1,6 @@
 #include "settings/IniFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -191,63 +189,38 @@ Match Find(const std::vector<IniLine>& lines, std::u16string_view section, std::
     return match;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) { }
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Reads the whole file; gives 0 or the system's error number. Anything but a
-// regular file (a folder, pipe, socket or device) is refused without being
-// opened or waited on.
+// Reads the whole file; gives 0 or the system's error number (EINVAL for
+// anything but a regular file or a folder, EIO for a read that fails once
+// open). Anything but a regular file (a folder, pipe, socket or device) is
+// refused without being opened or waited on (see InputFile).
 int ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    struct stat st { };
-    if (::stat(path.c_str(), &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode))
-        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0)
-        return errno;
-    if (::fstat(file.get(), &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode))  // replaced in between
-        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    int error = 0;
+    std::optional<InputFile> file = InputFile::TryOpen(path, error);
+    if (!file)
+        return error == InputFile::NotRegularFile ? EINVAL : error;
     // Refused before a byte is read: no settings fill such a file.
-    if (static_cast<std::uint64_t>(st.st_size) > MaxIniFileSize)
+    if (file->size() > MaxIniFileSize)
         return EFBIG;
     bytes.clear();
     try {
-        RequireMemoryFor(static_cast<std::uint64_t>(st.st_size));
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        RequireMemoryFor(file->size());
+        bytes.reserve(static_cast<std::size_t>(file->size()));
     } catch (...) {
         return ENOMEM;
     }
     char buffer[16384];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
+    try {
+        for (std::size_t count = file->read(buffer, sizeof buffer); count > 0;
+             count = file->read(buffer, sizeof buffer)) {
+            bytes.append(buffer, count);
+            if (bytes.size() > MaxIniFileSize)  // grown while read
+                return EFBIG;
         }
-        if (count == 0)
-            return 0;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-        if (bytes.size() > MaxIniFileSize)  // grown while read
-            return EFBIG;
+    } catch (const Error&) {
+        return EIO;
     }
+    return 0;
 }
 
 // Why reading the file failed with error, as IniReading::problem says it.

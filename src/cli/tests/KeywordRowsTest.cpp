@@ -1,5 +1,6 @@
 // Each row of the keyword table reaches every command: adding a keyword is
-// adding its row, nothing else.
+// adding its row. A build with TAVIREL_SCRATCH_KEYWORD adds a scratch row
+// (\colsx) that this test then follows too.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,8 @@ TEST(KeywordRows, EveryKeywordIsReadRewrittenCompletedCheckedAndOffered)
 {
     TempDir dir;
     const std::string with = dir / "with.rtf", without = dir / "without.rtf", copy = dir / "copy.rtf";
-    const std::string help = Call(dir, {"--help"}).out;
+    const std::string help = Call(dir, {"--help"}).out + Call(dir, {"apply", "--help"}).out;
+    const std::string completion = ReadBytes(TAVIREL_COMPLETION_PATH);
     WriteBytes(without, "{\\rtf1 x\\par}");
     for (std::size_t i = 0; i < MarginCount; ++i) {
         const MarginKeyword& keyword = MarginKeywords[i];
@@ -60,5 +62,13 @@ TEST(KeywordRows, EveryKeywordIsReadRewrittenCompletedCheckedAndOffered)
         EXPECT_EQ(check.status, 1);
         EXPECT_TRUE(Has(check.out, " : " + std::string(keyword.key) + " : " + have)) << check.out;
         EXPECT_TRUE(Has(help, " " + std::string(keyword.key))) << "offered by --help";
+        const std::size_t keys = completion.find("for key in ");
+        ASSERT_NE(keys, std::string::npos);
+        EXPECT_TRUE(
+            Has(completion.substr(keys, completion.find(';', keys) - keys) + " ", " " + std::string(keyword.key) + " "))
+            << "offered by the completion";
     }
+#ifdef TAVIREL_SCRATCH_KEYWORD
+    EXPECT_EQ(MarginKeywords.back().key, "colsx") << "the scratch row is in the table";
+#endif
 }
