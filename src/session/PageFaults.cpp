@@ -50,7 +50,7 @@ std::vector<std::u16string> PageFaults(const WrittenPage& page)
         // A missing section word is its document word, the readers' default included.
         from[i] = page.twips[i] ? i : SectionFallback(i);
         twips[i] = page.twips[from[i]].value_or(MarginKeywords[from[i]].readerTwips);
-        concerned[i] = page.written[from[i]] && page.twips[from[i]].has_value();
+        concerned[i] = (page.written[from[i]] || page.turned[from[i]]) && page.twips[from[i]].has_value();
     }
     std::vector<std::u16string> faults;
     for (std::size_t i = 0; i < MarginCount; ++i) {
@@ -64,19 +64,26 @@ std::vector<std::u16string> PageFaults(const WrittenPage& page)
             faults.push_back(FormatMessage(Tr(u"%s : au-delà de %s twips (22 pouces), la plus grande page"),
                 Named(i, twips[i]), FromUtf8(std::to_string(LongestPageTwips))));
     }
-    const auto noRoom = [&](std::size_t first, std::size_t second, std::size_t extent) {
-        if (!concerned[first] && !concerned[second] && !concerned[extent])
+    // The gutter widens one of the margins, so it takes room as well.
+    const auto noRoom = [&](std::size_t first, std::size_t second, std::size_t extent, std::size_t gutter) {
+        const bool withGutter = gutter != MarginCount && twips[gutter] > 0;
+        if (!concerned[first] && !concerned[second] && !concerned[extent] && !(withGutter && concerned[gutter]))
             return;
-        const std::int64_t used =
-            std::abs(static_cast<std::int64_t>(twips[first])) + std::abs(static_cast<std::int64_t>(twips[second]));
-        if (twips[extent] > 0 && used >= twips[extent])
-            faults.push_back(
-                FormatMessage(Tr(u"%s + %s ≥ %s : aucune place pour le texte"), Named(from[first], twips[first]),
-                    Named(from[second], twips[second]), Named(from[extent], twips[extent])));
+        const std::int64_t used = std::abs(static_cast<std::int64_t>(twips[first])) +
+            std::abs(static_cast<std::int64_t>(twips[second])) + (withGutter ? twips[gutter] : 0);
+        if (twips[extent] <= 0 || used < twips[extent])
+            return;
+        const std::u16string margins =
+            FormatMessage(Tr(u"%s + %s"), Named(from[first], twips[first]), Named(from[second], twips[second]));
+        faults.push_back(FormatMessage(Tr(u"%s ≥ %s : aucune place pour le texte"),
+            withGutter ? FormatMessage(Tr(u"%s + %s"), margins, Named(from[gutter], twips[gutter])) : margins,
+            Named(from[extent], twips[extent])));
     };
     for (const PageWords& words : {kDocumentPage, kSectionPage}) {
-        noRoom(words.left, words.right, words.width);
-        noRoom(words.top, words.bottom, words.height);
+        const std::size_t gutter =
+            KeywordOf(PageSide::Gutter, words.width == kDocumentPage.width ? WordScope::Document : WordScope::Section);
+        noRoom(words.left, words.right, words.width, page.gutterTop ? MarginCount : gutter);
+        noRoom(words.top, words.bottom, words.height, page.gutterTop ? gutter : MarginCount);
     }
     // A section word in force through its document word gives the same fault twice.
     std::vector<std::u16string> once;
