@@ -186,7 +186,11 @@ public:
             return true;
         case WordRtlgutter:
         case WordGutterprl:
-            return true;  // which side the gutter widens: kept as written
+            // Which side the gutter widens: kept as written, unless mirror
+            // margins are asked on or off, which put it on the left (inside).
+            if (page_.Mirror())
+                DropWord(token);
+            return true;
         default:
             break;
         }
@@ -402,6 +406,13 @@ private:
                 mirrorWritten_ = true;
             return;
         }
+        DropWord(token);
+    }
+
+    // Removes token's word, and the blank that ends it unless a control word
+    // stands just before it, which the next letters would otherwise run on.
+    void DropWord(const KeywordToken<Unit>& token)
+    {
         CopyTo(token.begin);
         const bool blank = token.end < pieceSize_ && piece_[token.end] == Unit(' ');
         const auto before = static_cast<unsigned>(token.begin > 0 ? piece_[token.begin - 1] : lastUnit_);

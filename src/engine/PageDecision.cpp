@@ -32,11 +32,11 @@ void PageDecision::Decide(const OwnPage& own, bool header)
     // landscape section) are that section's paper, and those after it.
     if (header || own.paperInRun)
         paper_ = CompletedPaper(own.paperW, own.paperH, request_);
+    section_ = CompletedSection(own.sectionW, own.sectionH, paper_, request_);
     // The header's paper stands as the first section's page, which a reader
     // that takes only the paper lays out.
-    if (header && request_.orientation == PageOrientation::Keep && own.sectionW && own.sectionH)
-        paper_ = Turned(*own.sectionW > *own.sectionH, paper_);
-    section_ = CompletedSection(own.sectionW, own.sectionH, paper_, request_);
+    if (header && request_.orientation == PageOrientation::Keep && (own.sectionW || own.sectionH))
+        paper_ = Turned(section_.width > section_.height, paper_);
 }
 
 }  // namespace tavirel

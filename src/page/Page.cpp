@@ -125,13 +125,16 @@ WrittenPage CompletedPage(const SectionPage& section, const PageRequest& request
         page.twips[kPaperW] = paper.width;
         page.twips[kPaperH] = paper.height;
         page.written[kPaperW] = page.written[kPaperH] = t[kPaperW] || t[kPaperH];
+        page.turned[kPaperW] = page.turned[kPaperH] = !page.written[kPaperW];
     }
     if (WritesSectionSize(request)) {
         const Sides size = CompletedSection(section.twips[kSectionW], section.twips[kSectionH], paper, request);
         page.twips[kSectionW] = size.width;
         page.twips[kSectionH] = size.height;
         page.written[kSectionW] = page.written[kSectionH] = t[kSectionW] || t[kSectionH];
+        page.turned[kSectionW] = page.turned[kSectionH] = !page.written[kSectionW];
     }
+    page.gutterTop = section.gutterTop && !request.mirror;
     return page;
 }
 
@@ -234,7 +237,7 @@ KeptBlock KeptTextBlock(const SectionPage& section, const PageRequest& request)
 
     const Sides page = LayOut(CompletedPage(section, request).twips).size;
     const std::int64_t newGutter = request.twips[kSectionGutter].value_or(request.twips[kGutter].value_or(0));
-    const bool newGutterTop = section.gutterTop && !request.mirror.value_or(false);
+    const bool newGutterTop = section.gutterTop && !request.mirror;
     const std::int64_t across = std::int64_t{page.width} - (newGutterTop ? 0 : newGutter);
     const std::int64_t down = std::int64_t{page.height} - (newGutterTop ? newGutter : 0);
 
@@ -260,6 +263,21 @@ KeptBlock KeptTextBlock(const SectionPage& section, const PageRequest& request)
         static_cast<std::int32_t>(newTop), static_cast<std::int32_t>(newBottom), static_cast<std::int32_t>(header),
         static_cast<std::int32_t>(footer)};
     return kept;
+}
+
+PageRequest WithKeptTextBlocks(PageRequest request, std::vector<SectionMargins> margins)
+{
+    request.sectionMargins = std::move(margins);
+    const SectionMargins& first = request.sectionMargins.front();
+    for (const WordScope scope : {WordScope::Document, WordScope::Section}) {
+        request.twips[KeywordOf(PageSide::Left, scope)] = first.left;
+        request.twips[KeywordOf(PageSide::Right, scope)] = first.right;
+        request.twips[KeywordOf(PageSide::Top, scope)] = first.top;
+        request.twips[KeywordOf(PageSide::Bottom, scope)] = first.bottom;
+    }
+    request.twips[KeywordOf(PageSide::Header, WordScope::Section)] = first.header;
+    request.twips[KeywordOf(PageSide::Footer, WordScope::Section)] = first.footer;
+    return WithoutGutter(request);
 }
 
 bool MirrorsInLibreOffice(const SectionPage& section) { return section.documentMirror; }

@@ -145,12 +145,17 @@ PageTwips RewrittenPage(const PageTwips& current, const PageTwips& desired);
 struct WrittenPage {
     PageTwips twips;
     PerKeyword<bool> written{};
+    // The page sizes written without being asked, only to turn the page as
+    // the orientation is forced.
+    PerKeyword<bool> turned{};
+    bool gutterTop = false;  // the gutter widens the top margin ("\gutterprl"), else a side margin
 };
 
 // The page complete mode writes in section for request: the values asked,
 // the page sizes as CompletedPaper and CompletedSection give them (turned
-// even when only the orientation is forced), the section's own values
-// elsewhere.
+// even when only the orientation is forced, see WrittenPage::turned), the
+// section's own values elsewhere. Mirror margins asked on or off take away
+// "\gutterprl": the gutter widens a side margin.
 WrittenPage CompletedPage(const SectionPage& section, const PageRequest& request);
 
 // A value readers lay out differently in a section: LibreOffice's against
@@ -210,6 +215,11 @@ struct KeptBlock {
     std::vector<ReaderSplit> splits;  // the missing margins taken as Word lays them out
 };
 KeptBlock KeptTextBlock(const SectionPage& section, const PageRequest& request);
+
+// request with each section's margins (in section order, one at least) that
+// KeptTextBlock gave: the page's margin words get the first section's, and
+// no gutter is written where none is asked (see WithoutGutter).
+PageRequest WithKeptTextBlocks(PageRequest request, std::vector<SectionMargins> margins);
 
 // Whether a section's even pages swap their left and right margins, as
 // LibreOffice lays them out ("\margmirror"; Word also reads "\margmirsxn").

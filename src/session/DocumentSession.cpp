@@ -127,6 +127,7 @@ std::u16string CmFigures(Sides sides)
 PageRequest KeepingTextBlocks(PageRequest request, const std::function<void(const SectionReceiver&)>& readSections,
     const std::u16string& name, std::vector<KeptBlockNote>* notes)
 {
+    std::vector<SectionMargins> margins;
     readSections([&](const SectionValues& section) {
         const KeptBlock kept = KeptTextBlock(PageOf(section), request);
         const std::u16string number = FromUtf8(std::to_string(section.number));
@@ -137,18 +138,9 @@ PageRequest KeepingTextBlocks(PageRequest request, const std::function<void(cons
         if (notes != nullptr)
             for (const ReaderSplit& split : kept.splits)
                 notes->push_back({section.number, split});
-        request.sectionMargins.push_back(*kept.margins);
+        margins.push_back(*kept.margins);
     });
-    const SectionMargins& first = request.sectionMargins.front();
-    for (const WordScope scope : {WordScope::Document, WordScope::Section}) {
-        request.twips[KeywordOf(PageSide::Left, scope)] = first.left;
-        request.twips[KeywordOf(PageSide::Right, scope)] = first.right;
-        request.twips[KeywordOf(PageSide::Top, scope)] = first.top;
-        request.twips[KeywordOf(PageSide::Bottom, scope)] = first.bottom;
-    }
-    request.twips[KeywordOf(PageSide::Header, WordScope::Section)] = first.header;
-    request.twips[KeywordOf(PageSide::Footer, WordScope::Section)] = first.footer;
-    return WithoutGutter(request);
+    return WithKeptTextBlocks(std::move(request), std::move(margins));
 }
 
 }  // namespace

@@ -50,8 +50,10 @@ std::u16string KeywordFormula(const FaultFacts& fault)
 {
     if (fault.kind != FaultKind::NoRoom)
         return Named(fault.words[0], fault.twips[0]);
-    return Named(fault.words[0], fault.twips[0]) + u" + " + Named(fault.words[1], fault.twips[1]) + u" ≥ " +
-        Named(fault.words[2], fault.twips[2]);
+    std::u16string used = Named(fault.words[0], fault.twips[0]) + u" + " + Named(fault.words[1], fault.twips[1]);
+    if (fault.words[3] != MarginCount)
+        used += u" + " + Named(fault.words[3], fault.twips[3]);
+    return used + u" ≥ " + Named(fault.words[2], fault.twips[2]);
 }
 
 // The name of each side in a sentence, for the document word and the section word.
@@ -92,7 +94,7 @@ std::vector<FaultFacts> FaultsOfPage(const WrittenPage& page)
         // A missing section word is its document word, the readers' default included.
         from[i] = page.twips[i] ? i : SectionFallback(i);
         twips[i] = page.twips[from[i]].value_or(MarginKeywords[from[i]].readerTwips);
-        concerned[i] = page.written[from[i]] && page.twips[from[i]].has_value();
+        concerned[i] = (page.written[from[i]] || page.turned[from[i]]) && page.twips[from[i]].has_value();
     }
     std::vector<FaultFacts> faults;
     const auto add = [&faults](const FaultFacts& fault) {
@@ -110,18 +112,22 @@ std::vector<FaultFacts> FaultsOfPage(const WrittenPage& page)
         else if (std::abs(static_cast<std::int64_t>(twips[i])) > LongestPageTwips)
             add({FaultKind::TooLong, {i}, {twips[i]}});
     }
-    const auto noRoom = [&](std::size_t first, std::size_t second, std::size_t extent) {
-        if (!concerned[first] && !concerned[second] && !concerned[extent])
+    // The gutter widens one of the margins, so it takes room as well.
+    const auto noRoom = [&](std::size_t first, std::size_t second, std::size_t extent, std::size_t gutter) {
+        const bool withGutter = gutter != MarginCount && twips[gutter] > 0;
+        if (!concerned[first] && !concerned[second] && !concerned[extent] && !(withGutter && concerned[gutter]))
             return;
-        const std::int64_t used =
-            std::abs(static_cast<std::int64_t>(twips[first])) + std::abs(static_cast<std::int64_t>(twips[second]));
+        const std::int64_t used = std::abs(static_cast<std::int64_t>(twips[first])) +
+            std::abs(static_cast<std::int64_t>(twips[second])) + (withGutter ? twips[gutter] : 0);
         if (twips[extent] > 0 && used >= twips[extent])
-            add({FaultKind::NoRoom, {from[first], from[second], from[extent]},
-                {twips[first], twips[second], twips[extent]}});
+            add({FaultKind::NoRoom, {from[first], from[second], from[extent], withGutter ? from[gutter] : MarginCount},
+                {twips[first], twips[second], twips[extent], withGutter ? twips[gutter] : 0}});
     };
     for (const PageWords& words : {kDocumentPage, kSectionPage}) {
-        noRoom(words.left, words.right, words.width);
-        noRoom(words.top, words.bottom, words.height);
+        const std::size_t gutter =
+            KeywordOf(PageSide::Gutter, words.width == kDocumentPage.width ? WordScope::Document : WordScope::Section);
+        noRoom(words.left, words.right, words.width, page.gutterTop ? MarginCount : gutter);
+        noRoom(words.top, words.bottom, words.height, page.gutterTop ? gutter : MarginCount);
     }
     return faults;
 }
@@ -157,8 +163,10 @@ std::u16string UserText(const FaultFacts& fault, const NumberFormat& numbers)
     case FaultKind::NoRoom:
         break;
     }
-    return FormatMessage(Tr(u"%s + %s ≥ %s"), first, Said(fault.words[1], fault.twips[1], numbers),
-        Said(fault.words[2], fault.twips[2], numbers));
+    std::u16string used = FormatMessage(Tr(u"%s + %s"), first, Said(fault.words[1], fault.twips[1], numbers));
+    if (fault.words[3] != MarginCount)
+        used = FormatMessage(Tr(u"%s + %s"), used, Said(fault.words[3], fault.twips[3], numbers));
+    return FormatMessage(Tr(u"%s ≥ %s"), used, Said(fault.words[2], fault.twips[2], numbers));
 }
 
 std::vector<std::u16string> PageFaults(const WrittenPage& page)

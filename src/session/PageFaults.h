@@ -43,10 +43,11 @@ enum class FaultKind { NoSize, Negative, TooLong, NoRoom };
 struct FaultFacts {
     FaultKind kind = FaultKind::NoRoom;
     // The keyword (MarginKeywords index) whose value is in force, and that
-    // value: one for a single length; for NoRoom, the two margins, then the
-    // width or height they leave no room in.
-    std::array<std::size_t, 3> words{};
-    std::array<std::int32_t, 3> twips{};
+    // value: one for a single length; for NoRoom, the two margins, the
+    // width or height they leave no room in, then the gutter that widens one
+    // of them (MarginCount when none does).
+    std::array<std::size_t, 4> words{};
+    std::array<std::int32_t, 4> twips{};
     bool operator==(const FaultFacts&) const = default;
 };
 

@@ -233,6 +233,8 @@ TEST(CompleteMode, GuttersAndMirrorMarginsAreWrittenAsAsked)
             "{\\rtf1\\margmirror\\pard a\\sect\\sectd\\pard b}\r\n"},
         {"mirror margins go, and a control word before them keeps its blank", "{\\rtf1\\margmirror \\b\\margmirsxn Hi}",
             noMirror, "{\\rtf1 \\b Hi}\r\n"},
+        {"mirror margins put the gutter inside: the flags that move it go",
+            "{\\rtf1\\gutterprl\\rtlgutter \\margmirror\\pard a}", mirror, "{\\rtf1 \\margmirror\\pard a}\r\n"},
     };
     for (const CompleteCase& c : cases)
         for (const std::size_t piece : {LexingPieceUnits, std::size_t{3}}) {

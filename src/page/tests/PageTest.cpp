@@ -93,6 +93,7 @@ TEST(PageModel, TheCompletedPageSaysWhatTheWriteSets)
     EXPECT_EQ(turned.twips[Key("pgwsxn")], 11906) << "a forced orientation writes the section's size";
     EXPECT_EQ(turned.twips[Key("pghsxn")], 15840);
     EXPECT_FALSE(turned.written[Key("pgwsxn")]);
+    EXPECT_TRUE(turned.turned[Key("pgwsxn")]) << "a size written to turn the page is said";
 }
 
 TEST(PageModel, ASectionIsLandscapeByItsSizesAndAFlagAgainstThemIsSaid)

@@ -71,6 +71,9 @@ TEST(PageFaults, NoRoomNoPaperAndLengthsNoPageHas)
                 "deftab 31681 : au-delà de 31680 twips (22 pouces), la plus grande page",
                 "margt -31681 + margb 1440 ≥ paperh 31681" + noRoom}},
         {"22 inches", Page({{"paperw", 31680}, {"paperh", 31680}}), {}},
+        // The gutter widens a margin: A4 with 10 cm margins and a 2 cm gutter.
+        {"the gutter takes room", Page({{"paperw", 11906}, {"margl", 5669}, {"margr", 5669}, {"gutter", 1134}}),
+            {"margl 5669 + margr 5669 + gutter 1134 ≥ paperw 11906" + noRoom}},
         // What the write leaves as it was is the document's business...
         {"kept faults", Page({{"deftab", 720}}, {{"paperw", 0}, {"margl", 99999}}), {}},
         // ...unless a written value takes part in it.
@@ -81,6 +84,10 @@ TEST(PageFaults, NoRoomNoPaperAndLengthsNoPageHas)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Faults(row.page), row.faults);
     }
+    // "\gutterprl": the gutter widens the top margin.
+    WrittenPage top = Page({{"paperh", 15840}, {"margt", 7000}, {"margb", 7000}, {"gutter", 1840}});
+    top.gutterTop = true;
+    EXPECT_EQ(Faults(top), (std::vector<std::string>{"margt 7000 + margb 7000 + gutter 1840 ≥ paperh 15840" + noRoom}));
 }
 
 // The page each mode writes: complete mode gives every section the values
@@ -116,6 +123,15 @@ TEST(PageFaults, AfterApplyInEachModeEachFaultOnce)
     texts[MarginKeywordIndex("marglsxn")] = u"9000";
     const DesiredValues fits = CheckDesiredTexts(texts);
     EXPECT_TRUE(PageFaultsAfterApply(path, fits, PageMode{}).empty());
+
+    // A size written only to turn the page is checked against the section's margins.
+    WriteBytes(path, "{\\rtf1\\sectd\\marglsxn3000\\margrsxn3000 a}");
+    DesiredTexts narrow;
+    narrow[MarginKeywordIndex("paperw")] = u"5000";
+    const std::vector<PageFault> turned = PageFaultsAfterApply(
+        path, CheckDesiredTexts(narrow), PageMode{ApplyMode::Complete, PageOrientation::Portrait, {}});
+    ASSERT_EQ(turned.size(), 1u);
+    EXPECT_EQ(ToUtf8(turned[0].text), "marglsxn 3000 + margrsxn 3000 ≥ pgwsxn 5000 : aucune place pour le texte");
 }
 
 // The message that refuses a page speaks as the window labels its rows, in
