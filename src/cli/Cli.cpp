@@ -23,6 +23,8 @@ namespace {
 int Run(const std::vector<std::string>& args, const CliEnvironment& environment, std::ostream& out, std::ostream& err)
 {
     try {
+        if (!args.empty() && args.front() == "assemble")
+            return Assemble(args, out, err);
         const CommandLine line = ParseCommandLine(args);
         if (line.command == "help")
             out << UsageText() << DetailsText();

@@ -59,4 +59,9 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
 // Returns 0 when none does and every file could be read, 1 otherwise.
 int Check(const CommandLine& line, const CliEnvironment& environment, std::ostream& out, std::ostream& err);
 
+// assemble: joins the parts its arguments name into one document, with its
+// own options and help (args: "assemble" and what follows). Returns the exit
+// status.
+int Assemble(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 }  // namespace tavirel
