@@ -295,7 +295,8 @@ void Assembler::ReadHeader(ByteSource& part, std::u16string_view displayName)
     for (const RtfToken* token = &reader.Next(); token->kind != Kind::End && !closed; token = &reader.Next()) {
         if (!opened) {
             // A byte-order mark and blanks, then "{\rtf".
-            if (token->kind == Kind::Text && (IsBlankText(token->bytes) || token->bytes == "\xEF\xBB\xBF"))
+            if (token->kind == Kind::Text &&
+                IsBlankText(token->bytes.starts_with("\xEF\xBB\xBF") ? token->bytes.substr(3) : token->bytes))
                 continue;
             if (token->kind == Kind::Open && depth == 0) {
                 depth = 1;
@@ -351,6 +352,10 @@ void Assembler::ReadHeader(ByteSource& part, std::u16string_view displayName)
                 depth = 1;
                 continue;
             }
+        }
+        if (depth == 2 && token->kind == Kind::Word) {
+            numbers.hasHeader = numbers.hasHeader || token->name.starts_with("header");
+            numbers.hasFooter = numbers.hasFooter || token->name.starts_with("footer");
         }
         switch (token->kind) {
         case Kind::Open:
@@ -713,7 +718,19 @@ void Assembler::WriteBody(std::size_t index, ByteSource& part, const PartPage& p
                 } else {
                     out += "\\sect";
                 }
-                out += "\\sectd" + sectionWords + numbering + "\\pard\\plain" + ownDefaults + "\r\n";
+                out += "\\sectd" + sectionWords + numbering;
+                // Readers carry a section's header and footer on to the
+                // next one that has none: a part without its own gets an
+                // empty one, of the least height.
+                const auto anyBefore = [&](bool Numbers::*has) {
+                    return std::any_of(parts_.begin(), parts_.begin() + static_cast<std::ptrdiff_t>(index),
+                        [&](const Numbers& p) { return p.*has; });
+                };
+                if (!numbers.hasHeader && anyBefore(&Numbers::hasHeader))
+                    out += "{\\header\\pard\\plain\\sl-1\\slmult0\\fs2\\par}";
+                if (!numbers.hasFooter && anyBefore(&Numbers::hasFooter))
+                    out += "{\\footer\\pard\\plain\\sl-1\\slmult0\\fs2\\par}";
+                out += "\\pard\\plain" + ownDefaults + "\r\n";
             }
             continue;
         }

@@ -84,6 +84,8 @@ public:
         std::int64_t language = -1;  // "\deflang", or -1
         std::int64_t codePage = -1;  // "\ansicpg", or -1
         std::string charset;  // "ansi", "mac", "pc" or "pca"
+        bool hasHeader = false;  // "{\header...}" of any kind
+        bool hasFooter = false;
     };
     const Numbers& numbersOf(std::size_t index) const { return parts_[index]; }
 
