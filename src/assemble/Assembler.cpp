@@ -800,6 +800,10 @@ void Assembler::WriteBody(std::size_t index, ByteSource& part, const PartPage& p
                     break;
                 if (options_.replaceSectionPages && IsOneOf(kSectionPageWords, name))
                     break;
+                // A part starts on a new page, whatever break its first
+                // section asks.
+                if (firstSection && (name == "sbknone" || name == "sbkcol"))
+                    break;
                 if (name == "par" || name == "cell")
                     lastMark = out.size();
                 if (name == "sect") {

@@ -114,7 +114,7 @@ TEST(Assembler, GivesEachPartItsSectionPageHeadersAndNumbering)
     const std::string portrait = R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times;}}{\header\pard Page \chpgn\par})"
                                  R"(\paperw12240\paperh15840\margl1800\pard one\par})";
     const std::string landscape = R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times;}}\paperw15840\paperh12240\landscape)"
-                                  R"(\pard two\par})";
+                                  R"(\sectd\sbknone\pard two\par\sect\sectd\sbknone three\par})";
     Assembler assembler;
     for (const std::string* part : {&portrait, &landscape}) {
         MemorySource source(*part);
@@ -134,12 +134,19 @@ TEST(Assembler, GivesEachPartItsSectionPageHeadersAndNumbering)
         HasSubstr("\\sect\\sectd\\pgwsxn15840\\pghsxn12240\\marglsxn1440\\margrsxn1440\\margtsxn1440"
                   "\\margbsxn1440\\headery720\\footery720\\lndscpsxn\\pgnrestart\\pgnstarts1"));
     // The second part has no header: an empty one stops the first's.
-    EXPECT_THAT(Body(out, 1), HasSubstr("{\\header\\pard\\plain"));
+    EXPECT_THAT(out.substr(out.find("\\sect\\sectd")), HasSubstr("{\\header\\pard\\plain"));
     // The parts' own page words would set the whole document's page.
     EXPECT_THAT(Body(out, 0), Not(HasSubstr("\\paperw12240")));
     EXPECT_THAT(Body(out, 1), Not(HasSubstr("\\landscape")));
     EXPECT_THAT(Body(out, 0), HasSubstr("{\\header\\pard Page \\chpgn\\par}"));
     EXPECT_EQ(out.find("\\fonttbl"), out.rfind("\\fonttbl"));
+    // Its first section starts on a new page, whatever break it asks; its
+    // next sections keep theirs.
+    EXPECT_THAT(Body(out, 1), HasSubstr("\\sectd\\pgwsxn15840"));
+    EXPECT_EQ(out.find("\\sbknone"), out.rfind("\\sbknone"));
+    EXPECT_THAT(out,
+        HasSubstr("\\sect\\sectd\\pgwsxn15840\\pghsxn12240\\marglsxn1440\\margrsxn1440\\margtsxn1440"
+                  "\\margbsxn1440\\headery720\\footery720\\lndscpsxn \\sbknone three"));
 }
 
 TEST(Assembler, CopiesBinaryDataAndPicturesByteForByte)
