@@ -575,6 +575,9 @@ void Assembler::MergeStyles(Numbers& part, std::string_view table, std::size_t i
             if (token.kind == Kind::Open)
                 ++depth;
             if (token.kind == Kind::Close && depth-- == 1) {
+                // The name ends the last word, unless a blank does.
+                if (!merged.entry.empty() && lexer_detail::IsLetter(static_cast<unsigned char>(merged.entry.back())))
+                    merged.entry += ' ';
                 merged.entry += merged.name + ";}";
                 return;
             }
@@ -695,6 +698,9 @@ void Assembler::WriteBody(std::size_t index, ByteSource& part, const PartPage& p
         }
     };
     std::size_t instructionDepth = 0;  // the depth of a field instruction's group, or 0
+    // The last thing written is a control word without its delimiter: what
+    // was left out after it ended it, so a blank must, before text.
+    bool bareWord = false;
 
     RtfTokenReader reader(part);
     std::size_t depth = 0;
@@ -758,6 +764,7 @@ void Assembler::WriteBody(std::size_t index, ByteSource& part, const PartPage& p
             }
             out += pending;
             pending.clear();
+            bareWord = false;
             if (instructionDepth == 0 && token->kind == Kind::Word && token->name == "fldinst")
                 instructionDepth = depth;
             if (destinationDepth == 0 &&
@@ -788,6 +795,7 @@ void Assembler::WriteBody(std::size_t index, ByteSource& part, const PartPage& p
                 return;
             }
             out += token->bytes;
+            bareWord = false;
             break;
         case Kind::Word: {
             const std::string_view name = token->name;
@@ -814,20 +822,28 @@ void Assembler::WriteBody(std::size_t index, ByteSource& part, const PartPage& p
                     if (firstSection)
                         out += numbering;
                     out += ' ';
+                    bareWord = false;
                     break;
                 }
             }
             AppendRenumbered(out, *token, numbers);
-            if (name == "plain" && !ownDefaults.empty())
+            bareWord = !token->bytes.ends_with(' ');
+            if (name == "plain" && !ownDefaults.empty()) {
                 out += ownDefaults + ' ';
+                bareWord = false;
+            }
             break;
         }
         case Kind::Symbol:
             if (destinationDepth == 0 && token->name == "*")
                 destinationDepth = depth;
             out += token->bytes;
+            bareWord = false;
             break;
         case Kind::Text:
+            if (bareWord)
+                out += ' ';
+            bareWord = false;
             if (perPart && instructionDepth != 0 && token->bytes.find("NUMPAGES") != std::string_view::npos) {
                 const std::size_t at = token->bytes.find("NUMPAGES");
                 out += token->bytes.substr(0, at);
@@ -839,6 +855,7 @@ void Assembler::WriteBody(std::size_t index, ByteSource& part, const PartPage& p
             break;
         default:
             out += token->bytes;
+            bareWord = false;
             break;
         }
         if (out.size() >= kFlushBytes)

@@ -160,6 +160,13 @@ TEST(Assembler, CopiesBinaryDataAndPicturesByteForByte)
     EXPECT_EQ(out.back(), '\n');
 }
 
+TEST(Assembler, EndsAWordWhoseDelimiterWasLeftOut)
+{
+    // "\\brdrw" + "re" would be another word, "\\b" + "-5" a parameter.
+    const std::string part = R"({\rtf1\ansi\brdrw{\fonttbl{\f0 T;}}re\b\paperw100 -5\i\margl9 x\par})";
+    EXPECT_THAT(Body(Assembled({part}), 0), HasSubstr("\\brdrw re\\b -5\\i x{"));
+}
+
 TEST(Assembler, TurnsEachPartsTotalOfPagesIntoItsOwn)
 {
     const std::string part =
