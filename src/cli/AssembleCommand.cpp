@@ -55,7 +55,7 @@ std::string AssembleDetails()
               "Une PARTIE qui n'est pas un document RTF, illisible, coupée ou dont la page\n"
               "serait impossible arrête tout : rien n'est écrit (état 1).\n"
               "\n"
-              "Exemple :\n"
+              "Exemples :\n"
               "  tavirel-cli assemble t14-1.rtf t14-2.rtf l16-1.rtf -o rapport.rtf\n"
               "  tavirel-cli assemble --files-from parties.txt --complete --format A4 \\\n"
               "                       --margins 2cm -o rapport-A4.rtf\n");
