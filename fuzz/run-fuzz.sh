@@ -35,14 +35,14 @@ done
 scripts/deps
 
 CC=clang CXX=clang++ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target fuzz_numbers fuzz_document fuzz_settings
+cmake --build "$build" --target fuzz_numbers fuzz_document fuzz_settings fuzz_assemble
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 failed=0
 summary=()
-for target in fuzz_numbers fuzz_document fuzz_settings; do
+for target in fuzz_numbers fuzz_document fuzz_settings fuzz_assemble; do
   work="$build/corpus/$target"
   artifacts="$build/artifacts/$target"
   rm -rf "$artifacts"

@@ -57,6 +57,9 @@ struct CommandLine {
     bool keepTextBlock = false;
     // --mirror (true) or --no-mirror (false); nothing keeps the document's.
     std::optional<bool> mirror;
+    // assemble --page-numbers document: one numbering for the whole
+    // document instead of each part's own.
+    bool documentPageNumbers = false;
     // The desired values the options give, in twips (an empty DesiredValue,
     // "--margl=", keeps the document's number): --format and --margins
     // first, then each --KEY=VALUE (the last one given of a key wins;

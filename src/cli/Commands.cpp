@@ -29,7 +29,7 @@ constexpr std::u16string_view kOutOfMemory = TrMark(u"Mémoire insuffisante");
 
 std::string Displayed(std::u16string_view message) { return ToUtf8(DisplayMessage(message)); }
 
-constexpr std::array<const Command*, 3> kCommands{&ShowCommand, &ApplyCommand, &CheckCommand};
+constexpr std::array kCommands{&ShowCommand, &ApplyCommand, &CheckCommand, &AssembleCommand};
 
 // An unnamed file in the temporary folder, open for reading and writing.
 int UnnamedTemporaryFile()

@@ -38,6 +38,7 @@ struct Command {
 extern const Command ShowCommand;
 extern const Command ApplyCommand;
 extern const Command CheckCommand;
+extern const Command AssembleCommand;
 
 // Every command, in the order --help lists them.
 std::span<const Command* const> AllCommands();
@@ -102,5 +103,6 @@ private:
 
 // Writes the file at path to out, for "-o -".
 void CopyToOutput(const std::string& path, std::ostream& out);
+
 
 }  // namespace tavirel

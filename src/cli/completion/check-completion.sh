@@ -44,8 +44,10 @@ expect() {
   [ "$got" = "$want" ] || { echo "FAIL: tavirel-cli ${*:2}: expected '$want', got '$got'"; failures=$((failures + 1)); }
 }
 
-expect '--help --version apply check show' tavirel-cli ''
-expect 'apply' tavirel-cli a
+expect '--help --version apply assemble check show' tavirel-cli ''
+expect 'document per-part' tavirel-cli assemble --page-numbers ''
+expect 'apply assemble' tavirel-cli a
+expect 'apply' tavirel-cli ap
 expect '--jobs --json' tavirel-cli show --j
 expect '' tavirel-cli show --in
 expect '--in-place' tavirel-cli apply --in
