@@ -58,6 +58,7 @@ int Assemble(const CommandLine& line, const CliEnvironment& environment, std::os
         throw UsageError{Tr("assemble attend des PARTIE et -o SORTIE")};
     request.output = *line.output;
     request.force = line.force;
+    request.numbers = environment.numbers;
     request.numbering = line.documentPageNumbers ? PageNumbering::Document : PageNumbering::PerPart;
     if (line.complete)
         request.page = PageRequestFor(DesiredFrom(line, environment), line.orientation);

@@ -14,7 +14,7 @@ namespace tavirel {
 namespace {
 
 // The page part's first section has, or gets with request's page.
-PartPage PageOfPart(const std::string& path, const std::optional<PageRequest>& request)
+PartPage PageOfPart(const std::string& path, const std::optional<PageRequest>& request, const NumberFormat& numbers)
 {
     std::optional<SectionPage> first;
     InputFile file(path);
@@ -31,13 +31,12 @@ PartPage PageOfPart(const std::string& path, const std::optional<PageRequest>& r
         for (std::size_t i = 0; i < MarginCount; ++i)
             written.written[i] = page.twips[i].has_value();
     }
-    const std::vector<std::u16string> faults = PageFaults(written);
-    if (!faults.empty()) {
-        std::vector<PageFault> all;
-        for (const std::u16string& fault : faults)
-            all.push_back({1, fault});
-        throw Error(FormatMessage(Tr(u"%s : %s"), FromUtf8(EscapedName(path)), ImpossiblePageMessage(all)));
-    }
+    std::vector<PageFault> faults;
+    for (const FaultFacts& fault : FaultsOfPage(written))
+        faults.push_back({1, KeywordText(fault), fault});
+    if (!faults.empty())
+        throw Error(
+            FormatMessage(Tr(u"%s : %s"), FromUtf8(EscapedName(path)), ImpossiblePageMessage(faults, numbers, true)));
     page.twips = written.twips;
     return {LayOut(page), IsLandscape(page)};
 }
@@ -63,7 +62,7 @@ std::vector<AssembledPart> AssembleFiles(const AssembleRequest& request)
             InputFile file(path);
             assembler.ReadHeader(file, FromUtf8(NameOf(path)));
         }
-        parts.push_back({path, PageOfPart(path, request.page)});
+        parts.push_back({path, PageOfPart(path, request.page, request.numbers)});
     }
     OutputFile output(request.output);
     const ByteSink sink = output.Sink();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assemble/Assembler.h"
+#include "convert/Conversions.h"
 #include "page/Page.h"
 
 namespace tavirel {
@@ -21,6 +22,7 @@ struct AssembleRequest {
     PageNumbering numbering = PageNumbering::PerPart;
     // Complete mode: every part gets this page, as apply gives it.
     std::optional<PageRequest> page;
+    NumberFormat numbers;  // how a refused page's lengths are written
 };
 
 // What was written: each part's page as its sections have it.
