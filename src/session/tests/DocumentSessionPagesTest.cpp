@@ -44,7 +44,6 @@ TEST(DocumentSessionPages, ADamagedValueIsToldAndTheOthersAreRead)
     EXPECT_EQ(pages.firstSection[2], std::nullopt);  // damaged
     EXPECT_EQ(pages.firstSection[3], std::nullopt);  // only where no reader uses it
     EXPECT_EQ(pages.firstSection[4], 900);
-    EXPECT_FALSE(pages.landscape);
 }
 
 TEST(DocumentSessionPages, WhatIsNotRtfIsRefusedAndTheOpenedDocumentStays)
@@ -54,7 +53,7 @@ TEST(DocumentSessionPages, WhatIsNotRtfIsRefusedAndTheOpenedDocumentStays)
     WriteBytes(dir / "photo.png", "\x89PNG\r\n");
     DocumentSession session(NumberFormat::Comma());
     OpenAll(session, dir / "in.rtf");
-    EXPECT_TRUE(session.pages().landscape);
+    EXPECT_EQ(session.pages().firstSection[MarginKeywordIndex("margl")], 1800);
     try {
         OpenAll(session, dir / "photo.png");
         FAIL() << "a picture was opened";
