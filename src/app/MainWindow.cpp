@@ -22,6 +22,7 @@
 #include "app/EditField.h"
 #include "app/EntryPoint.h"
 #include "app/MarginRow.h"
+#include "app/OrientationChoices.h"
 #include "app/QtText.h"
 #include "app/WindowKeys.h"
 #include "app/fileinfo/FileInfo.h"
@@ -40,59 +41,10 @@ namespace tavirel {
 
 namespace {
 
-// From the section left margin down, the keyword labels are longer: the
-// current values of rows with a long label stand 8 pixels further right.
-constexpr int kCurrentLeft = 368;
-constexpr int kClearOfLongKeywords = 376;
-
-// The label tops of the first row, and from one row to the next.
-constexpr int FirstRowTop = 117;
-constexpr int RowPitch = 32;
-constexpr int RowTop(std::size_t index) { return FirstRowTop + RowPitch * static_cast<int>(index); }
-constexpr int kLastRowTop = RowTop(MarginCount - 1);
-
 constexpr int kTitlePixelSize = 19;  // 14 points
 
 // The saved path runs from its place to the right edge of the buttons.
 constexpr int kSavedPathWidth = 862 - 16;
-
-// The page controls stand right of the title, on its line, clear of the
-// maker's lines (from x 744): a band no other control uses.
-constexpr QRect kCompleteBoxPlace{320, 34, 160, 17};
-// The orientation and its caption, under the check box they go with.
-constexpr QPoint kOrientationCaptionPlace{320, 55};
-constexpr QRect kOrientationBoxPlace{404, 52, 92, 18};
-constexpr QPoint kFormatCaptionPlace{596, 36};
-constexpr QRect kFormatBoxPlace{644, 32, 92, 20};
-// Under the format, which it goes with, above the path's field.
-constexpr QRect kKeepBlockBoxPlace{596, 54, 168, 15};
-// The section choice stands in the current values' heading, right of
-// "Actuel :", for a document of several sections only.
-constexpr QRect kSectionBoxPlace{376, 96, 124, 20};
-constexpr QRect kPathFieldPlace{64, 71, 768, 19};
-constexpr QPoint kBrowseButtonPlace{835, 69};
-constexpr QRect kPreviewPlace{752, 232, 110, 284};
-constexpr QPoint kApplyButtonPlace{760, 524};
-constexpr QPoint kCloseButtonPlace{760, 555};
-constexpr int kButtonHeight = 25;
-// Mirror margins go with the gutter: beside the last row, below the
-// buttons; they move with the buttons when the window grows.
-constexpr QRect kMirrorBoxPlace{752, std::max(kLastRowTop - 3, kCloseButtonPlace.y() + kButtonHeight + 8), 110, 17};
-
-// The form's size: the last row, its fields and a margin under them; it
-// follows the number of rows.
-constexpr QSize kDesignSize{877, std::max(kLastRowTop + 23, kMirrorBoxPlace.bottom() + 10)};
-
-// The orientation choices, in the order shown.
-struct OrientationChoice {
-    std::u16string_view shown;
-    PageOrientation orientation;
-};
-constexpr OrientationChoice kOrientationChoices[] = {
-    {TrMark(u"Conserver"), PageOrientation::Keep},
-    {TrMark(u"Portrait"), PageOrientation::Portrait},
-    {TrMark(u"Paysage"), PageOrientation::Landscape},
-};
 
 // The file name of a path: what follows its last separator.
 std::u16string FileNameOf(std::u16string_view path)
@@ -100,18 +52,6 @@ std::u16string FileNameOf(std::u16string_view path)
     const std::size_t slash = path.rfind(u'/');
     return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
-
-// Counts a change under way for the scope, however it ends.
-class ChangeUnderWay {
-public:
-    explicit ChangeUnderWay(int& count) : count_(count) { ++count_; }
-    ~ChangeUnderWay() { --count_; }
-    ChangeUnderWay(const ChangeUnderWay&) = delete;
-    ChangeUnderWay& operator=(const ChangeUnderWay&) = delete;
-
-private:
-    int& count_;
-};
 
 // "WIDTHxHEIGHT" as the settings keep a window's size; invalid otherwise.
 QSize SizeFromText(const QString& text)
@@ -162,15 +102,15 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     content_->setObjectName(QStringLiteral("pageContent"));
     ui_->setupUi(content_);
     // A row for every keyword: the frame grows with them.
-    content_->resize(kDesignSize);
-    content_->setMinimumSize(kDesignSize);
+    content_->resize(DesignSize());
+    content_->setMinimumSize(DesignSize());
     content_->installEventFilter(this);
     scroll->setWidget(content_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
     setWindowTitle(QStringLiteral("Tavirel"));
-    resize(kDesignSize);
+    resize(DesignSize());
     // A form gives font sizes in points, which follow the screen's DPI.
     QFont title = ui_->titleLabel->font();
     title.setBold(true);
@@ -205,263 +145,6 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
-QSize MainWindow::DesignSize() { return kDesignSize; }
-
-void MainWindow::BuildRows()
-{
-    for (std::size_t i = 0; i < MarginCount; ++i) {
-        const WindowRowFacts& look = MarginKeywords[i].window;
-        const int top = RowTop(i);
-        const MarginRowDesign design{
-            .index = i,
-            .description = look.description,
-            .top = top,
-            .keywordTop = top - look.keywordRaise,
-            .currentLeft = look.longLabel ? kClearOfLongKeywords : kCurrentLeft,
-            .twipsCaretToEndAfterWrite = look.caretToEndAfterWrite,
-        };
-        rows_.push_back(
-            std::make_unique<MarginRow>(*content_, design, regional_.number, dialogs_, [this, i] { RowChanged(i); }));
-    }
-}
-
-void MainWindow::BuildPageControls()
-{
-    completeBox_ = new QCheckBox(ToQString(Tr(u"Co&mpléter la mise en page")), content_);
-    completeBox_->setObjectName(QStringLiteral("completeCheckBox"));
-    completeBox_->setGeometry(kCompleteBoxPlace);
-
-    orientationBox_ = new QComboBox(content_);
-    orientationBox_->setObjectName(QStringLiteral("orientationCombo"));
-    orientationBox_->setGeometry(kOrientationBoxPlace);
-    for (const OrientationChoice& choice : kOrientationChoices)
-        orientationBox_->addItem(ToQString(Tr(choice.shown)));
-    auto* orientationCaption = new AutoLabel(content_);
-    orientationCaption->setObjectName(QStringLiteral("orientationCaptionLabel"));
-    orientationCaption->move(kOrientationCaptionPlace);
-    orientationCaption->setBuddy(orientationBox_);
-    orientationCaption->SetText(Tr(u"Orien&tation :"));
-
-    formatBox_ = new QComboBox(content_);
-    formatBox_->setObjectName(QStringLiteral("formatCombo"));
-    formatBox_->setAccessibleName(ToQString(Tr(u"Format")));
-    formatBox_->setGeometry(kFormatBoxPlace);
-    for (const PaperFormat& format : PaperFormats)
-        formatBox_->addItem(QString::fromLatin1(format.name.data(), static_cast<qsizetype>(format.name.size())));
-    formatBox_->setCurrentIndex(-1);  // no format is chosen until the user picks one
-
-    auto* caption = new AutoLabel(content_);
-    caption->setObjectName(QStringLiteral("formatCaptionLabel"));
-    caption->move(kFormatCaptionPlace);
-    caption->setBuddy(formatBox_);
-    caption->SetText(Tr(u"F&ormat :"));
-
-    sectionBox_ = new QSpinBox(content_);
-    sectionBox_->setObjectName(QStringLiteral("sectionSpin"));
-    sectionBox_->setAccessibleName(ToQString(Tr(u"Section montrée")));
-    sectionBox_->setGeometry(kSectionBoxPlace);
-    sectionBox_->setPrefix(ToQString(Tr(u"Section ")));
-    sectionBox_->setButtonSymbols(QAbstractSpinBox::PlusMinus);  // larger than the arrows
-    sectionBox_->hide();
-    connect(sectionBox_, &QSpinBox::valueChanged, this,
-        [this](int number) { RunCommand([this, number] { ShowSection(static_cast<std::size_t>(number)); }); });
-
-    keepBlockBox_ = new QCheckBox(ToQString(Tr(u"Conserver la &zone de texte")), content_);
-    keepBlockBox_->setObjectName(QStringLiteral("keepTextBlockCheckBox"));
-    keepBlockBox_->setGeometry(kKeepBlockBoxPlace);
-
-    mirrorBox_ = new QCheckBox(ToQString(Tr(u"Marges en m&iroir")), content_);
-    mirrorBox_->setObjectName(QStringLiteral("mirrorCheckBox"));
-    mirrorBox_->setGeometry(kMirrorBoxPlace);
-    mirrorBox_->setTristate(true);
-    mirrorBox_->setCheckState(Qt::PartiallyChecked);
-
-    connect(completeBox_, &QCheckBox::toggled, this, [this] { ShowPageMode(); });
-    connect(orientationBox_, &QComboBox::currentIndexChanged, this, [this] { ShowPageMode(); });
-    connect(keepBlockBox_, &QCheckBox::toggled, this, [this] { ShowDesiredPage(); });
-    connect(mirrorBox_, &QCheckBox::stateChanged, this, [this] { ShowDesiredPage(); });
-    // Each choice, the same one again included, types its sizes.
-    connect(formatBox_, &QComboBox::activated, this,
-        [this](int index) { RunCommand([this, index] { FillPaperFormat(index); }); });
-}
-
-PageMode MainWindow::ChosenPageMode() const
-{
-    PageMode mode;
-    if (completeBox_->isChecked())
-        mode.apply = ApplyMode::Complete;
-    const int index = orientationBox_->currentIndex();
-    if (index >= 0 && index < static_cast<int>(std::size(kOrientationChoices)))
-        mode.orientation = kOrientationChoices[index].orientation;
-    mode.keepTextBlock = keepBlockBox_->isChecked();
-    if (mirrorBox_->checkState() != Qt::PartiallyChecked)
-        mode.mirror = mirrorBox_->checkState() == Qt::Checked;
-    return mode;
-}
-
-void MainWindow::ShowPageMode()
-{
-    const PageMode mode = ChosenPageMode();
-    const bool complete = mode.apply == ApplyMode::Complete;
-    // In complete mode one set of margins is entered for the page and its
-    // sections: the section margins show the page's and cannot be typed in.
-    for (const auto& [page, section] : SectionMarginPairs) {
-        rows_.at(MarginKeywordIndex(section))->SetEnabled(!complete);
-        if (complete)
-            FollowPageMargin(MarginKeywordIndex(page));
-    }
-    // The controls that only complete mode writes cannot be used without it,
-    // and say why.
-    const QString onlyComplete = ToQString(Tr(u"Avec « Compléter la mise en page » seulement."));
-    const std::pair<QWidget*, QString> onlyInComplete[] = {
-        {orientationBox_, {}},
-        {keepBlockBox_, ToQString(Tr(u"Garde la zone de texte de chaque section : les marges en découlent."))},
-        {mirrorBox_, ToQString(Tr(u"Cochée : marges en miroir ; vide : aucune ; grisée : celles du document"))},
-    };
-    for (const auto& [control, tip] : onlyInComplete) {
-        control->setEnabled(complete);
-        control->setToolTip(complete ? tip : onlyComplete);
-    }
-    ShowDesiredPage();
-}
-
-void MainWindow::RowChanged(std::size_t index)
-{
-    {
-        const ChangeUnderWay change(changesUnderWay_);
-        if (completeBox_ && completeBox_->isChecked())
-            FollowPageMargin(index);
-        ShowDesiredPage();
-    }
-    RecordStep();
-}
-
-DesiredState MainWindow::CurrentState() const { return {DesiredTwipsTexts(), Chosen(), formatBox_->currentIndex()}; }
-
-void MainWindow::RecordStep()
-{
-    if (changesUnderWay_ > 0)
-        return;
-    // Typing is one step once the field settles.
-    for (const auto& row : rows_)
-        if (row->HasUnsettledEdit())
-            return;
-    history_.Record(CurrentState());
-}
-
-void MainWindow::Undo()
-{
-    if (const std::optional<DesiredState> step = history_.Undo(CurrentState()))
-        RestoreState(*step);
-}
-
-void MainWindow::Redo()
-{
-    if (const std::optional<DesiredState> step = history_.Redo())
-        RestoreState(*step);
-}
-
-void MainWindow::RestoreState(const DesiredState& state)
-{
-    std::optional<Error> failure;
-    {
-        const ChangeUnderWay change(changesUnderWay_);
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
-            // Each row is restored, whatever another's text raises.
-            try {
-                rows_[i]->WriteDesiredTwips(state.texts[i]);
-            } catch (const Error& error) {
-                if (!failure)
-                    failure = error;
-            }
-            rows_[i]->SetChosen(state.chosen[i]);
-        }
-        formatBox_->setCurrentIndex(state.format);
-    }
-    ShowDesiredPage();
-    if (failure)
-        throw *failure;
-}
-
-void MainWindow::FollowPageMargin(std::size_t index)
-{
-    for (const auto& [page, section] : SectionMarginPairs) {
-        if (MarginKeywordIndex(page) != index)
-            continue;
-        const std::u16string text = rows_.at(index)->DesiredTwipsText();
-        // A text still being typed that is no value leaves the section's as it was.
-        if (TwipsProblem(text, regional_.number).empty())
-            rows_.at(MarginKeywordIndex(section))->WriteDesiredTwips(text);
-    }
-}
-
-ChosenRows MainWindow::Chosen() const
-{
-    ChosenRows chosen{};
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        chosen[i] = rows_[i]->chosen();
-    return chosen;
-}
-
-DesiredTexts MainWindow::WrittenTexts() const
-{
-    const DesiredTexts typed = DesiredTwipsTexts();
-    return ChosenPageMode().apply == ApplyMode::Complete ? CompleteModeValues(typed, Chosen()) : typed;
-}
-
-void MainWindow::FillPaperFormat(int index)
-{
-    if (index < 0 || index >= static_cast<int>(PaperFormats.size()))
-        return;
-    SettleUnsettledEdit();
-    const PaperFormat& format = PaperFormats[static_cast<std::size_t>(index)];
-    std::int32_t width = format.widthTwips;
-    std::int32_t height = format.heightTwips;
-    const PageMode mode = ChosenPageMode();
-    if (mode.apply == ApplyMode::Complete && mode.orientation == PageOrientation::Landscape)
-        std::swap(width, height);
-    // The four sizes are one step of the undo history.
-    {
-        const ChangeUnderWay change(changesUnderWay_);
-        for (const WordScope scope : {WordScope::Document, WordScope::Section}) {
-            rows_.at(KeywordOf(PageSide::Width, scope))->WriteExactTwips(width);
-            rows_.at(KeywordOf(PageSide::Height, scope))->WriteExactTwips(height);
-        }
-    }
-    RecordStep();
-}
-
-void MainWindow::SetTabOrder()
-{
-    // In reading order: the path, the page controls and the section shown;
-    // the twips fields, then the centimetre fields, of the rows before the
-    // default tab; its pair; each row after it (the gutters), pair by pair;
-    // the mirror margins that go with them; then the buttons, "..." last.
-    QWidget* previous = ui_->pathEdit;
-    const auto next = [&previous](QWidget* control) {
-        setTabOrder(previous, control);
-        previous = control;
-    };
-    next(completeBox_);
-    next(orientationBox_);
-    next(formatBox_);
-    next(keepBlockBox_);
-    next(sectionBox_);  // shown for a document of several sections only
-    const std::size_t tab = KeywordOf(PageSide::Tab, WordScope::Document);
-    for (std::size_t i = 0; i < tab; ++i)
-        next(&rows_[i]->TwipsField());
-    for (std::size_t i = 0; i < tab; ++i)
-        next(&rows_[i]->CmField());
-    for (std::size_t i = tab; i < rows_.size(); ++i) {
-        next(&rows_[i]->TwipsField());
-        next(&rows_[i]->CmField());
-    }
-    next(mirrorBox_);
-    next(ui_->applyButton);
-    next(ui_->closeButton);
-    next(ui_->browseButton);
-}
-
 void MainWindow::RunCommand(const std::function<void()>& command)
 {
     ++commandsRunning_;
@@ -472,36 +155,6 @@ void MainWindow::RunCommand(const std::function<void()>& command)
         closeWhenIdle_ = false;
         close();
     }
-}
-
-void MainWindow::ShowDesiredPage()
-{
-    // Before the page controls are built, the rows' first writes show nothing.
-    if (!completeBox_ || !orientationBox_ || !mirrorBox_)
-        return;
-    const DesiredTexts written = WrittenTexts();
-    const PageMode mode = ChosenPageMode();
-    const bool opened = session_ && session_->pages().sectionCount > 0;
-    const std::size_t section = opened ? shownSection_ : 0;
-    const CopyPage copy = session_ ? session_->PageOfCopy(section, ReadPageValues(written), mode) : CopyPage{};
-    // Keeping the text block, the margins are the block's: shown read-only.
-    const bool keep = mode.apply == ApplyMode::Complete && mode.keepTextBlock && copy.keptMargins;
-    for (const WordScope scope : {WordScope::Document, WordScope::Section}) {
-        const auto show = [&](PageSide side, std::int32_t twips) {
-            rows_.at(KeywordOf(side, scope))->ShowWritten(keep ? std::optional(twips) : std::nullopt);
-        };
-        const SectionMargins margins = copy.keptMargins.value_or(SectionMargins{});
-        show(PageSide::Left, margins.left);
-        show(PageSide::Right, margins.right);
-        show(PageSide::Top, margins.top);
-        show(PageSide::Bottom, margins.bottom);
-    }
-    const bool fits = !(mode.apply == ApplyMode::Complete && mode.keepTextBlock && opened && !copy.keptMargins);
-    ui_->pagePreview->SetShownPage(copy.page, copy.faults.empty() && fits);
-    // A row whose value the copy does not receive shows it greyed.
-    const DesiredTexts typed = DesiredTwipsTexts();
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        rows_[i]->SetKept(written[i].empty() && !typed[i].empty());
 }
 
 void MainWindow::Start()
@@ -537,8 +190,8 @@ void MainWindow::Start()
     if (rememberedSize_.isValid())
         resize(rememberedSize_);
     completeBox_->setChecked(window.mode.apply == ApplyMode::Complete);
-    for (std::size_t i = 0; i < std::size(kOrientationChoices); ++i)
-        if (window.mode.orientation == kOrientationChoices[i].orientation)
+    for (std::size_t i = 0; i < std::size(OrientationChoices); ++i)
+        if (window.mode.orientation == OrientationChoices[i].orientation)
             orientationBox_->setCurrentIndex(static_cast<int>(i));
     keepBlockBox_->setChecked(window.mode.keepTextBlock);
     mirrorBox_->setCheckState(!window.mode.mirror ? Qt::PartiallyChecked
@@ -563,7 +216,7 @@ void MainWindow::RememberWindow()
         return;
     const QString folder = documentPath_.empty() ? QString() : QFileInfo(ToQString(documentPath_)).absolutePath();
     const bool newFolder = !folder.isEmpty() && ToU16(folder) != openDialog_.folder;
-    const bool newSize = size() != (rememberedSize_.isValid() ? rememberedSize_ : kDesignSize);
+    const bool newSize = size() != (rememberedSize_.isValid() ? rememberedSize_ : DesignSize());
     if (!newFolder && !newSize)
         return;
     try {
@@ -635,27 +288,6 @@ void MainWindow::Open(const std::string& file)
     setWindowTitle(ToQString(FileNameOf(documentPath_)) + QStringLiteral(" — Tavirel"));
     ShowSavedPath(QStringLiteral("..."), {});
     ShowFileInformation(file);
-}
-
-void MainWindow::ShowSection(std::size_t number)
-{
-    const DocumentPages& pages = session_->pages();
-    shownSection_ = std::clamp<std::size_t>(number, 1, std::max<std::size_t>(pages.sectionCount, 1));
-    if (pages.sections.empty()) {
-        // One section: the document's values as read, as show prints them.
-        for (std::size_t i = 0; i < MarginCount && i < openedValues_.size(); ++i) {
-            const CurrentValue& value = openedValues_[i];
-            rows_.at(i)->ShowCurrentValue(value.shown, value.damage, value.onlyInDestination);
-        }
-    } else {
-        // Each section its own values in force, as show prints its sections.
-        const SectionReport& section = pages.sections[shownSection_ - 1];
-        for (std::size_t i = 0; i < MarginCount; ++i)
-            rows_.at(i)->ShowCurrentValue(section.shown[i], section.damage[i], false);
-    }
-    ui_->pagePreview->SetCurrentPage(session_->PageOfCopy(shownSection_, {}, {}).page);
-    ui_->pagePreview->SetSections(pages.sectionCount, shownSection_);
-    ShowDesiredPage();
 }
 
 void MainWindow::OpenTypedPath()
@@ -774,28 +406,6 @@ void MainWindow::Apply()
     ShowSavedPath(ToQString(Tr(u"Engr.:")) + ToQString(*chosen), ToQString(*chosen));
     // The mode is remembered with the values, in the same replace of the file.
     settings_->RememberApplied(typed, mode);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == content_ && event->type() == QEvent::Resize)
-        GiveFreeSpaceToPreview(content_->size());
-    return QWidget::eventFilter(watched, event);
-}
-
-void MainWindow::GiveFreeSpaceToPreview(QSize size)
-{
-    // Beyond the design size the path field widens, "..." and the buttons
-    // keep to the right and bottom edges, and the preview takes the rest.
-    const int wider = std::max(0, size.width() - kDesignSize.width());
-    const int higher = std::max(0, size.height() - kDesignSize.height());
-    ui_->pathEdit->setGeometry(kPathFieldPlace.adjusted(0, 0, wider, 0));
-    ui_->browseButton->move(kBrowseButtonPlace + QPoint(wider, 0));
-    ui_->pagePreview->setGeometry(kPreviewPlace.adjusted(0, 0, wider, higher));
-    ui_->applyButton->move(kApplyButtonPlace + QPoint(wider, higher));
-    ui_->closeButton->move(kCloseButtonPlace + QPoint(wider, higher));
-    if (mirrorBox_)
-        mirrorBox_->move(kMirrorBoxPlace.topLeft() + QPoint(wider, higher));
 }
 
 void MainWindow::RequestClose()

@@ -178,7 +178,6 @@ void DocumentSession::Open(const std::string& path, const CurrentValueReceiver& 
             return;
         for (std::size_t i = 0; i < MarginCount; ++i)
             pages.firstSection[i] = TwipsOf(section.values[i]);
-        pages.landscape = section.landscape || section.sectionLandscape;
     });
     if (pages.sectionCount < 2)
         pages.sections.clear();

@@ -44,10 +44,9 @@ struct SectionReport {
 
 // The page of an opened document as readers lay it out: its first section's
 // values in force (nothing where the document has none or it is damaged),
-// its orientation flags, and how many sections it has.
+// and how many sections it has (each section's page: PageOfCopy).
 struct DocumentPages {
     PerKeyword<std::optional<std::int32_t>> firstSection{};
-    bool landscape = false;  // "\landscape" or "\lndscpsxn" in the first section
     std::size_t sectionCount = 0;  // 0 when no document is opened
     // Each section's values when there are several; empty otherwise.
     std::vector<SectionReport> sections;

@@ -228,8 +228,8 @@ TEST_F(CliProgram, FrenchForAFrenchLocaleAndEnglishForEveryOther)
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err,
             sections +
-                ": impossible page, section 1: margl 6237 + margr 6237 ≥ paperw 12240: no room left for the text; "
-                "nothing is written (--force-page writes it all the same)\n");
+                ": The page cannot exist: left margin 11.00 cm + right margin 11.00 cm ≥ paper width 21.59 cm "
+                "(margl 6237 + margr 6237 ≥ paperw 12240); nothing is written (--force-page writes it all the same)\n");
         run = RunProgram({"check", sections, "--format", "A6"}, locale);
         EXPECT_TRUE(run.err.starts_with("tavirel-cli: --format: unknown format: A6 (A3,")) << run.err;
     }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <utility>
+
 #include "convert/Error.h"
 #include "convert/Utf.h"
 #include "session/DocumentSession.h"
@@ -44,7 +47,6 @@ TEST(DocumentSessionPages, ADamagedValueIsToldAndTheOthersAreRead)
     EXPECT_EQ(pages.firstSection[2], std::nullopt);  // damaged
     EXPECT_EQ(pages.firstSection[3], std::nullopt);  // only where no reader uses it
     EXPECT_EQ(pages.firstSection[4], 900);
-    EXPECT_FALSE(pages.landscape);
 }
 
 TEST(DocumentSessionPages, WhatIsNotRtfIsRefusedAndTheOpenedDocumentStays)
@@ -54,7 +56,7 @@ TEST(DocumentSessionPages, WhatIsNotRtfIsRefusedAndTheOpenedDocumentStays)
     WriteBytes(dir / "photo.png", "\x89PNG\r\n");
     DocumentSession session(NumberFormat::Comma());
     OpenAll(session, dir / "in.rtf");
-    EXPECT_TRUE(session.pages().landscape);
+    EXPECT_EQ(session.pages().firstSection[MarginKeywordIndex("margl")], 1800);
     try {
         OpenAll(session, dir / "photo.png");
         FAIL() << "a picture was opened";
@@ -113,6 +115,45 @@ TEST(DocumentSessionPages, CompleteModeWritesEverySectionAndAddsWhatIsMissing)
     ASSERT_TRUE(session.SaveCopy(dir / "exact.rtf", values, Overwrite::Refuse));
     EXPECT_EQ(ReadBytes(dir / "exact.rtf"),
         "{\\rtf1\\paperw11906\\paperh16838\\margl1800 a\\sect\\sectd\\marglsxn1134 b}\r\n");
+}
+
+// The page each section has in the copy a save would write, and why it could
+// not exist: the values alone before a document is open; the section's own
+// page, gutter included, with the exact rewrite; the kept text block's
+// margins in complete mode.
+TEST(DocumentSessionPages, EachSectionsPageInTheCopy)
+{
+    const auto values = [](std::initializer_list<std::pair<const char*, std::int32_t>> set) {
+        DesiredValues asked;
+        for (const auto& [key, twips] : set)
+            asked[MarginKeywordIndex(key)] = twips;
+        return asked;
+    };
+    DocumentSession session(NumberFormat::Comma());
+    const CopyPage alone =
+        session.PageOfCopy(1, values({{"paperw", 11906}, {"margl", 6237}, {"margr", 6237}}), PageMode{});
+    ASSERT_EQ(alone.faults.size(), 1u);
+    EXPECT_EQ(ToUtf8(UserText(alone.faults[0], NumberFormat::Comma())),
+        "marge gauche 11,00 cm + marge droite 11,00 cm ≥ largeur du papier 21,00 cm");
+
+    TempDir dir;
+    WriteBytes(dir / "in.rtf",
+        "{\\rtf1\\paperw12240\\paperh15840\\margl1800\\margr1800\\margt1440\\margb1440\\sectd a\\sect"
+        "\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240\\guttersxn567 b}");
+    OpenAll(session, dir / "in.rtf");
+    const CopyPage second = session.PageOfCopy(2, {}, PageMode{});
+    EXPECT_TRUE(IsLandscape(second.page));
+    EXPECT_EQ(LayOut(second.page).left, 1800 + 567);
+    EXPECT_TRUE(second.faults.empty());
+    // The exact rewrite replaces the paper width the document writes.
+    const DesiredValues a4 = values({{"paperw", 11906}, {"paperh", 16838}});
+    EXPECT_EQ(LayOut(session.PageOfCopy(1, a4, PageMode{}).page).size, (Sides{11906, 16838}));
+    // Keeping the text block: 8640 × 12960 twips of text centred on A4.
+    PageMode keep{ApplyMode::Complete, PageOrientation::Keep, {}, true};
+    const CopyPage kept = session.PageOfCopy(1, a4, keep);
+    EXPECT_EQ(kept.keptMargins, (SectionMargins{1633, 1633, 1939, 1939}));
+    EXPECT_EQ(LayOut(kept.page).left, 1633);
+    EXPECT_TRUE(kept.faults.empty());
 }
 
 }  // namespace
