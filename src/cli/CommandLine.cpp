@@ -49,8 +49,8 @@ std::string UsageText()
                                    "  tavirel-cli apply FICHIER... --in-place [--backup[=SUFFIXE]] [LISTE] [MODE]\n"
                                    "                    VALEURS\n"
                                    "  tavirel-cli apply FICHIER... -d DOSSIER [--force] [LISTE] [MODE] VALEURS\n"
-                                   "  tavirel-cli check [--json] FICHIER... [LISTE] [--orientation ORIENTATION]\n"
-                                   "                    VALEURS\n"
+                                   "  tavirel-cli check [--json] [--strict] FICHIER... [LISTE]\n"
+                                   "                    [--orientation ORIENTATION] VALEURS\n"
                                    "  tavirel-cli --help | --version\n"
                                    "LISTE : [-j N] [--files-from FICHIER_LISTE [-0]]\n"
                                    "MODE : [--complete [--orientation keep|portrait|landscape]\n"
@@ -84,11 +84,15 @@ std::string DetailsText()
               "  apply                écrit chaque FICHIER avec les valeurs voulues\n"
               "  check                vérifie que chaque section de chaque FICHIER a déjà la\n"
               "                       page voulue ; affiche une ligne par différence (fichier,\n"
-              "                       section, mot, trouvé, voulu) ; état 1 s'il y en a une\n"
+              "                       section, mot, trouvé, voulu, en twips et dans l'unité\n"
+              "                       demandée), puis un bilan ; état 1 s'il y en a une\n"
               "\n"
               "Options :\n"
               "  --json               show, apply, check : un objet JSON par fichier, sur une\n"
               "                       ligne\n"
+              "  --strict             check : ce que seul AbiWord met en page autrement\n"
+              "                       (reliure, marge négative) est une différence, non une\n"
+              "                       note\n"
               "  -H, --with-filename  show : nomme chaque FICHIER, même seul\n"
               "  --no-filename        show : ne nomme aucun FICHIER\n"
               "  -o, --output SORTIE  écrit la copie réécrite de l'unique FICHIER dans SORTIE\n"
@@ -192,6 +196,16 @@ DesiredValue LengthOption(const std::string& option, const std::string& text)
     } catch (const Error& e) {
         throw UsageError{FormatMessage(Tr("%s : %s"), option, ToUtf8(e.message()))};
     }
+}
+
+// The unit a length is written in: "cm", "mm", "in" or "pt", or empty for twips.
+std::string UnitOf(const std::string& text)
+{
+    std::string end = text.substr(0, text.find_last_not_of(" \t") + 1);
+    end = end.size() >= 2 ? end.substr(end.size() - 2) : std::string();
+    std::ranges::transform(
+        end, end.begin(), [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return end == "cm" || end == "mm" || end == "in" || end == "pt" ? end : std::string();
 }
 
 PageOrientation OrientationOption(const std::string& text)
@@ -351,6 +365,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     }
     if (!apply)
         app.add_flag("--json", line.json);
+    if (check)
+        app.add_flag("--strict", line.strict);
     const ListOptions listOptions = AddListOptions(app, line, apply || check);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);  // CLI11 takes them last first
@@ -416,8 +432,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         if (!twips)
             throw UsageError{FormatMessage(Tr("l'option %s attend une valeur"), "--margins")};
         for (std::size_t i = 0; i < MarginCount; ++i)
-            if (IsMarginKeyword(MarginKeywords[i].key))
+            if (IsMarginKeyword(MarginKeywords[i].key)) {
                 line.values[i] = twips;
+                line.units[i] = UnitOf(*length);
+            }
     }
     for (std::size_t i = 0; i < MarginCount; ++i) {
         if (keywords[i]->count() == 0)
@@ -428,12 +446,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         if (given.empty() || (given.back().empty() && std::ranges::find(args, option + "=") == args.end()))
             throw UsageError{FormatMessage(Tr("l'option %s attend une valeur"), option)};
         line.values[i] = LengthOption(option, given.back());
+        line.units[i] = UnitOf(given.back());
     }
     // --gutter gives every section its gutter too: a gutter is one setting.
     constexpr std::size_t kGutter = KeywordOf(PageSide::Gutter, WordScope::Document),
                           kSectionGutter = KeywordOf(PageSide::Gutter, WordScope::Section);
-    if (keywords[kGutter]->count() > 0 && keywords[kSectionGutter]->count() == 0)
+    if (keywords[kGutter]->count() > 0 && keywords[kSectionGutter]->count() == 0) {
         line.values[kSectionGutter] = line.values[kGutter];
+        line.units[kSectionGutter] = line.units[kGutter];
+    }
     if (line.keepTextBlock) {
         if (!line.complete || !format->count())
             throw UsageError{Tr("--keep-text-block ne va qu'avec --complete et --format")};

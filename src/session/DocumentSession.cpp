@@ -227,7 +227,8 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
     return report;
 }
 
-DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers, const SectionReportReceiver& receiver)
+DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers, const SectionReportReceiver& receiver,
+    const std::function<void(const DocumentReport&)>& head)
 {
     DocumentReport report;
     {
@@ -252,6 +253,8 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
         SectionReport one = ReportOf(section, numbers);
         if (section.number == 1) {
             report.mirror = one.mirror;
+            if (head)
+                head(report);
             first = std::move(one);
             return;
         }
