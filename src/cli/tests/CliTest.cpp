@@ -882,6 +882,28 @@ TEST_F(Cli, ApplyErrorsSayTheRealReason)
             "(octet 14)\n");
 }
 
+// apply --json gives every file its line: the copy's name escaped like the
+// file's when it is not UTF-8, and a folder that is not there as each
+// file's error.
+TEST_F(Cli, ApplyJsonNamesTheCopyAndEveryFileOfAMissingFolder)
+{
+    const std::string latin = dir / "lat\xE9.rtf";
+    WriteBytes(latin, kFirst);
+    const std::string folder = dir / "copies";
+    std::filesystem::create_directory(folder);
+    CliRun run = Call({"apply", "--json", latin, "-d", folder, "--margl=1000"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json object = JsonLines(run.out).at(0);
+    EXPECT_EQ(object.at("writtenBytes"), folder + "/lat%E9.rtf");
+
+    run = Call({"apply", "--json", latin, input, "-d", dir / "missing", "--margl=1000"});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<nlohmann::json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[1].at("file"), input);
+    EXPECT_NE(lines[1].at("error").get<std::string>().find("missing"), std::string::npos) << run.out;
+}
+
 // A file that fails has its own JSON line; a name that is not UTF-8 gets
 // its bytes percent-escaped beside the shown name.
 TEST_F(Cli, ShowJsonGivesFailuresAndNamesThatAreNotUtf8)
