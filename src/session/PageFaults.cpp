@@ -64,15 +64,21 @@ std::vector<std::u16string> PageFaults(const WrittenPage& page)
             faults.push_back(FormatMessage(Tr(u"%s : au-delà de %s twips (22 pouces), la plus grande page"),
                 Named(i, twips[i]), FromUtf8(std::to_string(LongestPageTwips))));
     }
+    // A negative top or bottom margin counts by its size: "margt -20000 (taille 20000)".
+    const auto bySize = [&](std::size_t index) {
+        const std::u16string named = Named(from[index], twips[index]);
+        return twips[index] >= 0 ? named
+                                 : FormatMessage(Tr(u"%s (taille %s)"), named,
+                                       FromUtf8(std::to_string(-static_cast<std::int64_t>(twips[index]))));
+    };
     const auto noRoom = [&](std::size_t first, std::size_t second, std::size_t extent) {
         if (!concerned[first] && !concerned[second] && !concerned[extent])
             return;
         const std::int64_t used =
             std::abs(static_cast<std::int64_t>(twips[first])) + std::abs(static_cast<std::int64_t>(twips[second]));
         if (twips[extent] > 0 && used >= twips[extent])
-            faults.push_back(
-                FormatMessage(Tr(u"%s + %s ≥ %s : aucune place pour le texte"), Named(from[first], twips[first]),
-                    Named(from[second], twips[second]), Named(from[extent], twips[extent])));
+            faults.push_back(FormatMessage(Tr(u"%s + %s ≥ %s : aucune place pour le texte"), bySize(first),
+                bySize(second), Named(from[extent], twips[extent])));
     };
     for (const PageWords& words : {kDocumentPage, kSectionPage}) {
         noRoom(words.left, words.right, words.width);
