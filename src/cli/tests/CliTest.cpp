@@ -690,6 +690,15 @@ TEST_F(Cli, CheckNamesEachFileSectionAndWordThatDiffers)
             " : section 2 : orientation : paysage au lieu de portrait\n2 différences dans 1 fichier sur 1\n");
 }
 
+// A flag written twice is written once by complete mode.
+TEST_F(Cli, ApplyCompleteWritesARepeatedLandscapeFlagOnce)
+{
+    WriteBytes(input, "{\\rtf1\\landscape\\landscape\\paperw15840\\paperh12240 x}");
+    ASSERT_EQ(Call({"apply", "--complete", "--format", "A4", input, "-o", output}).status, 0);
+    const std::string copy = ReadBytes(output);
+    EXPECT_EQ(copy.find("\\landscape"), copy.rfind("\\landscape")) << copy;
+}
+
 // What AbiWord alone lays out otherwise is a note, unless --strict: a gutter
 // (AbiWord has none) does not keep a copy from passing the check of the
 // values it was written with; a negative top margin (a blank page in
