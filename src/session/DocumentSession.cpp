@@ -111,10 +111,24 @@ PageRequest KeepingTextBlocks(
     PageRequest request, const std::function<void(const SectionReceiver&)>& readSections, const std::u16string& name)
 {
     readSections([&](const SectionValues& section) {
-        const std::optional<SectionMargins> margins = KeptTextBlock(PageOf(section), request);
-        if (!margins)
+        const SectionPage own = PageOf(section);
+        const std::optional<SectionMargins> margins = KeptTextBlock(own, request);
+        if (!margins) {
+            // The figures: the text block as LibreOffice lays it out, and the page asked.
+            const LaidOutPage laid = LayOut(own);
+            const Sides page = LayOut(CompletedPage(own, request).twips).size;
+            const auto pair = [](std::int64_t width, std::int64_t height) {
+                return FormatMessage(
+                    Tr(u"%s × %s twips"), FromUtf8(std::to_string(width)), FromUtf8(std::to_string(height)));
+            };
             throw Error(FormatMessage(Tr(u"« %s », section %s : la zone de texte ne tient pas sur la page voulue."),
-                name, FromUtf8(std::to_string(section.number))));
+                            name, FromUtf8(std::to_string(section.number))) +
+                u' ' +
+                FormatMessage(Tr(u"Elle mesure %s, la page %s."),
+                    pair(std::int64_t{laid.size.width} - laid.left - laid.right,
+                        std::int64_t{laid.size.height} - laid.top - laid.bottom),
+                    pair(page.width, page.height)));
+        }
         request.sectionMargins.push_back(*margins);
     });
     const SectionMargins& first = request.sectionMargins.front();

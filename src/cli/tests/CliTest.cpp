@@ -634,7 +634,9 @@ TEST_F(Cli, KeepTextBlockGivesEachSectionTheMarginsThatKeepItsText)
     std::filesystem::remove(output);
     run = Call({"apply", input, "-o", output, "--complete", "--format", "A5", "--keep-text-block"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("section 1 : la zone de texte ne tient pas sur la page voulue."), std::string::npos)
+    EXPECT_NE(run.err.find("section 1 : la zone de texte ne tient pas sur la page voulue. Elle mesure 8640 × 12960 "
+                           "twips, la page 8391 × 11906 twips."),
+        std::string::npos)
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(output));
 }
