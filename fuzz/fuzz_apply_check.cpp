@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (data[i] & 1)  // half the keywords asked, on average
             values[i] = kLengths[(data[i] >> 1) % std::size(kLengths)];
     const std::uint8_t flags = data[MarginCount];
-    PageMode mode{ApplyMode::Complete};
+    PageMode mode;
+    mode.apply = ApplyMode::Complete;
     mode.orientation = static_cast<PageOrientation>(flags % 3);
     if (flags & 4)
         mode.mirror = (flags & 8) != 0;
