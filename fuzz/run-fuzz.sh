@@ -35,21 +35,21 @@ done
 scripts/deps
 
 CC=clang CXX=clang++ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target fuzz_numbers fuzz_document fuzz_settings fuzz_assemble
+cmake --build "$build" --target fuzz_numbers fuzz_document fuzz_settings fuzz_assemble fuzz_apply_check
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 failed=0
 summary=()
-for target in fuzz_numbers fuzz_document fuzz_settings fuzz_assemble; do
+for target in fuzz_numbers fuzz_document fuzz_settings fuzz_assemble fuzz_apply_check; do
   work="$build/corpus/$target"
   artifacts="$build/artifacts/$target"
   rm -rf "$artifacts"
   mkdir -p "$work" "$artifacts"
   seeds=("$root/fuzz/corpus/$target")
   extra=()
-  if [ "$target" = fuzz_document ]; then
+  if [ "$target" = fuzz_document ] || [ "$target" = fuzz_apply_check ]; then
     # Real documents from many writers; longer inputs are cut to 16 KiB by
     # -max_len, which keeps the run fast.
     seeds+=("$root/src/engine/tests/data/corpus")

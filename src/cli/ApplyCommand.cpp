@@ -134,7 +134,10 @@ void ApplyToFile(FileOutcome& outcome, const std::string& file, const std::strin
         if (!done.numberedBackup.empty()) {
             const std::string kept = file + *line.backupSuffix;
             const std::string note = ToUtf8(FormatMessage(Tr(kBackupKept), Quoted(kept), Quoted(done.numberedBackup)));
-            notes.Add(note, note, {{"backup", done.numberedBackup}, {"kept", kept}});
+            nlohmann::ordered_json object = nlohmann::ordered_json::object();
+            AddJsonName(object, "backup", done.numberedBackup);
+            AddJsonName(object, "kept", kept);
+            notes.Add(note, note, std::move(object));
         }
     } else {
         const RewriteReport report = RewriteDocument(scanned, target, values, mode, overwrite, {}, check);
@@ -149,7 +152,7 @@ void ApplyToFile(FileOutcome& outcome, const std::string& file, const std::strin
         return;
     }
     nlohmann::ordered_json object = JsonFileObject(file);
-    object["written"] = target;
+    AddJsonName(object, "written", target);
     if (!notes.json.empty())
         object["notes"] = notes.json;
     outcome.output = Dumped(object) + "\n";
@@ -282,9 +285,22 @@ int Apply(const CommandLine& line, const CliEnvironment& environment, std::ostre
         Deliver(outcome, file, line, out, err);
         return outcome.failed ? 1 : 0;
     }
-    if (line.directory)
-        RequireFolder(*line.directory);
     const std::vector<std::string> files = BatchFiles(line);
+    if (line.directory) {
+        try {
+            RequireFolder(*line.directory);
+        } catch (const Error&) {
+            if (!line.json)
+                throw;
+            // With --json every file still gets its line, with the folder's error.
+            const std::string reason = MessageOf(std::current_exception());
+            err << reason << "\n" << std::flush;
+            for (const std::string& file : files)
+                out << JsonFailure(file, reason);
+            out << std::flush;
+            return 1;
+        }
+    }
     if (line.inPlace)
         ReportLeftovers(LeftoverTemporaries(files), err);
     const BatchPlan plan = PlanBatch(files, line.directory);

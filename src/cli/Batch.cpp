@@ -74,6 +74,50 @@ private:
 
 }  // namespace
 
+void OrderedOutput::Write(std::size_t i, std::string_view text)
+{
+    std::unique_lock lock(mutex_);
+    if (stopped_ || !out_)
+        throw Interrupted{};  // nothing more can be shown
+    if (i != next_) {
+        std::string& held = held_[i];
+        held += text;
+        if (held.size() < HeldBytes)
+            return;
+        turn_.wait(lock, [&] { return next_ == i || stopped_; });
+        if (stopped_)
+            throw Interrupted{};
+        out_ << held;
+        held_.erase(i);
+        return;
+    }
+    out_ << text;
+}
+
+void OrderedOutput::Release(std::size_t i)
+{
+    const std::lock_guard lock(mutex_);
+    if (const auto held = held_.find(i); held != held_.end()) {
+        out_ << held->second;
+        held_.erase(held);
+    }
+}
+
+void OrderedOutput::Delivered(std::size_t i)
+{
+    const std::lock_guard lock(mutex_);
+    out_.flush();
+    next_ = i + 1;
+    turn_.notify_all();
+}
+
+void OrderedOutput::Stop()
+{
+    const std::lock_guard lock(mutex_);
+    stopped_ = true;
+    turn_.notify_all();
+}
+
 std::string ProgressLine(std::size_t done, std::size_t total, std::chrono::milliseconds elapsed, int width)
 {
     std::string left = "--:--";
@@ -94,7 +138,7 @@ std::string ProgressLine(std::size_t done, std::size_t total, std::chrono::milli
 
 BatchEnd RunBatch(std::size_t count, unsigned jobs, const std::function<FileOutcome(std::size_t)>& task,
     const std::function<bool(std::size_t, const FileOutcome&)>& deliver, const ProgressSettings& progress,
-    std::ostream& out, std::ostream& err, const std::function<int()>& interruption)
+    std::ostream& out, std::ostream& err, const std::function<int()>& interruption, OrderedOutput* ordered)
 {
     const auto stopSignal = [&] { return interruption ? interruption() : 0; };
     std::mutex mutex;
@@ -108,6 +152,36 @@ BatchEnd RunBatch(std::size_t count, unsigned jobs, const std::function<FileOutc
     ProgressBar bar(progress, count, out, err);
     {
         std::vector<std::jthread> workers;
+        // However the batch ends, no task waits for a turn that will not come
+        // (destroyed before the workers are joined).
+        struct StopOrdered {
+            OrderedOutput* ordered;
+            ~StopOrdered()
+            {
+                if (ordered != nullptr)
+                    ordered->Stop();
+            }
+        } stopOrdered{ordered};
+        // Delivers file i: false when the batch ends there.
+        const auto deliverOne = [&](std::size_t i, const FileOutcome& outcome) {
+            if (outcome.interrupted) {
+                end.signal = stopSignal();
+                return false;
+            }
+            ++end.delivered;
+            if (ordered != nullptr)
+                ordered->Release(i);
+            const bool goOn = deliver(i, outcome);
+            if (ordered != nullptr)
+                ordered->Delivered(i);
+            return goOn;
+        };
+        const auto drawn = [&](auto draw) {
+            if (ordered == nullptr)
+                return draw();
+            const std::lock_guard lock(ordered->mutex());
+            draw();
+        };
         const auto work = [&](std::stop_token stop) {
             while (!stop.stop_requested() && stopSignal() == 0) {
                 const std::size_t i = nextToStart++;
@@ -134,15 +208,13 @@ BatchEnd RunBatch(std::size_t count, unsigned jobs, const std::function<FileOutc
         }
         if (workers.empty()) {
             // Not even one thread (a tight memory limit): one file after the other, here.
-            for (std::size_t i = 0; i < count && (end.signal = stopSignal()) == 0; ++i) {
-                ++end.delivered;
-                if (!deliver(i, task(i)))
+            for (std::size_t i = 0; i < count && (end.signal = stopSignal()) == 0; ++i)
+                if (!deliverOne(i, task(i)))
                     return end;
-            }
             return end;
         }
 
-        bar.draw(0);
+        drawn([&] { bar.draw(0); });
         auto nextRedraw = Clock::now() + kRedrawInterval;
         for (std::size_t next = 0; next < count;) {
             std::vector<FileOutcome> ready;
@@ -162,16 +234,14 @@ BatchEnd RunBatch(std::size_t count, unsigned jobs, const std::function<FileOutc
             const bool prints = std::ranges::any_of(
                 ready, [](const FileOutcome& o) { return o.failed || !o.output.empty() || !o.notes.empty(); });
             if (prints)
-                bar.hide();
-            for (const FileOutcome& outcome : ready) {
-                ++end.delivered;
-                if (!deliver(next++, outcome))
+                drawn([&] { bar.hide(); });
+            for (const FileOutcome& outcome : ready)
+                if (!deliverOne(next++, outcome))
                     return end;  // the workers finish their current file and are joined
-            }
             if (allStopped && ready.empty())
                 break;  // interrupted: what was started is delivered
             if (prints || Clock::now() >= nextRedraw) {
-                bar.draw(doneNow);
+                drawn([&] { bar.draw(doneNow); });
                 nextRedraw = Clock::now() + kRedrawInterval;
             }
         }

@@ -66,6 +66,12 @@ struct CommandLine {
     // --gutter sets the sections' "\guttersxn" too, unless it is given).
     // Nothing where no option gives one.
     PerKeyword<std::optional<DesiredValue>> values;
+    // The unit each value was given in ("cm", "mm", "in" or "pt"; empty for
+    // twips and for sizes --format gives), for check to speak in it.
+    PerKeyword<std::string> units;
+    // check --strict: what AbiWord alone lays out otherwise fails the check
+    // too (by default it is a note).
+    bool strict = false;
 };
 
 // Reads the arguments that follow the program's name. Raises UsageError.

@@ -144,6 +144,12 @@ std::string MessageOf(std::exception_ptr error)
     }
 }
 
+void StopIfInterrupted(const CliEnvironment& environment)
+{
+    if (environment.interruption && environment.interruption() != 0)
+        throw Interrupted{};
+}
+
 DesiredValues DesiredFrom(const CommandLine& line, const CliEnvironment& environment)
 {
     DesiredSettings settings;
@@ -175,6 +181,8 @@ FileOutcome Attempt(const std::string& file, bool named, const std::function<voi
     FileOutcome outcome;
     try {
         work(outcome);
+    } catch (const Interrupted&) {
+        outcome.interrupted = true;
     } catch (const DecodingError& e) {
         // Its message does not say whose byte it is: named even alone.
         outcome.failed = true;

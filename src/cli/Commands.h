@@ -54,6 +54,10 @@ std::string MessageOf(std::exception_ptr error);
 // named, or when the message does not name the file (a bad byte).
 FileOutcome Attempt(const std::string& file, bool named, const std::function<void(FileOutcome&)>& work);
 
+// Raises Interrupted when a signal has asked the batch to stop: show and
+// check, which write nothing, stop at once.
+void StopIfInterrupted(const CliEnvironment& environment);
+
 // The desired values of apply and check: the settings file's (--template
 // or --settings) overridden by the command line's. Raises the settings
 // file's errors: one that is there but cannot be read is one, and so is a
@@ -103,6 +107,5 @@ private:
 
 // Writes the file at path to out, for "-o -".
 void CopyToOutput(const std::string& path, std::ostream& out);
-
 
 }  // namespace tavirel

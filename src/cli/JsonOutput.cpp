@@ -7,9 +7,15 @@ namespace tavirel {
 nlohmann::ordered_json JsonFileObject(const std::string& file)
 {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    object["file"] = file;  // dumped with U+FFFD for what is not UTF-8
+    AddJsonName(object, "file", file);
+    return object;
+}
+
+void AddJsonName(nlohmann::ordered_json& object, const std::string& key, const std::string& file)
+{
+    object[key] = file;  // dumped with U+FFFD for what is not UTF-8
     if (ToUtf8(FromUtf8(file)) == file)
-        return object;
+        return;
     std::string escaped;
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char c : file) {
@@ -22,8 +28,7 @@ nlohmann::ordered_json JsonFileObject(const std::string& file)
             escaped += kHex[byte & 0xF];
         }
     }
-    object["fileBytes"] = escaped;
-    return object;
+    object[key + "Bytes"] = escaped;
 }
 
 std::string Dumped(const nlohmann::ordered_json& object)

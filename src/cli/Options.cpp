@@ -247,6 +247,20 @@ void DeclareFileList(OptionTable& options, CommandLine& line)
     });
 }
 
+namespace {
+
+// The unit a length is written in: "cm", "mm", "in" or "pt", or empty for twips.
+std::string UnitOf(const std::string& text)
+{
+    std::string end = text.substr(0, text.find_last_not_of(" \t") + 1);
+    end = end.size() >= 2 ? end.substr(end.size() - 2) : std::string();
+    std::ranges::transform(
+        end, end.begin(), [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return end == "cm" || end == "mm" || end == "in" || end == "pt" ? end : std::string();
+}
+
+}  // namespace
+
 MarginOptions DeclareDesiredValues(OptionTable& options, CommandLine& line, std::string_view gutterHelp)
 {
     MarginOptions given;
@@ -288,8 +302,10 @@ MarginOptions DeclareDesiredValues(OptionTable& options, CommandLine& line, std:
             if (!twips)
                 throw UsageError{FormatMessage(Tr("l'option %s attend une valeur"), "--margins")};
             for (std::size_t i = 0; i < MarginCount; ++i)
-                if (IsMarginKeyword(i))
+                if (IsMarginKeyword(i)) {
                     line.values[i] = twips;
+                    line.units[i] = UnitOf(*length);
+                }
         }
         for (std::size_t i = 0; i < MarginCount; ++i) {
             if (!OptionTable::Given(keys[i]))
@@ -301,10 +317,13 @@ MarginOptions DeclareDesiredValues(OptionTable& options, CommandLine& line, std:
                 (values.back().empty() && std::ranges::find(options.args(), option + "=") == options.args().end()))
                 throw UsageError{FormatMessage(Tr("l'option %s attend une valeur"), option)};
             line.values[i] = LengthOption(option, values.back());
+            line.units[i] = UnitOf(values.back());
         }
         // --gutter gives every section its gutter too: a gutter is one setting.
-        if (OptionTable::Given(keys[kGutter]) && !OptionTable::Given(keys[kSectionGutter]))
+        if (OptionTable::Given(keys[kGutter]) && !OptionTable::Given(keys[kSectionGutter])) {
             line.values[kSectionGutter] = line.values[kGutter];
+            line.units[kSectionGutter] = line.units[kGutter];
+        }
     });
     return given;
 }

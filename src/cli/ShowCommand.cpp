@@ -48,14 +48,14 @@ void JsonValues(nlohmann::ordered_json& object, const PerKeyword<std::optional<s
         object["notes"] = notes;
 }
 
-// How show writes each file: its sections as they are read, then the whole
-// report around them, and what stands for a file that failed.
+// How show writes each file, as it is read: the document's values, each
+// section's, then what closes it; and what stands for a file that failed.
 class ShowWriter {
 public:
     virtual ~ShowWriter() = default;
+    virtual std::string Head(const std::string& file, const DocumentReport& report) const = 0;
     virtual std::string Section(const SectionReport& section, bool first) const = 0;
-    virtual std::string Report(
-        const std::string& file, const DocumentReport& report, const std::string& sections) const = 0;
+    virtual std::string Tail(bool anySection) const = 0;
     // Written on standard output after the error itself.
     virtual std::string Failure(const std::string& file, const std::string& reason) const = 0;
 };
@@ -65,6 +65,11 @@ class TextWriter final : public ShowWriter {
 public:
     explicit TextWriter(bool named) : named_(named) { }
 
+    std::string Head(const std::string& file, const DocumentReport& report) const override
+    {
+        return (named_ ? EscapedName(file) + "\n" : std::string()) +
+            TextValues(report.shown, report.damage, report.onlyInDestination);
+    }
     std::string Section(const SectionReport& section, bool) const override
     {
         std::string notes = section.landscape ? Tr("paysage") : "";
@@ -73,12 +78,7 @@ public:
         return "section " + std::to_string(section.number) + (notes.empty() ? "" : " (" + notes + ")") + "\n" +
             TextValues(section.shown, section.damage, {});
     }
-    std::string Report(
-        const std::string& file, const DocumentReport& report, const std::string& sections) const override
-    {
-        return (named_ ? EscapedName(file) + "\n" : std::string()) +
-            TextValues(report.shown, report.damage, report.onlyInDestination) + sections;
-    }
+    std::string Tail(bool) const override { return {}; }
     std::string Failure(const std::string&, const std::string&) const override { return {}; }
 
 private:
@@ -88,15 +88,7 @@ private:
 // One JSON object per file, on one line; the sections in its "sections".
 class JsonWriter final : public ShowWriter {
 public:
-    std::string Section(const SectionReport& section, bool first) const override
-    {
-        nlohmann::ordered_json object = {
-            {"section", section.number}, {"landscape", section.landscape}, {"mirror", section.mirror}};
-        JsonValues(object, section.digits, section.damage, {});
-        return (first ? ",\"sections\":[" : ",") + Dumped(object);
-    }
-    std::string Report(
-        const std::string& file, const DocumentReport& report, const std::string& sections) const override
+    std::string Head(const std::string& file, const DocumentReport& report) const override
     {
         nlohmann::ordered_json object = JsonFileObject(file);
         object["encoding"] = report.encoding;
@@ -104,8 +96,16 @@ public:
         JsonValues(object, report.digits, report.damage, report.onlyInDestination);
         std::string text = Dumped(object);
         text.pop_back();  // the sections go before the closing brace
-        return text + sections + (sections.empty() ? "}\n" : "]}\n");
+        return text;
     }
+    std::string Section(const SectionReport& section, bool first) const override
+    {
+        nlohmann::ordered_json object = {
+            {"section", section.number}, {"landscape", section.landscape}, {"mirror", section.mirror}};
+        JsonValues(object, section.digits, section.damage, {});
+        return (first ? ",\"sections\":[" : ",") + Dumped(object);
+    }
+    std::string Tail(bool anySection) const override { return anySection ? "]}\n" : "}\n"; }
     std::string Failure(const std::string& file, const std::string& reason) const override
     {
         return JsonFailure(file, reason);
@@ -138,13 +138,25 @@ int Show(const CommandLine& line, const CliEnvironment& environment, std::ostrea
     const TextWriter text(named);
     const JsonWriter json;
     const ShowWriter& writer = line.json ? static_cast<const ShowWriter&>(json) : text;
+    // Each file is written as it is read, in the files' order: nothing grows with its sections.
+    OrderedOutput ordered(out);
+    std::vector<char> started(files.size(), 0);  // by file: whether part of it is written
     const auto task = [&](std::size_t i) {
-        return input.Named(Attempt(files[i], errorsNamed, [&](FileOutcome& outcome) {
-            // Each section is added as it is read, so that only the text shown grows with their number.
-            std::string sections;
-            const DocumentReport report = ReadDocument(input.PathOf(files[i]), environment.numbers,
-                [&](const SectionReport& section) { sections += writer.Section(section, sections.empty()); });
-            outcome.output = writer.Report(files[i], report, sections);
+        return input.Named(Attempt(files[i], errorsNamed, [&](FileOutcome&) {
+            const auto write = [&](const std::string& part) {
+                StopIfInterrupted(environment);
+                started[i] = 1;
+                ordered.Write(i, part);
+            };
+            bool anySection = false;
+            ReadDocument(
+                input.PathOf(files[i]), environment.numbers,
+                [&](const SectionReport& section) {
+                    write(writer.Section(section, !anySection));
+                    anySection = true;
+                },
+                [&](const DocumentReport& report) { write(writer.Head(files[i], report)); });
+            write(writer.Tail(anySection));
         }));
     };
     bool anyFailed = false;
@@ -153,14 +165,16 @@ int Show(const CommandLine& line, const CliEnvironment& environment, std::ostrea
         [&](std::size_t i, const FileOutcome& outcome) {
             if (outcome.failed) {
                 anyFailed = true;
+                // A file that failed half-way ends its line before its error's.
+                if (started[i] && line.json)
+                    out << "\n";
                 out.flush();
                 err << outcome.error << "\n" << std::flush;
                 out << writer.Failure(files[i], outcome.reason);
             }
-            out << outcome.output;
             return static_cast<bool>(out);  // once output fails, nothing more can be shown
         },
-        environment.progress, out, err, environment.interruption);
+        environment.progress, out, err, environment.interruption, &ordered);
     if (end.signal != 0)
         return ReportInterruption(end, files, err);
     return anyFailed ? 1 : 0;

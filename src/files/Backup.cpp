@@ -77,6 +77,8 @@ PendingBackup::PendingBackup(const std::string& file, const std::string& suffix)
         Fail(ENAMETOOLONG);
     if (::stat(backup_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         Fail(EISDIR);
+    if (Exists(backup_))
+        RequireReadableFile(backup_);  // a pipe would make the comparison wait for ever
     for (int attempt = 0; attempt < 100 && hidden_.empty(); ++attempt) {
         const std::string name = TemporaryPathFor(file);
         if (::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -108,11 +110,28 @@ PendingBackup::Kept PendingBackup::Keep()
 {
     if (hidden_.empty())
         return {};
-    // The latest backup: the last of file + suffix, then .1, .2... before the first free name.
-    std::string latest;
-    unsigned number = 0;  // of the first free numbered name
-    for (std::string name = backup_; Exists(name); name = backup_ + "." + std::to_string(++number))
-        latest = name;
+    // The latest backup: the highest of file + suffix + .1, .2..., else
+    // file + suffix; a new numbered one takes the number after it.
+    std::string latest = Exists(backup_) ? backup_ : std::string();
+    unsigned number = 1;  // of the next numbered name
+    {
+        const std::string prefix = NameOf(backup_) + ".";
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(FolderOf(backup_), ec)) {
+            const std::string name = entry.path().filename().string();
+            if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() - prefix.size() > 9 ||
+                !std::ranges::all_of(name.substr(prefix.size()), [](char c) { return c >= '0' && c <= '9'; }) ||
+                name[prefix.size()] == '0')
+                continue;
+            const auto n = static_cast<unsigned>(std::stoul(name.substr(prefix.size())));
+            if (n >= number) {
+                number = n + 1;
+                latest = backup_ + "." + std::to_string(n);
+            }
+        }
+    }
+    if (!latest.empty())
+        RequireReadableFile(latest);
     std::string name = latest.empty() ? backup_ : latest;
     if (!latest.empty() && SameFile(latest, hidden_)) {
         // The latest backup is another name of the file itself (a hard
@@ -142,6 +161,25 @@ PendingBackup::Kept PendingBackup::Keep()
     hidden_.clear();
     SyncFolderOf(name);
     return {name, besideOther};
+}
+
+void PendingBackup::RequireReadableFile(const std::string& path)
+{
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return;  // a dangling link: a name taken, whose content is none
+    if (!S_ISREG(st.st_mode))
+        Fail(S_ISDIR(st.st_mode) ? SystemReason(EISDIR) : Tr(u"Ce n'est pas un fichier ordinaire"));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        Fail(errno);
+    ::close(fd);
+}
+
+void PendingBackup::Fail(std::u16string_view reason)
+{
+    throw Error(
+        FormatMessage(Tr(u"Impossible de créer la sauvegarde %s."), Quoted(backup_)) + u' ' + std::u16string(reason));
 }
 
 void PendingBackup::Fail(int problem)

@@ -27,8 +27,10 @@ public:
     // Gives the kept file its backup name and makes that durable, before the
     // file itself is replaced. The name is file + suffix, unless the latest
     // backup holds other bytes: then that one stays and the kept file takes
-    // the next numbered name, file + suffix + ".1", ".2"... (the first that
-    // is free; the latest backup is the one just below it). A latest backup
+    // the next numbered name, file + suffix + ".1", ".2"... (the one after
+    // the highest number there, which is the latest backup). A backup name
+    // that is not a regular file (a pipe, a socket, a device) or cannot be
+    // read is an error, raised at once. A latest backup
     // holding the same bytes is replaced: that loses nothing; one that is
     // another name of the file itself (a hard link) already holds them and
     // stays as it is. Returns the
@@ -43,6 +45,10 @@ public:
 
 private:
     [[noreturn]] void Fail(int problem);
+    [[noreturn]] void Fail(std::u16string_view reason);
+    // Raises unless path is a regular file this process may read, without
+    // ever waiting on it.
+    void RequireReadableFile(const std::string& path);
 
     std::string backup_;
     std::string hidden_;

@@ -54,16 +54,6 @@ const char* EncodingName(Encoding encoding)
     return "windows-1252";
 }
 
-// Whether a copy written with the values of a gives each value asked what a
-// copy written with those of b does.
-bool SameValuesAsked(const ScanResult& a, const ScanResult& b, const DesiredValues& values)
-{
-    for (std::size_t i = 0; i < MarginCount; ++i)
-        if (values[i] && a.values[i] != b.values[i])
-            return false;
-    return true;
-}
-
 UnappliedValue UnappliedOf(std::size_t keyword, const PageValue& found)
 {
     const bool damaged = found.state == PageValue::State::Damaged;
@@ -276,7 +266,8 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
     return report;
 }
 
-DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers, const SectionReportReceiver& receiver)
+DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers, const SectionReportReceiver& receiver,
+    const std::function<void(const DocumentReport&)>& head)
 {
     DocumentReport report;
     {
@@ -301,6 +292,8 @@ DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers
         SectionReport one = ReportOf(section, numbers);
         if (section.number == 1) {
             report.mirror = one.mirror;
+            if (head)
+                head(report);
             first = std::move(one);
             return;
         }
@@ -380,33 +373,25 @@ RewriteReport RewriteDocument(const ScannedDocument& scanned, const std::string&
     }
     if (mode.apply == ApplyMode::Complete && mode.keepTextBlock)
         request = KeepingTextBlocks(std::move(request), input, &report.keptBlockNotes);
-    // Values read only as far as the head of the document are settled by the
-    // copy, which reads them as it writes: when they turn out others, the
-    // copy is written again with them.
-    bool settled = found.settled || !rewrite;
+    // Values read only as far as the head of the document are settled by a
+    // reading of the rest before the copy is written (a reading costs less
+    // than a write): the copy is written once, with the right values.
+    if (rewrite && !found.settled)
+        found = SettledValues(scanned);
+    InputFile file(input);
     std::optional<OutputFile> out;
-    for (;;) {
-        InputFile file(input);
-        out.emplace(target);
-        const DigitsChanges changes = ChangesFor(TokensOf(found), DigitsOf(values));
-        ScanResult read;
-        const auto write = [&](const SectionReceiver& sections) {
-            if (!rewrite)
-                WriteCompleted(file, request, out->Sink(), sections);
-            else if (settled)
-                WriteRewritten(file, changes, out->Sink(), sections);
-            else
-                WriteRewritten(file, changes, out->Sink(), sections, read);
-        };
-        if (faults != nullptr)
-            *faults = SectionPageFaults(found.digits, write, values, mode);
+    out.emplace(target);
+    const DigitsChanges changes = ChangesFor(TokensOf(found), DigitsOf(values));
+    const auto write = [&](const SectionReceiver& sections) {
+        if (!rewrite)
+            WriteCompleted(file, request, out->Sink(), sections);
         else
-            write([](const SectionValues&) {});
-        if (settled || SameValuesAsked(found, read, values))
-            break;
-        found = std::move(read);
-        settled = true;
-    }
+            WriteRewritten(file, changes, out->Sink(), sections);
+    };
+    if (faults != nullptr)
+        *faults = SectionPageFaults(found.digits, write, values, mode);
+    else
+        write([](const SectionValues&) {});
     unapplied();
     if (faults != nullptr && !faults->empty())
         return report;

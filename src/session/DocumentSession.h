@@ -159,10 +159,11 @@ using SectionReportReceiver = std::function<void(const SectionReport& section)>;
 // ReadDocument in fixed memory whatever the number of sections: the
 // returned report has no sections; each one goes to receiver instead when
 // the document has several (none when it has one; the first is handed over
-// once the second is read). Raises like ReadDocument, and whatever receiver
-// raises.
-DocumentReport ReadDocument(
-    const std::string& path, const NumberFormat& numbers, const SectionReportReceiver& receiver);
+// once the second is read). head, when given, receives the report (without
+// sections) as soon as it is known, before any section. Raises like
+// ReadDocument, and whatever receiver or head raises.
+DocumentReport ReadDocument(const std::string& path, const NumberFormat& numbers, const SectionReportReceiver& receiver,
+    const std::function<void(const DocumentReport&)>& head = {});
 
 // What complete mode writes for the desired values: each value given, the
 // orientation and the mirror margins, and no gutter where margins are

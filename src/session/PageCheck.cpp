@@ -15,36 +15,83 @@
 namespace tavirel {
 namespace {
 
-// The value readers lay out for keyword index in section, or nothing when it is damaged.
-std::optional<std::int32_t> InForce(const SectionValues& section, const SectionPage& own, std::size_t index)
+constexpr std::size_t kGutter = KeywordOf(PageSide::Gutter, WordScope::Document);
+constexpr std::size_t kSectionGutter = KeywordOf(PageSide::Gutter, WordScope::Section);
+
+// What each reader lays out for keyword index in a section.
+ReaderTwips ReadersOf(const SectionPage& own, std::size_t index)
 {
-    if (section.values[index].state == PageValue::State::Damaged)
-        return std::nullopt;
-    return tavirel::InForce(own.twips, index);
+    const std::int32_t value = InForce(own.twips, index);
+    if (index == kSectionGutter)  // LibreOffice takes the document's gutter, AbiWord none, Word the section's
+        return {InForce(own.twips, kGutter), 0, value};
+    if (const std::optional<ReaderSplit> split = ReaderSplitOf(own.twips, index))
+        return {split->libreOffice, split->abiWord, split->wordAgrees ? split->abiWord : split->libreOffice};
+    return {value, value, value};
 }
 
-std::string FoundText(const SectionValues& section, const SectionPage& own, std::size_t index)
+// Whether a document margin word is left unused in a section: it has its
+// own section word, which every reader takes instead.
+bool UnusedDocumentMargin(const SectionPage& own, std::size_t index)
 {
-    const PageValue& value = section.values[index];
-    if (value.state == PageValue::State::Damaged)
-        return FormatMessage(Tr("endommagé ('%s')"), value.digits + (value.cut ? "…" : ""));
-    const std::optional<ReaderSplit> split = ReaderSplitOf(own.twips, index);
-    if (split && split->wordAgrees)
-        return FormatMessage(Tr("absent (LibreOffice %s, AbiWord et Word %s)"), std::to_string(split->libreOffice),
-            std::to_string(split->abiWord));
-    const std::string found = value.state == PageValue::State::Valid
-        ? value.digits
-        : FormatMessage(Tr("absent (%s)"), std::to_string(*InForce(section, own, index)));
-    return split ? FormatMessage(Tr("%s (AbiWord : %s)"), found, std::to_string(split->abiWord)) : found;
-}
-
-// Whether every reader lays keyword index out at twips in section.
-bool EveryReaderHas(const SectionValues& section, const SectionPage& own, std::size_t index, std::int32_t twips)
-{
-    if (InForce(section, own, index) != twips)
+    const PageSide side = MarginKeywords[index].side;
+    if (IsSectionKeyword(index) ||
+        (side != PageSide::Left && side != PageSide::Right && side != PageSide::Top && side != PageSide::Bottom))
         return false;
-    const std::optional<ReaderSplit> split = ReaderSplitOf(own.twips, index);
-    return !split || (split->libreOffice == twips && split->abiWord == twips);
+    return own.twips[KeywordOf(side, WordScope::Section)].has_value();
+}
+
+// How keyword index of section differs from wanted, or nothing when every
+// reader lays it out at wanted.
+std::optional<PageDifference> KeywordDifference(
+    const SectionValues& section, const SectionPage& own, std::size_t index, std::int32_t wanted)
+{
+    PageDifference difference;
+    difference.section = section.number;
+    difference.keyword = index;
+    difference.wanted = wanted;
+    const PageValue& value = section.values[index];
+    if (value.state == PageValue::State::Damaged) {
+        difference.damaged = value.digits + (value.cut ? "…" : "");
+        return difference;
+    }
+    const ReaderTwips readers = ReadersOf(own, index);
+    // The section's gutter is Word's alone: the others are judged by the document's.
+    if (index == kSectionGutter ? readers.word == wanted
+                                : readers.libreOffice == wanted && readers.abiWord == wanted && readers.word == wanted)
+        return std::nullopt;
+    difference.found = own.twips[index];
+    if (!difference.found ||
+        !(readers.libreOffice == *difference.found && readers.abiWord == *difference.found &&
+            readers.word == *difference.found))
+        difference.readers = readers;
+    difference.minor = readers.libreOffice == wanted && readers.word == wanted;
+    return difference;
+}
+
+bool SameDifference(const PageDifference& a, const PageDifference& b)
+{
+    return a.found == b.found && a.damaged == b.damaged && a.readers == b.readers && a.wanted == b.wanted;
+}
+
+// A negative top or bottom margin in force: AbiWord prints a blank page for it.
+void ReportNegativeMargins(
+    std::size_t number, const SectionPage& own, std::set<std::u16string>& given, const PageDifferenceReceiver& receiver)
+{
+    for (const PageSide side : {PageSide::Top, PageSide::Bottom}) {
+        const std::size_t source = SourceOf(own.twips, KeywordOf(side, WordScope::Section));
+        const std::int32_t twips = InForce(own.twips, source);
+        if (twips >= 0)
+            continue;
+        const std::string note = FormatMessage(Tr("%s %s : marge négative, AbiWord imprime une page blanche"),
+            std::string(MarginKeywords[source].key), std::to_string(twips));
+        if (!given.insert(FromUtf8(note)).second)
+            continue;
+        PageDifference difference;
+        difference.section = number;
+        difference.note = note;
+        difference.minor = true;
+        receiver(difference);
+    }
 }
 
 // Mirror margins asked on or off and laid out otherwise; or, where the left
@@ -60,18 +107,31 @@ void ReportMirror(std::size_t number, const SectionPage& own, const WrittenPage&
         std::string note = *request.mirror ? Tr("marges en miroir absentes") : Tr("marges en miroir");
         if (libreOffice != word)  // "\margmirsxn" alone: LibreOffice ignores it
             note = Tr("\\margmirsxn sans \\margmirror : en miroir pour Word, pas pour LibreOffice");
-        receiver({number, std::nullopt, {}, {}, {}, note});
+        PageDifference difference;
+        difference.section = number;
+        difference.note = note;
+        receiver(difference);
         return;
     }
     const std::size_t left = KeywordOf(PageSide::Left, WordScope::Section),
                       right = KeywordOf(PageSide::Right, WordScope::Section);
     if ((libreOffice || word) && (page.written[left] || page.written[right]) &&
-        tavirel::InForce(page.twips, left) != tavirel::InForce(page.twips, right))
-        receiver({number, std::nullopt, {}, {}, {},
-            Tr("marges en miroir : la gauche et la droite s'échangent sur les pages paires")});
+        tavirel::InForce(page.twips, left) != tavirel::InForce(page.twips, right)) {
+        PageDifference difference;
+        difference.section = number;
+        difference.note = Tr("marges en miroir : la gauche et la droite s'échangent sur les pages paires");
+        difference.minor = true;
+        receiver(difference);
+    }
 }
 
-std::string OrientationName(bool landscape) { return landscape ? Tr("paysage") : Tr("portrait"); }
+PageDifference NoteOf(std::size_t number, std::string note)
+{
+    PageDifference difference;
+    difference.section = number;
+    difference.note = std::move(note);
+    return difference;
+}
 
 }  // namespace
 
@@ -89,12 +149,10 @@ void CheckDocument(const std::string& path, const PageRequest& request, const Pa
         RequireRtf(FindCurrentValues(file, false), FromUtf8(path));
     }
     // What was last given for each document word and of the document's
-    // flag, and every fault given.
-    struct Given {
-        PerKeyword<std::optional<std::pair<std::string, std::string>>> words;
-        bool flagGiven = false;
-    } given;
-    std::set<std::u16string> faults;
+    // flag, and every fault and note given once.
+    PerKeyword<std::optional<PageDifference>> givenWords;
+    bool flagGiven = false;
+    std::set<std::u16string> given;
     InputFile file(path);
     ReadSections(file, [&](const SectionValues& section) {
         const SectionPage own = PageOf(section);
@@ -105,31 +163,42 @@ void CheckDocument(const std::string& path, const PageRequest& request, const Pa
         // Where values are asked, they are wanted as complete mode writes them.
         const WrittenPage page = CompletedPage(own, request);
         for (std::size_t i = 0; i < MarginCount; ++i) {
-            if (!page.written[i] || EveryReaderHas(section, own, i, *page.twips[i]))
+            if (!page.written[i] || UnusedDocumentMargin(own, i))
                 continue;
-            std::pair<std::string, std::string> difference{FoundText(section, own, i), std::to_string(*page.twips[i])};
+            std::optional<PageDifference> difference = KeywordDifference(section, own, i, *page.twips[i]);
+            if (!difference)
+                continue;
             if (!IsSectionKeyword(i)) {
-                if (given.words[i] == difference)
+                if (givenWords[i] && SameDifference(*givenWords[i], *difference))
                     continue;  // the document's, already given
-                given.words[i] = difference;
+                givenWords[i] = difference;
             }
-            receiver({section.number, i, std::move(difference.first), std::move(difference.second), {}, {}});
+            receiver(*difference);
         }
-        if (landscape != wantedLandscape)
-            receiver(
-                {section.number, std::nullopt, OrientationName(landscape), OrientationName(wantedLandscape), {}, {}});
+        if (landscape != wantedLandscape) {
+            PageDifference difference;
+            difference.section = section.number;
+            difference.landscape = landscape;
+            difference.wantedLandscape = wantedLandscape;
+            receiver(difference);
+        }
         // A flag that says landscape where the sizes say portrait misleads.
         const ContradictingFlags against = FlagsAgainstSizes(own);
-        if (against.paper && !given.flagGiven) {
-            given.flagGiven = true;
-            receiver({section.number, std::nullopt, {}, {}, {}, Tr("\\landscape avec une taille portrait")});
+        if (against.paper && !flagGiven) {
+            flagGiven = true;
+            receiver(NoteOf(section.number, Tr("\\landscape avec une taille portrait")));
         }
         if (against.section)
-            receiver({section.number, std::nullopt, {}, {}, {}, Tr("\\lndscpsxn avec une taille portrait")});
+            receiver(NoteOf(section.number, Tr("\\lndscpsxn avec une taille portrait")));
         ReportMirror(section.number, own, page, request, receiver);
+        ReportNegativeMargins(section.number, own, given, receiver);
         for (const std::u16string& fault : PageFaults(page))
-            if (faults.insert(fault).second)
-                receiver({section.number, std::nullopt, {}, {}, ToUtf8(fault), {}});
+            if (given.insert(fault).second) {
+                PageDifference difference;
+                difference.section = section.number;
+                difference.fault = ToUtf8(fault);
+                receiver(difference);
+            }
     });
 }
 

@@ -50,7 +50,14 @@ std::u16string KeywordFormula(const FaultFacts& fault)
 {
     if (fault.kind != FaultKind::NoRoom)
         return Named(fault.words[0], fault.twips[0]);
-    std::u16string used = Named(fault.words[0], fault.twips[0]) + u" + " + Named(fault.words[1], fault.twips[1]);
+    // A negative top or bottom margin counts by its size: "margt -20000 (taille 20000)".
+    const auto bySize = [&fault](std::size_t at) {
+        const std::u16string named = Named(fault.words[at], fault.twips[at]);
+        return fault.twips[at] >= 0 ? named
+                                    : FormatMessage(Tr(u"%s (taille %s)"), named,
+                                          FromUtf8(std::to_string(-static_cast<std::int64_t>(fault.twips[at]))));
+    };
+    std::u16string used = bySize(0) + u" + " + bySize(1);
     if (fault.words[3] != MarginCount)
         used += u" + " + Named(fault.words[3], fault.twips[3]);
     return used + u" ≥ " + Named(fault.words[2], fault.twips[2]);

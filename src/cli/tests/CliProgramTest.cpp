@@ -215,8 +215,8 @@ TEST_F(CliProgram, FrenchForAFrenchLocaleAndEnglishForEveryOther)
         run = RunProgram({"check", sections, "--margtsxn=1134"}, locale);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out,
-            sections + ": section 1: margtsxn: absent (1440) instead of 1134\n" + sections +
-                ": section 2: margtsxn: absent (1440) instead of 1134\n");
+            sections + ": section 1: margtsxn: absent (1440) instead of 1134 (2.00 cm)\n" + sections +
+                ": section 2: margtsxn: absent (1440) instead of 1134 (2.00 cm)\n2 differences in 1 file of 1\n");
         const std::string out = dir / "out.rtf";
         run = RunProgram({"apply", sections, "-o", out, "--force", "--margl=11cm", "--margt=1cm"}, locale);
         EXPECT_EQ(run.status, 0);

@@ -630,7 +630,7 @@ TEST_F(Cli, ApplyCompleteGivesEverySectionThePageInItsOrientation)
     }
     run = Call(Join({"check", output}, kA4TwoCm));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(run.out + run.err, "0 différence dans 0 fichier sur 1\n");
 
     // Portrait for all: the sizes are not turned and no flag is left.
     run = Call(Join({"apply", "--complete", "--orientation", "portrait", input, "-o", output, "--force"}, kA4TwoCm));
@@ -711,30 +711,83 @@ TEST_F(Cli, CheckNamesEachFileSectionAndWordThatDiffers)
         // The exact rewrite wrote A4's portrait sizes where the flags say
         // landscape: readers lay it out portrait, and the flags are named. A
         // missing margin counts as each reader lays it out.
-        at + "1 : margr : absent (LibreOffice 1440, AbiWord et Word 1800) au lieu de 1134\n" + at +
-            "1 : margt : absent (1440) au lieu de 1134\n" + at + "1 : margb : absent (1440) au lieu de 1134\n" + at +
-            "1 : margtsxn : absent (1440) au lieu de 1134\n" + at +
-            "1 : margrsxn : absent (LibreOffice 1440, AbiWord et Word 1800) au lieu de 1134\n" + at +
-            "1 : margbsxn : absent (1440) au lieu de 1134\n" + at + "1 : \\landscape avec une taille portrait\n" + at +
-            "1 : \\lndscpsxn avec une taille portrait\n" +
+        at + "1 : margr : absent (LibreOffice 1440, AbiWord et Word 1800) au lieu de 1134 (2,00 cm)\n" + at +
+            "1 : margt : absent (1440) au lieu de 1134 (2,00 cm)\n" + at +
+            "1 : margb : absent (1440) au lieu de 1134 (2,00 cm)\n" + at +
+            "1 : margtsxn : absent (1440) au lieu de 1134 (2,00 cm)\n" + at +
+            "1 : margrsxn : absent (LibreOffice 1440, AbiWord et Word 1800) au lieu de 1134 (2,00 cm)\n" + at +
+            "1 : margbsxn : absent (1440) au lieu de 1134 (2,00 cm)\n" + at +
+            "1 : \\landscape avec une taille portrait\n" + at + "1 : \\lndscpsxn avec une taille portrait\n" +
             // The document words differ the same way in section 2: given once.
-            at + "2 : marglsxn : 900 au lieu de 1134\n" + at + "2 : margtsxn : absent (1440) au lieu de 1134\n" + at +
-            "2 : margrsxn : absent (LibreOffice 1440, AbiWord et Word 1800) au lieu de 1134\n" + at +
-            "2 : margbsxn : absent (1440) au lieu de 1134\n" + at + "2 : \\lndscpsxn avec une taille portrait\n");
+            at + "2 : marglsxn : 900 (1,59 cm) au lieu de 1134 (2,00 cm)\n" + at +
+            "2 : margtsxn : absent (1440) au lieu de 1134 (2,00 cm)\n" + at +
+            "2 : margrsxn : absent (LibreOffice 1440, AbiWord et Word 1800) au lieu de 1134 (2,00 cm)\n" + at +
+            "2 : margbsxn : absent (1440) au lieu de 1134 (2,00 cm)\n" + at +
+            "2 : \\lndscpsxn avec une taille portrait\n" +
+            // One summary line ends the report.
+            "13 différences dans 1 fichier sur 2\n");
 
-    // A missing word counts as what readers lay out; a forced orientation is checked.
-    run = Call({"check", input, "--margr=1440", "--marglsxn=900"});
+    // A missing word counts as what readers lay out (no margl: 1800 for
+    // AbiWord and Word), in the unit asked; a forced orientation is checked.
+    run = Call({"check", input, "--margr=1440", "--marglsxn=25mm"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
-        input + " : section 1 : margr : absent (LibreOffice 1440, AbiWord et Word 1800) au lieu de 1440\n" + input +
-            " : section 1 : marglsxn : 1800 au lieu de 900\n");
+        input + " : section 1 : margr : absent (LibreOffice 1440, AbiWord et Word 1800) au lieu de 1440 (2,54 cm)\n" +
+            input + " : section 1 : marglsxn : 1800 (31,75 mm) au lieu de 1417 (24,99 mm)\n" + input +
+            " : section 2 : marglsxn : 900 (15,87 mm) au lieu de 1417 (24,99 mm)\n" +
+            "3 différences dans 1 fichier sur 1\n");
     run = Call({"check", input, "--margt=1440", "--orientation", "landscape"});
     EXPECT_EQ(run.status, 0) << run.out;
     run = Call({"check", input, "--orientation", "portrait"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
         input + " : section 1 : orientation : paysage au lieu de portrait\n" + input +
-            " : section 2 : orientation : paysage au lieu de portrait\n");
+            " : section 2 : orientation : paysage au lieu de portrait\n2 différences dans 1 fichier sur 1\n");
+}
+
+// A flag written twice is written once by complete mode.
+TEST_F(Cli, ApplyCompleteWritesARepeatedLandscapeFlagOnce)
+{
+    WriteBytes(input, "{\\rtf1\\landscape\\landscape\\paperw15840\\paperh12240 x}");
+    ASSERT_EQ(Call({"apply", "--complete", "--format", "A4", input, "-o", output}).status, 0);
+    const std::string copy = ReadBytes(output);
+    EXPECT_EQ(copy.find("\\landscape"), copy.rfind("\\landscape")) << copy;
+}
+
+// What AbiWord alone lays out otherwise is a note, unless --strict: a gutter
+// (AbiWord has none) does not keep a copy from passing the check of the
+// values it was written with; a negative top margin (a blank page in
+// AbiWord) is told even where no margin is asked.
+TEST_F(Cli, CheckTellsWhatAbiWordAloneLaysOutOtherwiseAsANote)
+{
+    WriteBytes(input, "{\\rtf1\\margt-1134 a}");
+    const std::vector<std::string> asked = {"--format", "A4", "--margins", "2cm", "--gutter", "1cm", "--mirror"};
+    ASSERT_EQ(Call(Join({"apply", "--complete", input, "-o", output}, asked)).status, 0);
+    CliRun run = Call(Join({"check", output}, asked));
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string note = output + " : section 1 : note (--strict en fait une différence) : ";
+    EXPECT_EQ(run.out,
+        note + "gutter : 567 (1,00 cm ; lu : LibreOffice et Word 567, AbiWord 0) au lieu de 567 (1,00 cm)\n" +
+            "0 différence dans 0 fichier sur 1 ; 1 note(s) (--strict les compte)\n");
+    run = Call(Join({"check", "--strict", "--json", output}, asked));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(JsonLines(run.out).at(0).at("differences").at(0),
+        nlohmann::json::parse(R"({"section":1,"word":"gutter","found":567,)"
+                              R"("readers":{"LibreOffice":567,"AbiWord":0,"Word":567},"wanted":567})"));
+
+    run = Call({"check", input, "--margl=1440"});
+    EXPECT_EQ(run.status, 1) << "1800 for AbiWord and Word";
+    EXPECT_NE(run.out.find("margt -1134 : marge négative, AbiWord imprime une page blanche"), std::string::npos)
+        << run.out;
+    run = Call({"check", "--json", input, "--margl=1440"});
+    EXPECT_EQ(JsonLines(run.out).at(0).at("differences").at(0),
+        nlohmann::json::parse(R"({"section":1,"word":"margl","found":null,)"
+                              R"("readers":{"LibreOffice":1440,"AbiWord":1800,"Word":1800},"wanted":1440})"));
+
+    // No side margin asked, no mirror note: the sides swap, but nobody asked them.
+    WriteBytes(input, "{\\rtf1\\paperw11906\\paperh16838\\margl1000\\margr2000\\margmirror a}");
+    run = Call({"check", input, "--format", "A4"});
+    EXPECT_EQ(run.status, 0) << run.out;
 }
 
 TEST_F(Cli, CheckWithJsonGivesEachFileItsDifferences)
@@ -757,10 +810,10 @@ TEST_F(Cli, CheckWithJsonGivesEachFileItsDifferences)
 
     // Orientations by the sizes: the second section turned landscape by its paper words.
     const std::string portrait = Call({"check", "--json", input, "--orientation", "portrait"}).out;
-    EXPECT_NE(portrait.find(R"({"section":2,"keyword":"orientation","found":"paysage","wanted":"portrait"})"),
+    EXPECT_NE(portrait.find(R"({"section":2,"word":"orientation","found":"landscape","wanted":"portrait"})"),
         std::string::npos)
         << portrait;
-    EXPECT_EQ(portrait.find(R"({"section":1,"keyword":"orientation")"), std::string::npos) << portrait;
+    EXPECT_EQ(portrait.find(R"({"section":1,"word":"orientation")"), std::string::npos) << portrait;
     const CliRun same = Call({"check", "--json", input, "--margr=1134"});
     EXPECT_EQ(same.status, 1) << "the flag still differs";
 }
@@ -891,6 +944,28 @@ TEST_F(Cli, ApplyErrorsSayTheRealReason)
         dir / "folder.rtf" + " : Impossible d'ouvrir le fichier \"" + dir / "folder.rtf" + "\". Is a directory.\n" +
             bad + " : Aucun mappage pour le caractère Unicode n'existe dans la page de code multi-octet cible " +
             "(octet 14)\n");
+}
+
+// apply --json gives every file its line: the copy's name escaped like the
+// file's when it is not UTF-8, and a folder that is not there as each
+// file's error.
+TEST_F(Cli, ApplyJsonNamesTheCopyAndEveryFileOfAMissingFolder)
+{
+    const std::string latin = dir / "lat\xE9.rtf";
+    WriteBytes(latin, kFirst);
+    const std::string folder = dir / "copies";
+    std::filesystem::create_directory(folder);
+    CliRun run = Call({"apply", "--json", latin, "-d", folder, "--margl=1000"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json object = JsonLines(run.out).at(0);
+    EXPECT_EQ(object.at("writtenBytes"), folder + "/lat%E9.rtf");
+
+    run = Call({"apply", "--json", latin, input, "-d", dir / "missing", "--margl=1000"});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<nlohmann::json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[1].at("file"), input);
+    EXPECT_NE(lines[1].at("error").get<std::string>().find("missing"), std::string::npos) << run.out;
 }
 
 // A file that fails has its own JSON line; a name that is not UTF-8 gets
@@ -1180,7 +1255,8 @@ TEST_F(Cli, NamesWithControlCharactersStayOnTheirLine)
     EXPECT_TRUE(run.out.starts_with(shown + "\npaperw\t12240")) << run.out;
     run = Call({"check", odd, input, "--paperw=12240", "--margl=1"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.out.starts_with(shown + " : section 1 : margl : 1800 au lieu de 1\n")) << run.out;
+    EXPECT_TRUE(run.out.starts_with(shown + " : section 1 : margl : 1800 (3,17 cm) au lieu de 1 (0,00 cm)\n"))
+        << run.out;
     WriteBytes(odd, kBroken);
     run = Call({"show", odd, input});
     EXPECT_EQ(run.err.substr(0, shown.size() + 3), shown + " : ");
@@ -1211,5 +1287,7 @@ TEST_F(Cli, ReadingErrorsNameTheirFile)
     WriteBytes(input, "{\\rtf1\\margl-x\\pard a}");
     const CliRun run = Call({"check", input, "--margl=1440"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, input + " : section 1 : margl : endommagé ('-') au lieu de 1440\n");
+    EXPECT_EQ(run.out,
+        input +
+            " : section 1 : margl : endommagé ('-') au lieu de 1440 (2,54 cm)\n1 différence dans 1 fichier sur 1\n");
 }

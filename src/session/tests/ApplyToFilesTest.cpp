@@ -2,6 +2,7 @@
 // copy goes.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -123,6 +124,35 @@ TEST(RewriteInPlace, ABackupThatIsAnotherNameOfTheFileKeepsTheOriginal)
     EXPECT_EQ(ReadBytes(file), "{\\rtf1\\margl1000 a}\r\n");
     EXPECT_EQ(ReadBytes(file + ".bak"), "{\\rtf1\\margl1800 a}");
     EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"f.rtf", "f.rtf.bak"}));
+}
+
+// The latest backup is the highest numbered one, gap or not: a new one
+// takes the number after it. A backup name that is a pipe is refused at
+// once (comparing it would wait for a writer for ever), leaving nothing.
+TEST(RewriteInPlace, TheLatestBackupIsTheHighestAndAPipeIsRefusedAtOnce)
+{
+    using testing::Listing;
+    using testing::ReadBytes;
+    TempDir dir;
+    const std::string file = dir / "f.rtf";
+    WriteBytes(file, "{\\rtf1\\margl1800 a}");
+    WriteBytes(file + ".bak", "first");
+    WriteBytes(file + ".bak.2", "second");
+    const InPlaceReport report = RewriteInPlace(file, MarginLeft(u"1000"), PageMode{}, ".bak");
+    EXPECT_EQ(report.numberedBackup, file + ".bak.3");
+    EXPECT_EQ(ReadBytes(file + ".bak.3"), "{\\rtf1\\margl1800 a}");
+
+    ASSERT_EQ(::mkfifo((file + ".orig").c_str(), 0600), 0);
+    try {
+        RewriteInPlace(file, MarginLeft(u"2000"), PageMode{}, ".orig");
+        ADD_FAILURE() << "a pipe taken as a backup";
+    } catch (const Error& e) {
+        EXPECT_EQ(ToUtf8(e.message()),
+            "Impossible de créer la sauvegarde \"" + file + ".orig\". Ce n'est pas un fichier ordinaire");
+    }
+    EXPECT_EQ(ReadBytes(file), "{\\rtf1\\margl1000 a}\r\n");
+    EXPECT_EQ(
+        Listing(dir.path()), (std::set<std::string>{"f.rtf", "f.rtf.bak", "f.rtf.bak.2", "f.rtf.bak.3", "f.rtf.orig"}));
 }
 
 }  // namespace

@@ -139,8 +139,8 @@ TEST(RewriteDocument, CompleteModeGivesEverySectionItsPageAndCheckAgrees)
     const auto margin = std::ranges::find_if(
         differences, [](const PageDifference& d) { return d.keyword == MarginKeywordIndex("marglsxn"); });
     ASSERT_NE(margin, differences.end());
-    EXPECT_EQ(margin->found, "900");
-    EXPECT_EQ(margin->wanted, "1134");
+    EXPECT_EQ(margin->found, 900);
+    EXPECT_EQ(margin->wanted, 1134);
 
     const PageMode complete{ApplyMode::Complete, PageOrientation::Keep, {}};
     ASSERT_TRUE(RewriteDocument(dir / "in.rtf", dir / "complete.rtf", values, complete, Overwrite::Refuse));

@@ -24,8 +24,15 @@ std::string Line(const PageDifference& difference)
         return line + difference.note;
     if (!difference.fault.empty())
         return line + difference.fault;
-    return line + (difference.keyword ? std::string(MarginKeywords[*difference.keyword].key) : "orientation") + " : " +
-        difference.found + " / " + difference.wanted;
+    if (!difference.keyword)
+        return line + "orientation : " + (difference.landscape ? "paysage / " : "portrait / ") +
+            (difference.wantedLandscape ? "paysage" : "portrait");
+    line += std::string(MarginKeywords[*difference.keyword].key) + " : ";
+    line += difference.found ? std::to_string(*difference.found) : "absent";
+    if (const std::optional<ReaderTwips>& r = difference.readers)
+        line += " (" + std::to_string(r->libreOffice) + " " + std::to_string(r->abiWord) + " " +
+            std::to_string(r->word) + ")";
+    return line + " / " + std::to_string(difference.wanted) + (difference.minor ? " AbiWord" : "");
 }
 
 struct CheckCase {
@@ -42,7 +49,7 @@ TEST(PageCheck, DiffersExactlyWhereAReaderLaysOutAnotherPage)
     const std::vector<CheckCase> cases = {
         {"the page asked", a4 + sections, {}},
         {"a gutter: LibreOffice and Word widen the margin, AbiWord does not", a4 + "\\gutter1440" + sections,
-            {"1 gutter : 1440 (AbiWord : 0) / 0"}},
+            {"1 gutter : 1440 (1440 0 1440) / 0"}},
         {"a gutter of 0 is none", a4 + "\\gutter0" + sections, {}},
         {"mirror margins with equal sides change nothing", a4 + "\\margmirror" + sections, {}},
         {"mirror margins asked and missing", a4 + sections, {"1 marges en miroir absentes"}, true},
@@ -51,8 +58,21 @@ TEST(PageCheck, DiffersExactlyWhereAReaderLaysOutAnotherPage)
         {"mirror margins refused", a4 + "\\margmirror" + sections, {"1 marges en miroir"}, false},
         {"a section size without the paper: AbiWord keeps Letter",
             "\\margl1134\\margr1134\\margt1134\\margb1134" + sections,
-            {"1 paperw : absent (12240) / 11906", "1 paperh : absent (15840) / 16838",
-                "1 pgwsxn : 11906 (AbiWord : 12240) / 11906", "1 pghsxn : 16838 (AbiWord : 15840) / 16838"}},
+            {"1 paperw : absent (12240 12240 12240) / 11906", "1 paperh : absent (15840 15840 15840) / 16838",
+                "1 pgwsxn : 11906 (11906 12240 11906) / 11906 AbiWord",
+                "1 pghsxn : 16838 (16838 15840 16838) / 16838 AbiWord"}},
+        // A document margin no section uses is not judged; a section margin is.
+        {"section margins the readers take over the document's",
+            "\\paperw11906\\paperh16838\\margl567\\margr567\\margt1134\\margb1134" + sections, {}},
+        // LibreOffice takes the document's gutter, Word the section's, AbiWord none.
+        {"a section gutter only Word lays out", a4 + "\\sectd\\guttersxn720" + sections,
+            {"1 guttersxn : 720 (0 0 720) / 0"}},
+        {"a negative top margin: AbiWord prints a blank page", a4 + sections + "\\margtsxn-1134",
+            {"1 margtsxn : -1134 / 1134", "1 margtsxn -1134 : marge négative, AbiWord imprime une page blanche"}},
+        {"a missing margin: 1800 for AbiWord and Word",
+            "\\paperw11906\\paperh16838\\margr1134\\margt1134\\margb1134\\pgwsxn11906\\pghsxn16838\\margrsxn1134"
+            "\\margtsxn1134\\margbsxn1134",
+            {"1 margl : absent (1440 1800 1800) / 1134", "1 marglsxn : absent (1440 1800 1800) / 1134"}},
         {"a landscape flag with portrait sizes", a4 + "\\landscape" + sections,
             {"1 \\landscape avec une taille portrait"}},
     };

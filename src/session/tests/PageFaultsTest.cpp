@@ -54,7 +54,7 @@ TEST(PageFaults, NoRoomNoPaperAndLengthsNoPageHas)
         {"one twip of room", Page({{"paperw", 11906}, {"margl", 5953}, {"margr", 5952}}), {}},
         // A negative top margin counts by its size.
         {"top + bottom", Page({{"margt", -8000}}, {{"paperh", 15840}, {"margb", 7840}}),
-            {"margt -8000 + margb 7840 ≥ paperh 15840" + noRoom}},
+            {"margt -8000 (taille 8000) + margb 7840 ≥ paperh 15840" + noRoom}},
         // The readers' Letter page and 1440-twip margins where nothing is written.
         {"missing words", Page({{"margl", 10800}}), {"margl 10800 + margr 1440 ≥ paperw 12240" + noRoom}},
         // Section words missing take their document words: once, under those.
@@ -69,7 +69,7 @@ TEST(PageFaults, NoRoomNoPaperAndLengthsNoPageHas)
             {"paperh 31681 : au-delà de 31680 twips (22 pouces), la plus grande page",
                 "margt -31681 : au-delà de 31680 twips (22 pouces), la plus grande page",
                 "deftab 31681 : au-delà de 31680 twips (22 pouces), la plus grande page",
-                "margt -31681 + margb 1440 ≥ paperh 31681" + noRoom}},
+                "margt -31681 (taille 31681) + margb 1440 ≥ paperh 31681" + noRoom}},
         {"22 inches", Page({{"paperw", 31680}, {"paperh", 31680}}), {}},
         // The gutter widens a margin: A4 with 10 cm margins and a 2 cm gutter.
         {"the gutter takes room", Page({{"paperw", 11906}, {"margl", 5669}, {"margr", 5669}, {"gutter", 1134}}),
@@ -123,6 +123,14 @@ TEST(PageFaults, AfterApplyInEachModeEachFaultOnce)
     texts[MarginKeywordIndex("marglsxn")] = u"9000";
     const DesiredValues fits = CheckDesiredTexts(texts);
     EXPECT_TRUE(PageFaultsAfterApply(path, fits, PageMode{}).empty());
+
+    // The default mode counts only the sections whose value it rewrites:
+    // section 2's narrow page keeps its own 500.
+    WriteBytes(
+        path, "{\\rtf1\\paperw12240\\sectd\\marglsxn1000 a\\sect\\sectd\\pgwsxn4400\\marglsxn500\\margrsxn500 b}");
+    DesiredTexts narrowSection;
+    narrowSection[MarginKeywordIndex("marglsxn")] = u"4000";
+    EXPECT_TRUE(PageFaultsAfterApply(path, CheckDesiredTexts(narrowSection), PageMode{}).empty());
 
     // A size written only to turn the page is checked against the section's margins.
     WriteBytes(path, "{\\rtf1\\sectd\\marglsxn3000\\margrsxn3000 a}");
