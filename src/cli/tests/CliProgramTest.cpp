@@ -270,7 +270,9 @@ TEST_F(CliProgram, ADashIsStandardInputOrOutput)
         EXPECT_TRUE(run.out.starts_with("paperw\t12240 TWIPS :21,59 cm\npaperh\t\nmargl\t1800 TWIPS")) << run.out;
         run = RunProgram({"check", "-", "--paperw=13000"}, "fr_FR.UTF-8", {}, stdinOf);
         EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_EQ(run.out, "- : section 1 : paperw : 12240 au lieu de 13000\n");
+        EXPECT_EQ(run.out,
+            "- : section 1 : paperw : 12240 (21,59 cm) au lieu de 13000 (22,93 cm)\n"
+            "1 différence dans 1 fichier sur 1\n");
         run = RunProgram({"apply", "-", "-o", "-", "--margl=1000"}, "fr_FR.UTF-8", {}, stdinOf);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, rewritten);

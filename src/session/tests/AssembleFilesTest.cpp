@@ -33,7 +33,7 @@ TEST(AssembleFiles, WritesNothingWhenAPartOrTheOutputIsRefused)
     EXPECT_EQ(
         attempt({dir / "a.rtf", dir / "cut.rtf"}, out), u"« cut.rtf » est coupé : ses groupes ne se ferment pas.");
     EXPECT_EQ(attempt({dir / "a.rtf", dir / "photo.png"}, out), u"« photo.png » n'est pas un document RTF.");
-    EXPECT_NE(attempt({dir / "narrow.rtf"}, out).find(u"aucune place pour le texte"), std::u16string::npos);
+    EXPECT_NE(attempt({dir / "narrow.rtf"}, out).find(u"ne peut pas exister"), std::u16string::npos);
     EXPECT_NE(attempt({dir / "a.rtf", dir / "absent.rtf"}, out).find(u"Impossible d'ouvrir"), std::u16string::npos);
     EXPECT_FALSE(testing::Listing(dir.path()).contains("out.rtf"));
 

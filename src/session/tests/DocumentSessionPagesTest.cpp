@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <initializer_list>
 #include <utility>
 
@@ -151,7 +152,10 @@ TEST(DocumentSessionPages, EachSectionsPageInTheCopy)
     // Keeping the text block: 8640 × 12960 twips of text centred on A4.
     PageMode keep{ApplyMode::Complete, PageOrientation::Keep, {}, true};
     const CopyPage kept = session.PageOfCopy(1, a4, keep);
-    EXPECT_EQ(kept.keptMargins, (SectionMargins{1633, 1633, 1939, 1939}));
+    ASSERT_TRUE(kept.keptMargins);
+    EXPECT_EQ(
+        (std::array{kept.keptMargins->left, kept.keptMargins->right, kept.keptMargins->top, kept.keptMargins->bottom}),
+        (std::array{1633, 1633, 1939, 1939}));
     EXPECT_EQ(LayOut(kept.page).left, 1633);
     EXPECT_TRUE(kept.faults.empty());
 }
