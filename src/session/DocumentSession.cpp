@@ -236,15 +236,9 @@ CopyPage DocumentSession::PageOfCopy(std::size_t number, const DesiredValues& va
     PageRequest request = PageRequestFor(values, mode.orientation, mode.mirror);
     if (complete && mode.keepTextBlock) {
         copy.keptMargins = KeptTextBlock(PageOf(section), request).margins;
-        if (copy.keptMargins) {
-            for (const WordScope scope : {WordScope::Document, WordScope::Section}) {
-                request.twips[KeywordOf(PageSide::Left, scope)] = copy.keptMargins->left;
-                request.twips[KeywordOf(PageSide::Right, scope)] = copy.keptMargins->right;
-                request.twips[KeywordOf(PageSide::Top, scope)] = copy.keptMargins->top;
-                request.twips[KeywordOf(PageSide::Bottom, scope)] = copy.keptMargins->bottom;
-            }
-            request = WithoutGutter(request);
-        }
+        // The same request the copy is written with, for this section.
+        if (copy.keptMargins)
+            request = WithKeptTextBlocks(std::move(request), {*copy.keptMargins});
     }
     const WrittenPage written = PageInCopy(section, state_->document.scan().digits, request, mode.apply);
     copy.page = PageOf(section);

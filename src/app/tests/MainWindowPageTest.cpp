@@ -270,7 +270,8 @@ TEST_F(PageModeTest, CompleteModesControlsWaitForItAndShowWhatIsWritten)
     EXPECT_TRUE(Twips("margl").isReadOnly() && Cm("margl").isReadOnly());
     EXPECT_EQ(Twips("margl").focusPolicy(), Qt::NoFocus);
     const PagePreview& preview = *Find<PagePreview>(QStringLiteral("pagePreview"));
-    EXPECT_EQ(preview.ShownPage(), (LaidOutPage{{11906, 16838}, 1633, 1633, 1939, 1939, 720, 720}));
+    // The header and footer move with the top and bottom margins (720 + 499).
+    EXPECT_EQ(preview.ShownPage(), (LaidOutPage{{11906, 16838}, 1633, 1633, 1939, 1939, 1219, 1219}));
     EXPECT_TRUE(preview.toolTip().contains(QStringLiteral("gauche 2,88, droite 2,88, haut 3,42, bas 3,42 cm")))
         << preview.toolTip().toStdString();
 
