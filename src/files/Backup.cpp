@@ -53,6 +53,11 @@ bool SameFile(const std::string& a, const std::string& b)
 
 }  // namespace
 
+int LinkFile(const char* from, const char* to)
+{
+    return ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
 bool SameBytes(const std::string& a, const std::string& b)
 {
     std::ifstream first(a, std::ios::binary);
@@ -70,7 +75,8 @@ bool SameBytes(const std::string& a, const std::string& b)
     }
 }
 
-PendingBackup::PendingBackup(const std::string& file, const std::string& suffix) : backup_(file + suffix)
+PendingBackup::PendingBackup(const std::string& file, const std::string& suffix, LinkFunction link)
+    : backup_(file + suffix)
 {
     struct stat st { };
     if (NameOf(backup_).size() > NAME_MAX)
@@ -81,19 +87,20 @@ PendingBackup::PendingBackup(const std::string& file, const std::string& suffix)
         RequireReadableFile(backup_);  // a pipe would make the comparison wait for ever
     for (int attempt = 0; attempt < 100 && hidden_.empty(); ++attempt) {
         const std::string name = TemporaryPathFor(file);
-        if (::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        const int linked = link(file.c_str(), name.c_str());
+        if (linked == 0) {
             hidden_ = name;
-        } else if (errno == EPERM || errno == EMLINK || errno == ENOTSUP || errno == EXDEV) {
+        } else if (linked == EPERM || linked == EMLINK || linked == ENOTSUP || linked == EXDEV) {
             std::error_code ec;
             if (!std::filesystem::copy_file(file, name, ec))
                 if (ec != std::errc::file_exists)
                     Fail(ec.value());
             if (!ec)
                 hidden_ = name;
-        } else if (errno == ENOENT) {
+        } else if (linked == ENOENT) {
             return;  // nothing to keep: the rewrite reports the missing file
-        } else if (errno != EEXIST) {
-            Fail(errno);
+        } else if (linked != EEXIST) {
+            Fail(linked);
         }
     }
     if (hidden_.empty())

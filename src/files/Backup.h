@@ -10,6 +10,12 @@ namespace tavirel {
 // Whether the two files hold the same bytes (false when either cannot be read).
 bool SameBytes(const std::string& a, const std::string& b);
 
+// Gives from's file the second name to, as link does: 0, else the reason
+// (an errno value). LinkFile is the system's; a test passes one that
+// refuses, as FAT and exFAT do.
+using LinkFunction = int (*)(const char* from, const char* to);
+int LinkFile(const char* from, const char* to);
+
 // Keeps the file about to be replaced under a hidden name beside it, named
 // after it (see TemporaryPathFor), as a second link to the same bytes (a copy
 // where the file system has no links), until Keep gives it its backup name.
@@ -19,7 +25,7 @@ public:
     // Nothing is kept when file is missing (the rewrite reports it). Raises
     // "Impossible de créer la sauvegarde "FILE+SUFFIX". " and the reason (a
     // name too long, a folder), nothing being left behind.
-    PendingBackup(const std::string& file, const std::string& suffix);
+    PendingBackup(const std::string& file, const std::string& suffix, LinkFunction link = LinkFile);
     ~PendingBackup();
     PendingBackup(const PendingBackup&) = delete;
     PendingBackup& operator=(const PendingBackup&) = delete;

@@ -182,8 +182,14 @@ LaidOutPage LayOut(const SectionPage& section)
 {
     LaidOutPage page = LayOut(section.twips);
     const std::int32_t gutter = InForce(section.twips, kSectionGutter);
-    (section.gutterTop ? page.top : section.rtlGutter ? page.right : page.left) += gutter;
+    const PageSide side = GutterSide(section);
+    (side == PageSide::Top ? page.top : side == PageSide::Right ? page.right : page.left) += gutter;
     return page;
+}
+
+PageSide GutterSide(const SectionPage& section)
+{
+    return section.gutterTop ? PageSide::Top : section.rtlGutter ? PageSide::Right : PageSide::Left;
 }
 
 namespace {

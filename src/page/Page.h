@@ -197,6 +197,10 @@ LaidOutPage LayOut(const PageTwips& twips);
 // "\rtlgutter", or the top with "\gutterprl". (AbiWord ignores gutters.)
 LaidOutPage LayOut(const SectionPage& section);
 
+// The margin a section's gutter widens there: the left, the right with
+// "\rtlgutter", the top with "\gutterprl".
+PageSide GutterSide(const SectionPage& section);
+
 // The text block a section keeps on the page a request gives it (see
 // CompletedPage): its text width and height as readers lay them out, the
 // gutter left out and a negative ("exactly") top or bottom margin counted

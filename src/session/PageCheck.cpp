@@ -68,6 +68,15 @@ std::optional<PageDifference> KeywordDifference(
     return difference;
 }
 
+// Whether keyword index is a gutter wanted at 0 only because margins were
+// asked without one (see WithoutGutter), none of them the margin the gutter
+// widens (side): it moves no margin asked, so it is not judged.
+bool GutterBesideAsked(const PageRequest& request, std::size_t index, PageSide side)
+{
+    return MarginKeywords[index].side == PageSide::Gutter && request.replaceOnly[index] &&
+        !request.twips[KeywordOf(side, WordScope::Document)] && !request.twips[KeywordOf(side, WordScope::Section)];
+}
+
 bool SameDifference(const PageDifference& a, const PageDifference& b)
 {
     return a.found == b.found && a.damaged == b.damaged && a.readers == b.readers && a.wanted == b.wanted;
@@ -162,8 +171,11 @@ void CheckDocument(const std::string& path, const PageRequest& request, const Pa
             : request.orientation == PageOrientation::Landscape;
         // Where values are asked, they are wanted as complete mode writes them.
         const WrittenPage page = CompletedPage(own, request);
+        SectionPage written = own;
+        written.gutterTop = page.gutterTop;
+        const PageSide gutterSide = GutterSide(written);
         for (std::size_t i = 0; i < MarginCount; ++i) {
-            if (!page.written[i] || UnusedDocumentMargin(own, i))
+            if (!page.written[i] || UnusedDocumentMargin(own, i) || GutterBesideAsked(request, i, gutterSide))
                 continue;
             std::optional<PageDifference> difference = KeywordDifference(section, own, i, *page.twips[i]);
             if (!difference)

@@ -14,6 +14,7 @@
 
 #include "convert/Utf.h"
 #include "files/AtomicFile.h"
+#include "files/Backup.h"
 #include "files/DocumentFiles.h"
 #include "files/Paths.h"
 #include "files/SystemReason.h"
@@ -107,6 +108,25 @@ TEST(FileExists, FollowsLinksAndIgnoresFolders)
     EXPECT_TRUE(testing::RunUnprivileged(
         [&] { return FileExists(dir / "listed/doc.rtf") && !FileExists(dir / "listed/other.rtf"); }));
     ::chmod((dir / "listed").c_str(), 0755);
+}
+
+// A file system that refuses hard links (FAT, exFAT: EPERM) still gets its
+// backup: a copy of its own, the file untouched, nothing left behind.
+TEST(PendingBackup, CopiesWhereTheFileSystemRefusesLinks)
+{
+    TempDir dir;
+    const std::string file = dir / "doc.rtf";
+    WriteBytes(file, "{\\rtf1 old}");
+    PendingBackup backup(file, ".bak", [](const char*, const char*) { return EPERM; });
+    EXPECT_EQ(backup.Keep().name, file + ".bak");
+    struct stat original {
+    }, kept{};
+    ASSERT_EQ(::stat(file.c_str(), &original), 0);
+    ASSERT_EQ(::stat((file + ".bak").c_str(), &kept), 0);
+    EXPECT_NE(original.st_ino, kept.st_ino);
+    EXPECT_EQ(original.st_nlink, 1u);
+    EXPECT_TRUE(SameBytes(file, file + ".bak"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 // The system's reasons follow LC_MESSAGES, in UTF-8 whatever LC_CTYPE says.

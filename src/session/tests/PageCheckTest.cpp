@@ -40,6 +40,7 @@ struct CheckCase {
     std::string body;  // after "{\rtf1", before " x}"
     std::vector<std::string> differences;
     std::optional<bool> mirror = std::nullopt;
+    std::vector<const char*> asked = {};  // the margins asked at 1134 alone; empty: the A4 page
 };
 
 TEST(PageCheck, DiffersExactlyWhereAReaderLaysOutAnotherPage)
@@ -75,6 +76,15 @@ TEST(PageCheck, DiffersExactlyWhereAReaderLaysOutAnotherPage)
             {"1 margl : absent (1440 1800 1800) / 1134", "1 marglsxn : absent (1440 1800 1800) / 1134"}},
         {"a landscape flag with portrait sizes", a4 + "\\landscape" + sections,
             {"1 \\landscape avec une taille portrait"}},
+        // A margin asked without a gutter: the gutter is wanted at 0 only where it widens that margin.
+        {"a gutter widening the left margin asked", a4 + "\\gutter567" + sections, {"1 gutter : 567 (567 0 567) / 0"},
+            std::nullopt, {"margl"}},
+        {"a gutter widening the right margin, the left asked", a4 + "\\gutter567\\rtlgutter" + sections, {},
+            std::nullopt, {"margl"}},
+        {"a gutter widening the right margin asked", a4 + "\\gutter567\\rtlgutter" + sections,
+            {"1 gutter : 567 (567 0 567) / 0"}, std::nullopt, {"margr"}},
+        {"a gutter widening the top margin, the left asked", a4 + "\\gutter567\\gutterprl" + sections, {}, std::nullopt,
+            {"margl"}},
     };
     TempDir dir;
     PageRequest request;
@@ -86,7 +96,10 @@ TEST(PageCheck, DiffersExactlyWhereAReaderLaysOutAnotherPage)
         request.twips[MarginKeywordIndex(key)] = 1134;
     for (const CheckCase& c : cases) {
         WriteBytes(dir / "doc.rtf", "{\\rtf1" + c.body + " x}");
-        PageRequest asked = WithoutGutter(request);
+        PageRequest margins;
+        for (const char* key : c.asked)
+            margins.twips[MarginKeywordIndex(key)] = 1134;
+        PageRequest asked = WithoutGutter(c.asked.empty() ? request : margins);
         asked.mirror = c.mirror;
         std::vector<std::string> lines;
         for (const PageDifference& difference : CheckDocument(dir / "doc.rtf", asked))
