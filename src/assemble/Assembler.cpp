@@ -590,32 +590,26 @@ void Assembler::MergeStyles(Numbers& part, std::string_view table, std::size_t i
 
 void Assembler::MergeLists(Numbers& part, std::string_view table, std::string_view overrides)
 {
+    MergeNumbered(part, table, "listid", part.listIds, listIdsTaken_, listTable_);
+    MergeNumbered(part, overrides, "ls", part.lists, listsTaken_, overrideTable_);
+}
+
+void Assembler::MergeNumbered(Numbers& part, std::string_view table, std::string_view word,
+    std::map<std::int64_t, std::int64_t>& numbers, std::map<std::int64_t, bool>& taken, std::string& merged)
+{
     for (const std::string& entry : TableEntries(table)) {
-        // Each list's id, then its entry with every reference renumbered.
+        // The entry's own number first (kept unless another part took it),
+        // then the entry with every reference renumbered.
         ForEachToken(entry, [&](const RtfToken& token) {
-            if (token.kind == Kind::Word && token.name == "listid" && token.hasParameter() &&
-                !part.listIds.contains(token.value())) {
-                const std::int64_t id =
-                    listIdsTaken_.contains(token.value()) ? FirstFree(listIdsTaken_, 1) : token.value();
-                listIdsTaken_[id] = true;
-                part.listIds[token.value()] = id;
+            if (token.kind == Kind::Word && token.name == word && token.hasParameter() &&
+                !numbers.contains(token.value())) {
+                const std::int64_t number = taken.contains(token.value()) ? FirstFree(taken, 1) : token.value();
+                taken[number] = true;
+                numbers[token.value()] = number;
             }
         });
-        ForEachToken(entry, [&](const RtfToken& token) { AppendRenumbered(listTable_, token, part); });
-        listTable_ += "\r\n";
-    }
-    for (const std::string& entry : TableEntries(overrides)) {
-        ForEachToken(entry, [&](const RtfToken& token) {
-            if (token.kind == Kind::Word && token.name == "ls" && token.hasParameter() &&
-                !part.lists.contains(token.value())) {
-                const std::int64_t list =
-                    listsTaken_.contains(token.value()) ? FirstFree(listsTaken_, 1) : token.value();
-                listsTaken_[list] = true;
-                part.lists[token.value()] = list;
-            }
-        });
-        ForEachToken(entry, [&](const RtfToken& token) { AppendRenumbered(overrideTable_, token, part); });
-        overrideTable_ += "\r\n";
+        ForEachToken(entry, [&](const RtfToken& token) { AppendRenumbered(merged, token, part); });
+        merged += "\r\n";
     }
 }
 

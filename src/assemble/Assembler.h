@@ -107,6 +107,10 @@ private:
     void MergeColours(Numbers& part, std::string_view table);
     void MergeStyles(Numbers& part, std::string_view table, std::size_t index);
     void MergeLists(Numbers& part, std::string_view table, std::string_view overrides);
+    // Appends each entry of table to merged, its number (the parameter of
+    // word) recorded in numbers and taken.
+    void MergeNumbered(Numbers& part, std::string_view table, std::string_view word,
+        std::map<std::int64_t, std::int64_t>& numbers, std::map<std::int64_t, bool>& taken, std::string& merged);
 
     AssembleOptions options_;
     std::vector<Numbers> parts_;
